@@ -1,0 +1,103 @@
+// tamblet-cli: the two jobs of the window from a terminal or a script.
+//   tamblet-cli extract SOURCE TARGET   every container below SOURCE to ".wav"/".mp3" below TARGET
+//   tamblet-cli pack WAV [BSC]          WAV into a container and a descriptor, side by side
+// Exit codes: 0 all done, 1 some file failed, 2 usage error, 130 interrupted.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "cli/interrupt.h"
+#include "cli/terminal_view.h"
+#include "jobs/extraction_job.h"
+#include "jobs/packaging_job.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+#include "platform/posix_file_system.h"
+
+namespace {
+
+using namespace tamblet;
+
+constexpr int kSuccess = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kInterrupted = 130;
+
+void complain(const std::string& text) { std::fprintf(stderr, "tamblet-cli: %s\n", text.c_str()); }
+
+// Makes the target folder with its parents when it is missing, and says so.
+bool ensureTargetFolder(const std::string& target) {
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error)) return true;
+    if (!std::filesystem::create_directories(target, error) && !std::filesystem::is_directory(target)) {
+        complain("cannot create target folder " + target + ": " + error.message());
+        return false;
+    }
+    std::fprintf(stderr, "Created target folder %s\n", target.c_str());
+    return true;
+}
+
+int extract(const std::string& source, const std::string& target) {
+    if (!ensureTargetFolder(target)) return kSomeFailed;
+    PosixFileSystem fileSystem;
+    AbortFlag abort;
+    cli::abortOnInterrupt(abort);
+    NoEvents events;
+    cli::TerminalView view(source, target, stdout, stderr, cli::progressWanted(stderr));
+    const ExtractionOutcome outcome = runExtractionJob({view, fileSystem, events, abort});
+    std::fflush(stdout);
+    if (cli::wasInterrupted()) return kInterrupted;
+    if (!outcome.started || outcome.skipped > 0) return kSomeFailed;
+    return kSuccess;
+}
+
+int pack(const std::string& wav, std::string descriptor) {
+    const PathStyle style = nativePathStyle();
+    if (descriptor.empty()) descriptor = changeExtension(wav, ".bsc", style);
+    PosixFileSystem fileSystem;
+    try {
+        const PackedFiles files = packSound(fileSystem, wav, descriptor);
+        std::printf("%s\n%s\n", files.containerPath.c_str(), files.descriptorPath.c_str());
+        return kSuccess;
+    } catch (const std::exception& failure) {
+        complain(describeFailure(failure));
+        return kSomeFailed;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Unpacks the game's .smf sound containers into .wav/.mp3 files, and packs a .wav back "
+                 "into a .smf container with its .bsc descriptor.",
+                 "tamblet-cli"};
+    app.set_version_flag("--version", std::string("tamblet-cli ") + TAMBLET_VERSION);
+    app.require_subcommand(1);
+
+    std::string source, target;
+    CLI::App* extractCommand = app.add_subcommand(
+        "extract", "Unpack every .smf file below SOURCE into a .wav or .mp3 file at the same place below TARGET");
+    extractCommand->add_option("SOURCE", source, "Folder searched for .smf files, with its subfolders")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    extractCommand->add_option("TARGET", target, "Folder that receives the sounds (created when missing)")->required();
+
+    std::string wav, descriptor;
+    CLI::App* packCommand = app.add_subcommand(
+        "pack", "Pack WAV into a .smf container and its .bsc descriptor; the container goes beside the descriptor");
+    packCommand->add_option("WAV", wav, "The sound file to pack")->required();
+    packCommand->add_option("BSC", descriptor, "Descriptor to write (default: WAV's name with .bsc, in WAV's folder)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? kSuccess : kUsageError;
+    }
+
+    if (*extractCommand) return extract(source, target);
+    return pack(wav, descriptor);
+}

@@ -1,0 +1,68 @@
+#include "cli/terminal_view.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tamblet::cli {
+
+bool progressWanted(std::FILE* stream) {
+    const char* term = std::getenv("TERM");
+    return ::isatty(::fileno(stream)) != 0 && (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
+
+std::string logLines(const std::string& entry) {
+    std::string lines;
+    lines.reserve(entry.size() + 1);
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n') continue;
+        lines += entry[i];
+    }
+    lines += '\n';
+    return lines;
+}
+
+TerminalView::TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, bool showProgress)
+    : source_(std::move(source)), target_(std::move(target)), log_(log), status_(status), showProgress_(showProgress) {}
+
+TerminalView::~TerminalView() { clearStatusLine(); }
+
+void TerminalView::showMessage(const std::string& text) {
+    clearStatusLine();
+    std::fprintf(status_, "%s\n", text.c_str());
+}
+
+void TerminalView::appendLog(const std::string& entry) {
+    clearStatusLine();
+    const std::string lines = logLines(entry);
+    std::fwrite(lines.data(), 1, lines.size(), log_);
+}
+
+void TerminalView::setProgressText(const std::string& text) {
+    if (!showProgress_ || text.empty()) return;
+    // The log must be on screen before the status line is drawn under it.
+    std::fflush(log_);
+    std::fprintf(status_, "\r%s\033[K", text.c_str());
+    std::fflush(status_);
+    statusLineShown_ = true;
+}
+
+void TerminalView::setProgressVisible(bool visible) {
+    if (!visible) clearStatusLine();
+}
+
+void TerminalView::fileSkipped(const std::string& path, const std::string& reason) {
+    clearStatusLine();
+    std::fflush(log_);
+    std::fprintf(status_, "skipped %s: %s\n", path.c_str(), reason.c_str());
+}
+
+void TerminalView::clearStatusLine() {
+    if (!statusLineShown_) return;
+    std::fprintf(status_, "\r\033[K");
+    std::fflush(status_);
+    statusLineShown_ = false;
+}
+
+}  // namespace tamblet::cli

@@ -1,0 +1,46 @@
+#pragma once
+// The game's sound container: a constant 12-byte header followed by one whole
+// sound file (RIFF WAVE or MP3), with no length field, checksum or trailer.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace tamblet::smf {
+
+// "fssm", then the 32-bit words 1 and 1 (little-endian). Written as is, never checked on read.
+inline constexpr std::array<std::uint8_t, 12> kHeader = {
+    0x66, 0x73, 0x73, 0x6D,  // "fssm"
+    0x01, 0x00, 0x00, 0x00,  // 1
+    0x01, 0x00, 0x00, 0x00,  // 1
+};
+inline constexpr std::size_t kHeaderSize = kHeader.size();
+
+// First byte of a payload that marks a WAVE sound ("R" of "RIFF"); any other value means MP3.
+inline constexpr std::uint8_t kWaveKind = 0x52;
+
+// A container too short to hold the header.
+class TruncatedContainer : public std::runtime_error {
+public:
+    TruncatedContainer() : std::runtime_error("the file is shorter than the 12-byte container header") {}
+};
+
+struct Unwrapped {
+    std::optional<std::uint8_t> kind;       // the payload's first byte; none for an empty payload
+    std::span<const std::uint8_t> payload;  // a view into the container, offset 12 to the end
+};
+
+// Splits a whole container into its kind byte and payload without copying.
+// Throws TruncatedContainer when it is shorter than 12 bytes.
+Unwrapped unwrap(std::span<const std::uint8_t> container);
+
+// ".wav" for the WAVE kind byte, ".mp3" for every other value and for no kind byte at all.
+std::string_view outputExtension(std::optional<std::uint8_t> kind);
+
+// The header followed by every byte of the sound, which is not examined.
+std::vector<std::uint8_t> wrap(std::span<const std::uint8_t> sound);
+
+}  // namespace tamblet::smf

@@ -1,0 +1,32 @@
+#pragma once
+// The window's dialogs and message boxes, as the jobs and handlers use them.
+#include <optional>
+#include <string>
+
+namespace tamblet {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    /// A modal folder browser showing prompt above its tree; the chosen folder's
+    /// path, or nothing when cancelled.
+    virtual std::optional<std::string> browseForFolder(const std::string& prompt) = 0;
+
+    /// The file-open dialog for names matching filter ("*.wav"), proposing
+    /// proposedPath; the chosen path (which need not exist), or nothing when cancelled.
+    virtual std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath) = 0;
+
+    /// The file-save dialog for filter ("*.bsc") proposing proposedName. A name
+    /// typed without an extension is returned without one; replacing an
+    /// existing file is not asked about. Nothing when cancelled.
+    virtual std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName) = 0;
+
+    /// An information box (information icon, one OK button).
+    virtual void showInformation(const std::string& title, const std::string& text) = 0;
+
+    /// An error box (error icon, one OK button).
+    virtual void showError(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace tamblet

@@ -1,0 +1,33 @@
+#pragma once
+// The extraction job behind the Start button: every container below the
+// source folder is unwrapped into a ".wav" or ".mp3" file at the same place
+// below the target folder.
+#include <cstddef>
+
+#include "jobs/abort_flag.h"
+#include "jobs/event_pump.h"
+#include "jobs/extraction_view.h"
+#include "platform/file_system.h"
+
+namespace tamblet {
+
+struct ExtractionOutcome {
+    bool started = false;      // false when the target folder did not exist
+    std::size_t found = 0;     // containers the search listed
+    std::size_t converted = 0;
+    std::size_t skipped = 0;
+    bool aborted = false;      // the abort flag ended the search or the loop
+};
+
+struct ExtractionContext {
+    ExtractionView& view;
+    FileSystem& fileSystem;
+    EventPump& events;
+    AbortFlag& abort;
+};
+
+// Runs the whole job to its end. Each file that fails is listed among the
+// skipped ones and never stops the run; outputs are written whole or not at all.
+ExtractionOutcome runExtractionJob(ExtractionContext context);
+
+}  // namespace tamblet

@@ -1,0 +1,44 @@
+#pragma once
+// What the extraction job does to its window, one operation per control
+// action. The window, the command line and the tests' recording fake
+// implement it.
+#include <string>
+
+namespace tamblet {
+
+// The controls the job enables and disables while it runs.
+enum class JobButton { SpeedButton1, SpeedButton2, btnStart };
+
+class ExtractionView {
+public:
+    virtual ~ExtractionView() = default;
+
+    virtual std::string sourceFolderText() = 0;
+    virtual std::string targetFolderText() = 0;
+
+    /// A plain message box with one OK button, titled with the application's title.
+    virtual void showMessage(const std::string& text) = 0;
+    virtual void setBusyCursor(bool busy) = 0;
+    virtual void setCloseCaption(const std::string& caption) = 0;
+    virtual void setButtonEnabled(JobButton button, bool enabled) = 0;
+
+    virtual void clearLog() = 0;
+    /// Appends entry followed by a line break; line breaks inside it (CR LF) stand as written.
+    virtual void appendLog(const std::string& entry) = 0;
+
+    virtual void setProgressText(const std::string& text) = 0;
+    virtual void setProgressVisible(bool visible) = 0;
+
+    virtual void setBarPosition(int position) = 0;
+    virtual void setBarMinimum(int minimum) = 0;
+    virtual void setBarMaximum(int maximum) = 0;
+    /// Moves the gauge one step on, never past its maximum.
+    virtual void advanceBar() = 0;
+    virtual void setBarVisible(bool visible) = 0;
+
+    /// A file could not be converted; reason says why. The window only lists the
+    /// path at the end of its log; a terminal shows the reason too.
+    virtual void fileSkipped(const std::string& path, const std::string& reason) = 0;
+};
+
+}  // namespace tamblet

@@ -1,0 +1,86 @@
+#pragma once
+// The file-system seam: exactly what the jobs need from a disk, with the
+// platform's attribute rules, so a job behaves the same on Windows, on POSIX
+// and against the in-memory file system of the tests.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/byte_buffer.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+
+// File attributes as the platform reports them.
+enum Attribute : std::uint32_t {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kSystem = 0x04,
+    kVolumeLabel = 0x08,
+    kDirectory = 0x10,
+    kArchive = 0x20,
+};
+
+// Attributes that exclude an entry from an enumeration unless they were asked for.
+inline constexpr std::uint32_t kExcludingAttributes = kHidden | kSystem | kVolumeLabel | kDirectory;
+
+// True when an entry with these attributes passes an enumeration that asked for asked.
+constexpr bool passesAttributeFilter(std::uint32_t attributes, std::uint32_t asked) {
+    return (attributes & kExcludingAttributes & ~asked) == 0;
+}
+
+// Identity of a folder on its volume, for telling a folder reached twice (a
+// symlink or junction loop) from a new one. Both zero when unknown.
+struct FolderIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known() const { return volume != 0 || index != 0; }
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+struct DirEntry {
+    std::string name;            // as stored, bytes unchanged; "." and ".." are reported too
+    std::uint32_t attributes = 0;
+    FolderIdentity identity;     // for folders, where the backend knows it
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    /// The path style of this file system's paths.
+    virtual PathStyle style() const = 0;
+
+    /// Entries of the folder part of pattern whose names match its file-name
+    /// part (a wildcard mask: "*", "?", case ignored, "*.*" matches every name)
+    /// and pass the attribute filter for asked. The folder's own "." and ".."
+    /// come first, like the platform's. A folder that cannot be enumerated
+    /// (missing, refused) yields no entries; this never throws for it.
+    virtual std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) = 0;
+
+    /// True when path names an existing folder (a file of that name does not count).
+    virtual bool folderExists(const std::string& path) = 0;
+
+    /// Creates one folder level. False when it could not be made (its parent
+    /// missing, refused, a file in the way); callers may ignore the result.
+    virtual bool createFolder(const std::string& path) = 0;
+
+    /// Replaces into's content by the whole file. Throws FileError ("Cannot open
+    /// file", "Cannot read file", "Out of memory ...") with the path and reason;
+    /// a name that is not a regular file is refused without being opened.
+    virtual void readFile(const std::string& path, ByteBuffer& into) = 0;
+
+    /// Writes bytes as the whole content of path, creating or replacing it,
+    /// whole or not at all: on failure neither a partial file nor a temporary
+    /// one is left, and an existing file stays as it was. An existing file that
+    /// is read-only is not replaced. Throws FileError ("Cannot create file",
+    /// "Cannot write file") with the path and reason.
+    virtual void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+
+    /// True when both paths name the same existing file (a name that does not
+    /// exist is the same as no other).
+    virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+};
+
+}  // namespace tamblet

@@ -1,0 +1,142 @@
+#include "support/memory_file_system.h"
+
+#include <algorithm>
+
+#include "platform/file_error.h"
+#include "platform/wildcard.h"
+
+namespace tamblet::testing {
+namespace {
+
+constexpr PathStyle kWindows = PathStyle::Windows;
+
+bool isDriveRoot(const std::string& path) { return path.size() == 3 && path[1] == ':' && path[2] == '\\'; }
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() {
+    for (const char* root : {"C:\\", "D:\\"}) nodes_[root] = Node{root, "", true, kDirectory, {}};
+}
+
+std::string MemoryFileSystem::key(const std::string& path) {
+    std::string result = path;
+    // "D:" alone means the drive's root here.
+    if (result.size() == 2 && result[1] == ':') result += '\\';
+    if (result.size() > 1 && result.back() == '\\' && !isDriveRoot(result)) result.pop_back();
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return result;
+}
+
+const MemoryFileSystem::Node* MemoryFileSystem::find(const std::string& path) const {
+    const auto it = nodes_.find(key(path));
+    return it == nodes_.end() ? nullptr : &it->second;
+}
+
+void MemoryFileSystem::addFolder(const std::string& path, std::uint32_t attributes) {
+    std::string clean = path;
+    if (clean.size() == 2 && clean[1] == ':') clean += '\\';
+    if (clean.size() > 1 && clean.back() == '\\' && !isDriveRoot(clean)) clean.pop_back();
+    const std::string k = key(clean);
+    if (nodes_.contains(k)) return;
+    const std::string parent(folderPart(clean, kWindows));
+    addFolder(parent);
+    nodes_[k] = Node{std::string(fileNamePart(clean, kWindows)), key(parent), true, attributes | kDirectory, {}};
+}
+
+void MemoryFileSystem::addFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes) {
+    const std::string parent(folderPart(path, kWindows));
+    addFolder(parent);
+    nodes_[key(path)] = Node{std::string(fileNamePart(path, kWindows)), key(parent), false, attributes, bytes};
+}
+
+void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) {
+    addFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), attributes);
+}
+
+bool MemoryFileSystem::fileExists(const std::string& path) const {
+    const Node* node = find(path);
+    return node != nullptr && !node->folder;
+}
+
+std::vector<std::uint8_t> MemoryFileSystem::fileBytes(const std::string& path) const {
+    const Node* node = find(path);
+    return node != nullptr && !node->folder ? node->bytes : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::string> MemoryFileSystem::allFiles() const {
+    std::vector<std::string> files;
+    for (const auto& [k, node] : nodes_)
+        if (!node.folder) files.push_back(k);
+    return files;
+}
+
+std::uint64_t MemoryFileSystem::usedSpace() const {
+    std::uint64_t used = 0;
+    for (const auto& entry : nodes_) used += entry.second.bytes.size();
+    return used;
+}
+
+std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+    std::vector<DirEntry> entries;
+    const std::string folder(folderPart(pattern, kWindows));
+    const std::string mask(fileNamePart(pattern, kWindows));
+    const Node* node = find(folder);
+    if (folder.empty() || node == nullptr || !node->folder || unlistable_.contains(key(folder))) return entries;
+
+    const std::string folderKey = key(folder);
+    // A drive's root has no "." and ".." entries; every other folder lists them first.
+    if (!isDriveRoot(folderKey))
+        for (const char* dot : {".", ".."})
+            if (wildcardMatches(mask, dot) && passesAttributeFilter(kDirectory, asked))
+                entries.push_back({dot, kDirectory, {}});
+    for (const auto& [k, child] : nodes_)
+        if (child.parent == folderKey && wildcardMatches(mask, child.name) &&
+            passesAttributeFilter(child.attributes, asked))
+            entries.push_back({child.name, child.attributes, {}});
+    return entries;
+}
+
+bool MemoryFileSystem::folderExists(const std::string& path) {
+    ++folderExistsCalls_;
+    const Node* node = find(path);
+    return !path.empty() && node != nullptr && node->folder;
+}
+
+bool MemoryFileSystem::createFolder(const std::string& path) {
+    createdFolders_.push_back(path);
+    const std::string parent(folderPart(key(path), kWindows));
+    const Node* parentNode = find(parent);
+    if (uncreatable_.contains(key(path)) || find(path) != nullptr || parentNode == nullptr || !parentNode->folder)
+        return false;
+    addFolder(path);
+    return true;
+}
+
+void MemoryFileSystem::readFile(const std::string& path, ByteBuffer& into) {
+    const Node* node = find(path);
+    if (node == nullptr) throw cannotOpen(path, "The system cannot find the file specified.");
+    if (node->folder || unreadable_.contains(key(path))) throw cannotOpen(path, "Access is denied.");
+    into.resize(node->bytes.size());
+    std::copy(node->bytes.begin(), node->bytes.end(), into.data());
+}
+
+void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const Node* parent = find(std::string(folderPart(path, kWindows)));
+    if (parent == nullptr || !parent->folder) throw cannotCreate(path, "The system cannot find the path specified.");
+    if (const Node* existing = find(path)) {
+        if (existing->folder || (existing->attributes & (kReadOnly | kHidden | kSystem)) != 0)
+            throw cannotCreate(path, "Access is denied.");
+    }
+    if (halfWritten_.contains(key(path))) throw cannotWrite(path, "The request could not be performed because of an I/O device error.");
+    const Node* existing = find(path);
+    const std::uint64_t freed = existing != nullptr ? existing->bytes.size() : 0;
+    if (usedSpace() - freed + bytes.size() > capacity_) throw cannotWrite(path, "There is not enough space on the disk.");
+    addFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kArchive);
+}
+
+bool MemoryFileSystem::sameFile(const std::string& a, const std::string& b) {
+    return find(a) != nullptr && key(a) == key(b);
+}
+
+}  // namespace tamblet::testing

@@ -1,0 +1,67 @@
+#pragma once
+// An in-memory file system with the platform's Windows rules, for tests:
+// drive letters, "\" paths, names that ignore case, attributes, a fixed
+// enumeration order (by name, case ignored) and injected faults.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tamblet::testing {
+
+class MemoryFileSystem final : public FileSystem {
+public:
+    MemoryFileSystem();  // drives C: and D: exist, empty
+
+    // Set-up. Missing parent folders are made on the way.
+    void addFolder(const std::string& path, std::uint32_t attributes = 0);
+    void addFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes = kArchive);
+    void addFile(const std::string& path, const std::string& bytes, std::uint32_t attributes = kArchive);
+
+    // Inspection.
+    bool fileExists(const std::string& path) const;
+    std::vector<std::uint8_t> fileBytes(const std::string& path) const;  // empty when missing
+    std::vector<std::string> allFiles() const;                          // paths as stored, in order
+    const std::vector<std::string>& createdFolders() const { return createdFolders_; }
+    int folderExistsCalls() const { return folderExistsCalls_; }
+
+    // Faults.
+    void failEnumeration(const std::string& folder) { unlistable_.insert(key(folder)); }
+    void failRead(const std::string& path) { unreadable_.insert(key(path)); }
+    void failCreateFolder(const std::string& path) { uncreatable_.insert(key(path)); }
+    void failWriteHalfWay(const std::string& path) { halfWritten_.insert(key(path)); }
+    void setCapacity(std::uint64_t bytes) { capacity_ = bytes; }  // all files together
+
+    PathStyle style() const override { return PathStyle::Windows; }
+    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
+    bool folderExists(const std::string& path) override;
+    bool createFolder(const std::string& path) override;
+    void readFile(const std::string& path, ByteBuffer& into) override;
+    void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
+
+private:
+    struct Node {
+        std::string name;    // as created
+        std::string parent;  // key of the parent folder; empty for a drive root
+        bool folder = false;
+        std::uint32_t attributes = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    // The path without a final "\" (a drive root keeps it), upper-cased: names ignore case.
+    static std::string key(const std::string& path);
+    const Node* find(const std::string& path) const;
+    std::uint64_t usedSpace() const;
+
+    std::map<std::string, Node> nodes_;
+    std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_;
+    std::uint64_t capacity_ = UINT64_MAX;
+    std::vector<std::string> createdFolders_;
+    int folderExistsCalls_ = 0;
+};
+
+}  // namespace tamblet::testing

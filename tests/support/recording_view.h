@@ -1,0 +1,109 @@
+#pragma once
+// Test doubles of the window seams: a view that records every operation the
+// extraction job performs (and keeps the state a window would show), a pump
+// that runs a script at chosen turns, and dialogs that answer from a script.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/dialogs.h"
+#include "jobs/event_pump.h"
+#include "jobs/extraction_view.h"
+
+namespace tamblet::testing {
+
+class RecordingView final : public ExtractionView {
+public:
+    std::string source = "C:\\";
+    std::string target = "<select target folder>";
+
+    // Every operation in order, e.g. "caption Abort", "disable btnStart", "bar advance".
+    std::vector<std::string> calls;
+    // The state a window would show afterwards.
+    std::string memoText;  // each entry followed by CR LF, like a memo's text
+    std::string closeCaption = "Close";
+    bool busy = false;
+    int barPosition = 0, barMinimum = 0, barMaximum = 100;
+    bool barVisible = false, progressVisible = false;
+    std::string progressText;
+    std::map<JobButton, bool> enabled{{JobButton::SpeedButton1, true}, {JobButton::SpeedButton2, true}, {JobButton::btnStart, true}};
+    std::vector<std::string> messages;
+    std::vector<std::pair<std::string, std::string>> skipped;  // path, reason
+
+    // The memo's lines (split at CR LF).
+    std::vector<std::string> logLines() const;
+    // Only the calls that start with prefix.
+    std::vector<std::string> callsStartingWith(const std::string& prefix) const;
+
+    std::string sourceFolderText() override { return source; }
+    std::string targetFolderText() override { return target; }
+    void showMessage(const std::string& text) override;
+    void setBusyCursor(bool value) override;
+    void setCloseCaption(const std::string& caption) override;
+    void setButtonEnabled(JobButton button, bool value) override;
+    void clearLog() override;
+    void appendLog(const std::string& entry) override;
+    void setProgressText(const std::string& text) override;
+    void setProgressVisible(bool visible) override;
+    void setBarPosition(int position) override;
+    void setBarMinimum(int minimum) override;
+    void setBarMaximum(int maximum) override;
+    void advanceBar() override;
+    void setBarVisible(bool visible) override;
+    void fileSkipped(const std::string& path, const std::string& reason) override;
+};
+
+// Counts its turns and runs an action at the turns it was given.
+class ScriptedPump final : public EventPump {
+public:
+    int turns = 0;
+    std::map<int, std::function<void()>> at;  // 1-based turn -> action
+    std::function<void(int)> everyTurn;       // runs at every turn, with its number
+    void letEventsRun() override {
+        ++turns;
+        if (everyTurn) everyTurn(turns);
+        if (auto it = at.find(turns); it != at.end()) it->second();
+    }
+};
+
+// Answers dialogs from queues (nothing queued means the user cancels) and records what was shown.
+class ScriptedDialogs final : public Dialogs {
+public:
+    std::deque<std::optional<std::string>> folderAnswers, openAnswers, saveAnswers;
+    std::vector<std::string> prompts;                          // folder browser prompts
+    std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
+    std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
+    std::vector<std::pair<std::string, std::string>> boxes;    // "information"/"error" + title, text
+
+    std::optional<std::string> browseForFolder(const std::string& prompt) override {
+        prompts.push_back(prompt);
+        return next(folderAnswers);
+    }
+    std::optional<std::string> openFile(const std::string& filter, const std::string& proposed) override {
+        opened.emplace_back(filter, proposed);
+        return next(openAnswers);
+    }
+    std::optional<std::string> saveFile(const std::string& filter, const std::string& proposed) override {
+        saved.emplace_back(filter, proposed);
+        return next(saveAnswers);
+    }
+    void showInformation(const std::string& title, const std::string& text) override {
+        boxes.emplace_back("information " + title, text);
+    }
+    void showError(const std::string& title, const std::string& text) override {
+        boxes.emplace_back("error " + title, text);
+    }
+
+private:
+    static std::optional<std::string> next(std::deque<std::optional<std::string>>& answers) {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace tamblet::testing
