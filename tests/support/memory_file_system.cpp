@@ -78,6 +78,7 @@ std::uint64_t MemoryFileSystem::usedSpace() const {
 }
 
 std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+    enumeratedPatterns_.push_back(pattern);
     std::vector<DirEntry> entries;
     const std::string folder(folderPart(pattern, kWindows));
     const std::string mask(fileNamePart(pattern, kWindows));

@@ -26,7 +26,9 @@ public:
     std::vector<std::uint8_t> fileBytes(const std::string& path) const;  // empty when missing
     std::vector<std::string> allFiles() const;                          // paths as stored, in order
     const std::vector<std::string>& createdFolders() const { return createdFolders_; }
+    std::uint64_t usedSpace() const;  // bytes of all files
     int folderExistsCalls() const { return folderExistsCalls_; }
+    const std::vector<std::string>& enumeratedPatterns() const { return enumeratedPatterns_; }
 
     // Faults.
     void failEnumeration(const std::string& folder) { unlistable_.insert(key(folder)); }
@@ -55,13 +57,13 @@ private:
     // The path without a final "\" (a drive root keeps it), upper-cased: names ignore case.
     static std::string key(const std::string& path);
     const Node* find(const std::string& path) const;
-    std::uint64_t usedSpace() const;
 
     std::map<std::string, Node> nodes_;
     std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_;
     std::uint64_t capacity_ = UINT64_MAX;
     std::vector<std::string> createdFolders_;
     int folderExistsCalls_ = 0;
+    std::vector<std::string> enumeratedPatterns_;
 };
 
 }  // namespace tamblet::testing

@@ -1,0 +1,237 @@
+// Facts about the extraction job, on a file system with Windows rules and a
+// view that records what the window would show.
+#include <gtest/gtest.h>
+
+#include "formats/smf.h"
+#include "jobs/extraction_job.h"
+#include "support/memory_file_system.h"
+#include "support/recording_view.h"
+
+namespace tamblet {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::RecordingView;
+using testing::ScriptedPump;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+Bytes wave(const std::string& tail = "wave data") {
+    const std::string text = "RIFF" + tail;
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes mp3() { return {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB}; }
+
+struct Job {
+    MemoryFileSystem fs;
+    RecordingView view;
+    ScriptedPump pump;
+    AbortFlag abort;
+
+    Job(const std::string& source = "C:\\src\\", const std::string& target = "D:\\out\\") {
+        view.source = source;
+        view.target = target;
+        fs.addFolder("C:\\src");
+        fs.addFolder("D:\\out");
+    }
+    void container(const std::string& path, const Bytes& payload) { fs.addFile(path, smf::wrap(payload)); }
+    ExtractionOutcome run() { return runExtractionJob({view, fs, pump, abort}); }
+    // Sets the abort flag at the pump's turn after the given progress text was shown.
+    void abortAfter(const std::string& progress) {
+        pump.everyTurn = [this, progress](int) {
+            if (view.progressText == progress) abort.set();
+        };
+    }
+};
+
+TEST(ExtractionJob, UnwrapsIntoTheMirroredTreeAndDrivesTheWindowInOrder) {
+    Job job("C:\\game\\ww2\\data\\sound\\wav\\", "D:\\out\\");
+    job.container("C:\\game\\ww2\\data\\sound\\wav\\speech\\a.smf", wave());
+    const ExtractionOutcome outcome = job.run();
+
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave());
+    EXPECT_EQ(job.fs.createdFolders(), (Lines{"D:\\out\\speech\\"}));
+    EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "speech\\a.wav", "", "Finished."}));
+    EXPECT_EQ(job.view.calls, (Lines{
+                                  "cursor busy", "caption Abort", "disable SpeedButton1", "disable SpeedButton2",
+                                  "disable btnStart", "log clear", "log Searching .smf files...\r\n",
+                                  "progress text ", "progress show", "bar position 0", "bar min 0", "bar max 0",
+                                  "bar show", "log Starting...\r\n",
+                                  "progress text File 1/1", "bar advance", "log speech\\a.wav",
+                                  "log \r\nFinished.",
+                                  "bar hide", "progress hide", "enable SpeedButton1", "enable SpeedButton2",
+                                  "enable btnStart", "caption Close", "cursor normal",
+                              }));
+    EXPECT_EQ(outcome.converted, 1u);
+    EXPECT_EQ(outcome.skipped, 0u);
+}
+
+TEST(ExtractionJob, KindByteChoosesTheOutputExtension) {
+    Job job;
+    job.container("C:\\src\\w.smf", wave());
+    job.container("C:\\src\\m.smf", mp3());
+    job.container("C:\\src\\o.smf", {'O', 'g', 'g', 'S'});
+    job.container("C:\\src\\empty.smf", {});
+    job.container("C:\\src\\noext\\plain.SMF", wave());
+    job.run();
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\w.wav"), wave());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\m.mp3"), mp3());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\o.mp3"), (Bytes{'O', 'g', 'g', 'S'}));
+    EXPECT_TRUE(job.fs.fileExists("D:\\out\\empty.mp3")) << "a 12-byte container gives an empty file";
+    EXPECT_TRUE(job.fs.fileBytes("D:\\out\\empty.mp3").empty());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\noext\\plain.wav"), wave());
+    EXPECT_EQ(job.view.barPosition, 4) << "every file converted, the gauge at its maximum";
+    EXPECT_EQ(job.view.barMaximum, 4);
+}
+
+TEST(ExtractionJob, MissingTargetFolderOnlyShowsAMessage) {
+    for (const char* target : {"<select target folder>", "D:\\nowhere\\", ""}) {
+        Job job("C:\\src\\", target);
+        job.container("C:\\src\\a.smf", wave());
+        const ExtractionOutcome outcome = job.run();
+        EXPECT_EQ(job.view.calls, (Lines{"message Select target folder first."})) << target;
+        EXPECT_FALSE(outcome.started);
+        EXPECT_EQ(job.pump.turns, 0);
+    }
+}
+
+TEST(ExtractionJob, EmptyTreeLogsNoFilesAndNeverShowsTheGauge) {
+    Job job;
+    job.fs.addFile("C:\\src\\readme.txt", "x");
+    job.run();
+    EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "No .smf files found.", ""}));
+    EXPECT_TRUE(job.view.callsStartingWith("bar show").empty());
+    EXPECT_TRUE(job.view.callsStartingWith("progress show").empty());
+    EXPECT_EQ(job.view.closeCaption, "Close");
+    EXPECT_FALSE(job.view.busy);
+}
+
+TEST(ExtractionJob, AFailedFileIsListedAtTheEndWithItsFullPath) {
+    Job job;
+    job.container("C:\\src\\a.smf", wave());
+    job.fs.addFile("C:\\src\\b.smf", "short");
+    const ExtractionOutcome outcome = job.run();
+    EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "a.wav", "", "Finished.", "",
+                                          "", "Files skipped: ", "", "C:\\src\\b.smf"}));
+    ASSERT_EQ(job.view.skipped.size(), 1u);
+    EXPECT_EQ(job.view.skipped[0].second, "the file is shorter than the 12-byte container header");
+    EXPECT_EQ(outcome.skipped, 1u);
+}
+
+TEST(ExtractionJob, EachKindOfFileFailureSkipsOnlyThatFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Job&)> arrange;
+    };
+    const Case cases[] = {
+        {"shorter than the header", [](Job& j) { j.fs.addFile("C:\\src\\bad\\x.smf", "12345"); }},
+        {"unreadable", [](Job& j) { j.fs.failRead("C:\\src\\bad\\x.smf"); }},
+        {"folder cannot be made", [](Job& j) { j.fs.failCreateFolder("D:\\out\\bad\\"); }},
+        {"write fails half way", [](Job& j) { j.fs.failWriteHalfWay("D:\\out\\bad\\x.wav"); }},
+        {"read-only output", [](Job& j) { j.fs.addFile("D:\\out\\bad\\x.wav", "old", kReadOnly); }},
+        {"hidden output", [](Job& j) { j.fs.addFile("D:\\out\\bad\\x.wav", "old", kHidden); }},
+        {"a folder in the way", [](Job& j) { j.fs.addFolder("D:\\out\\bad\\x.wav"); }},
+        {"disk full", [](Job& j) { j.fs.setCapacity(j.fs.usedSpace() + 40); }},
+    };
+    for (const Case& c : cases) {
+        Job job;
+        job.container("C:\\src\\a.smf", wave());
+        job.container("C:\\src\\bad\\x.smf", wave(std::string(300, 'w')));
+        job.container("C:\\src\\z\\z.smf", wave());
+        c.arrange(job);
+        const ExtractionOutcome outcome = job.run();
+        EXPECT_EQ(outcome.converted, 2u) << c.what;
+        ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
+        EXPECT_EQ(job.view.skipped[0].first, "C:\\src\\bad\\x.smf") << c.what;
+        EXPECT_NE(job.fs.fileBytes("D:\\out\\bad\\x.wav"), wave(std::string(300, 'w'))) << c.what;
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\z\\z.wav"), wave()) << c.what << ": later files still convert";
+        EXPECT_EQ(job.view.barPosition, 2) << c.what << ": the gauge stands at N - k";
+        EXPECT_EQ(job.view.logLines().back(), "C:\\src\\bad\\x.smf") << c.what;
+    }
+}
+
+TEST(ExtractionJob, ExistingOutputIsReplacedWithoutAsking) {
+    Job job;
+    job.container("C:\\src\\a.smf", wave("new"));
+    job.fs.addFile("D:\\out\\a.wav", "old old old");
+    job.run();
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.wav"), wave("new"));
+    EXPECT_TRUE(job.view.messages.empty());
+}
+
+TEST(ExtractionJob, MirrorStepCreatesMissingFoldersOneLevelAtATime) {
+    Job job;
+    job.container("C:\\src\\a\\b\\c\\one.smf", wave());
+    job.container("C:\\src\\a\\b\\c\\two.smf", wave());
+    job.fs.addFolder("D:\\out\\a");
+    job.run();
+    EXPECT_EQ(job.fs.createdFolders(), (Lines{"D:\\out\\a\\b\\", "D:\\out\\a\\b\\c\\"}));
+    EXPECT_TRUE(job.fs.fileExists("D:\\out\\a\\b\\c\\two.wav"));
+}
+
+TEST(ExtractionJob, AbortDuringAFileCompletesItAndStartsNoOther) {
+    Job job;
+    for (int i = 0; i < 10; ++i) job.container("C:\\src\\f" + std::to_string(i) + ".smf", wave());
+    job.abortAfter("File 3/10");
+    const ExtractionOutcome outcome = job.run();
+    EXPECT_EQ(outcome.converted, 3u);
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_TRUE(job.fs.fileExists("D:\\out\\f2.wav"));
+    EXPECT_FALSE(job.fs.fileExists("D:\\out\\f3.wav"));
+    EXPECT_EQ(job.view.logLines().back(), "Finished.");
+    EXPECT_EQ(job.view.closeCaption, "Close");
+}
+
+TEST(ExtractionJob, AbortIsTakenInAfterAFailedFileToo) {
+    Job job;
+    job.container("C:\\src\\f0.smf", wave());
+    job.container("C:\\src\\f1.smf", wave());
+    for (int i = 2; i < 10; ++i) job.fs.addFile("C:\\src\\f" + std::to_string(i) + ".smf", "bad");
+    job.abortAfter("File 3/10");  // the third file fails
+    const ExtractionOutcome outcome = job.run();
+    EXPECT_EQ(outcome.converted, 2u);
+    EXPECT_EQ(outcome.skipped, 1u) << "no file after the aborted one is started";
+    EXPECT_EQ(job.view.logLines().back(), "C:\\src\\f2.smf");
+}
+
+TEST(ExtractionJob, AbortDuringTheSearch) {
+    {
+        Job job;  // before any file was found
+        job.container("C:\\src\\sub\\a.smf", wave());
+        job.pump.at[1] = [&job] { job.abort.set(); };
+        job.run();
+        EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "No .smf files found.", ""}));
+    }
+    {
+        Job job;  // after the root's own file was found
+        job.container("C:\\src\\a.smf", wave());
+        job.container("C:\\src\\sub\\b.smf", wave());
+        job.pump.at[2] = [&job] { job.abort.set(); };
+        job.run();
+        EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "", "Finished."}));
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\a.wav"));
+        EXPECT_EQ(job.view.callsStartingWith("bar "),
+                  (Lines{"bar position 0", "bar min 0", "bar max 0", "bar show", "bar hide"}));
+    }
+}
+
+TEST(ExtractionJob, StartClearsAnAbortLeftFromAnEarlierRun) {
+    Job job;
+    job.container("C:\\src\\a.smf", wave());
+    job.abort.set();
+    EXPECT_EQ(job.run().converted, 1u);
+}
+
+TEST(ExtractionJob, FolderTextsWithoutFinalSeparatorMeanThatFolder) {
+    Job job("C:\\src", "D:\\out");
+    job.container("C:\\src\\speech\\a.smf", wave());
+    job.container("C:\\src1\\sibling.smf", wave());
+    job.run();
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave());
+    EXPECT_EQ(job.view.logLines()[4], "speech\\a.wav");
+    EXPECT_EQ(job.fs.allFiles().size(), 3u) << "the sibling folder C:\\src1 is not searched";
+}
+
+}  // namespace
+}  // namespace tamblet

@@ -1,0 +1,174 @@
+// One contract for every file-system backend, so the in-memory one used by the
+// job tests cannot drift from the real disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "platform/file_error.h"
+#include "platform/posix_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/temp_folder.h"
+
+namespace tamblet {
+namespace {
+
+using testing::bytesOf;
+using Bytes = std::vector<std::uint8_t>;
+
+// A backend with an empty folder to work in.
+struct Backend {
+    std::string name;
+    std::function<std::unique_ptr<FileSystem>()> make;
+    std::function<std::string(FileSystem&)> root;                       // with a final separator
+    std::function<void(FileSystem&, const std::string&)> makeReadOnly;  // an existing file
+};
+
+class FileSystemContract : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        fs = GetParam().make();
+        root = GetParam().root(*fs);
+    }
+    std::string at(const std::string& relative) const {
+        std::string path = root + relative;
+        std::replace(path.begin(), path.end(), '/', folderSeparator(fs->style()));
+        return path;
+    }
+    Bytes read(const std::string& path) {
+        ByteBuffer buffer;
+        fs->readFile(path, buffer);
+        return {buffer.data(), buffer.data() + buffer.size()};
+    }
+    std::vector<std::string> names(const std::string& pattern, std::uint32_t asked) {
+        std::vector<std::string> result;
+        for (const DirEntry& entry : fs->enumerate(pattern, asked)) result.push_back(entry.name);
+        return result;
+    }
+
+    std::unique_ptr<FileSystem> fs;
+    std::string root;
+};
+
+TEST_P(FileSystemContract, WriteThenReadGivesTheBytesBack) {
+    for (const Bytes& content : {Bytes{}, Bytes{1, 2, 3}, Bytes(100000, 0xAB)}) {
+        fs->writeFile(at("f.bin"), content);
+        EXPECT_EQ(read(at("f.bin")), content);
+    }
+    fs->writeFile(at("f.bin"), bytesOf("short"));
+    EXPECT_EQ(read(at("f.bin")), bytesOf("short")) << "a replaced file is not padded with old bytes";
+}
+
+TEST_P(FileSystemContract, ReadingAMissingFileNamesThePath) {
+    try {
+        ByteBuffer buffer;
+        fs->readFile(at("missing.smf"), buffer);
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + at("missing.smf"));
+        EXPECT_EQ(error.path(), at("missing.smf"));
+        EXPECT_FALSE(error.reason().empty());
+    }
+}
+
+TEST_P(FileSystemContract, FoldersExistAndAreCreatedOneLevelAtATime) {
+    fs->writeFile(at("file"), bytesOf("x"));
+    EXPECT_TRUE(fs->folderExists(root));
+    EXPECT_FALSE(fs->folderExists(at("file"))) << "a file is not a folder";
+    EXPECT_FALSE(fs->folderExists(at("none")));
+    EXPECT_FALSE(fs->folderExists(""));
+
+    EXPECT_FALSE(fs->createFolder(at("a/b"))) << "parent missing";
+    EXPECT_FALSE(fs->folderExists(at("a/b")));
+    EXPECT_TRUE(fs->createFolder(at("a")));
+    EXPECT_TRUE(fs->createFolder(at("a/b/")));
+    EXPECT_TRUE(fs->folderExists(at("a/b")));
+    EXPECT_TRUE(fs->folderExists(at("a/b/")));
+    EXPECT_FALSE(fs->createFolder(at("file"))) << "a file is in the way";
+}
+
+TEST_P(FileSystemContract, EnumerationMatchesLikeThePlatform) {
+    for (const char* name : {"a.smf", "B.SMF", "c.smf.bak", "noext", "x.wav"}) fs->writeFile(at(name), bytesOf("x"));
+    fs->createFolder(at("sub.smf"));
+    const std::uint32_t files = kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive;
+
+    std::vector<std::string> smf = names(at("*.smf"), files);
+    std::sort(smf.begin(), smf.end());
+    EXPECT_EQ(smf, (std::vector<std::string>{"B.SMF", "a.smf"})) << "case ignored, folders left out";
+
+    std::vector<std::string> all = names(at("*.*"), kDirectory);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0], ".");
+    EXPECT_EQ(all[1], "..");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{".", "..", "B.SMF", "a.smf", "c.smf.bak", "noext", "sub.smf", "x.wav"}))
+        << "*.* matches names without a dot, and files come with folders";
+
+    EXPECT_EQ(names(at("?.wav"), files), (std::vector<std::string>{"x.wav"}));
+    EXPECT_TRUE(names(at("none/*.*"), kDirectory).empty()) << "a missing folder lists nothing";
+    const std::vector<DirEntry> folder = fs->enumerate(at("sub.smf"), kDirectory);
+    ASSERT_EQ(folder.size(), 1u);
+    EXPECT_NE(folder[0].attributes & kDirectory, 0u);
+}
+
+TEST_P(FileSystemContract, WriteIntoAMissingFolderFailsAndLeavesNothing) {
+    EXPECT_THROW(fs->writeFile(at("none/out.wav"), bytesOf("x")), FileError);
+    EXPECT_FALSE(fs->folderExists(at("none")));
+}
+
+TEST_P(FileSystemContract, ReadOnlyTargetIsNotReplaced) {
+    fs->writeFile(at("keep.wav"), bytesOf("old"));
+    GetParam().makeReadOnly(*fs, at("keep.wav"));
+    try {
+        fs->writeFile(at("keep.wav"), bytesOf("new"));
+        FAIL() << "replaced a read-only file";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + at("keep.wav"));
+    }
+    EXPECT_EQ(read(at("keep.wav")), bytesOf("old"));
+}
+
+TEST_P(FileSystemContract, WritingLeavesNoTemporaryBehind) {
+    fs->writeFile(at("one.wav"), bytesOf("1"));
+    fs->writeFile(at("one.wav"), bytesOf("2"));
+    EXPECT_EQ(names(at("*"), kReadOnly | kHidden | kSystem | kArchive), (std::vector<std::string>{"one.wav"}));
+}
+
+TEST_P(FileSystemContract, SameFile) {
+    fs->writeFile(at("a.wav"), bytesOf("1"));
+    fs->writeFile(at("b.wav"), bytesOf("1"));
+    EXPECT_TRUE(fs->sameFile(at("a.wav"), at("a.wav")));
+    EXPECT_FALSE(fs->sameFile(at("a.wav"), at("b.wav")));
+    EXPECT_FALSE(fs->sameFile(at("none.wav"), at("none.wav")));
+}
+
+// The POSIX backend works in a fresh temporary folder per test.
+struct PosixWorkspace {
+    static inline std::unique_ptr<testing::TempFolder> folder;
+};
+
+const Backend kBackends[] = {
+    {"Posix", [] { return std::make_unique<PosixFileSystem>(); },
+     [](FileSystem&) {
+         PosixWorkspace::folder = std::make_unique<testing::TempFolder>();
+         return PosixWorkspace::folder->path();
+     },
+     [](FileSystem&, const std::string& path) { ::chmod(path.c_str(), 0444); }},
+    {"Memory", [] { return std::make_unique<testing::MemoryFileSystem>(); },
+     [](FileSystem& fs) {
+         static_cast<testing::MemoryFileSystem&>(fs).addFolder("C:\\work");
+         return std::string("C:\\work\\");
+     },
+     [](FileSystem& fs, const std::string& path) {
+         auto& memory = static_cast<testing::MemoryFileSystem&>(fs);
+         memory.addFile(path, memory.fileBytes(path), kReadOnly | kArchive);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, FileSystemContract, ::testing::ValuesIn(kBackends),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tamblet

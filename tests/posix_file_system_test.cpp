@@ -1,0 +1,129 @@
+// Facts about the POSIX backend: how it maps the platform's rules onto a
+// POSIX disk, and the search on a real tree.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "jobs/find_files.h"
+#include "platform/file_error.h"
+#include "platform/posix_file_system.h"
+#include "support/temp_folder.h"
+
+namespace tamblet {
+namespace {
+
+using testing::bytesOf;
+using testing::TempFolder;
+using Paths = std::vector<std::string>;
+
+Paths search(const std::string& folder) {
+    PosixFileSystem fs;
+    NoEvents events;
+    AbortFlag abort;
+    Paths list;
+    FindFiles({fs, events, abort}, folder, "*.smf", list);
+    return list;
+}
+
+TEST(PosixFileSystem, LeadingDotMeansHiddenAndMissingWritePermissionReadOnly) {
+    TempFolder tmp;
+    tmp.write(".x.smf", "x");
+    ::chmod(tmp.write("ro.smf", "x").c_str(), 0444);
+    std::filesystem::create_directory(tmp / ".sfx");
+    PosixFileSystem fs;
+    std::vector<DirEntry> entries = fs.enumerate(tmp / "*.*", kReadOnly | kHidden | kSystem | kArchive | kDirectory);
+    auto attributesOf = [&](const std::string& name) {
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return e.name == name; });
+        return it == entries.end() ? 0xFFFFFFFFu : it->attributes;
+    };
+    EXPECT_EQ(attributesOf("."), kDirectory) << "dot entries are not hidden";
+    EXPECT_EQ(attributesOf(".."), kDirectory);
+    EXPECT_EQ(attributesOf(".x.smf"), kHidden | kArchive);
+    EXPECT_EQ(attributesOf("ro.smf"), kReadOnly | kArchive);
+    EXPECT_EQ(attributesOf(".sfx"), kHidden | kDirectory);
+}
+
+TEST(PosixFileSystem, SearchFindsHiddenFilesButDoesNotEnterHiddenFolders) {
+    TempFolder tmp;
+    tmp.write(".x.smf", "x");
+    tmp.write(".sfx/inside.smf", "x");
+    tmp.write("sub/b.smf", "x");
+    EXPECT_EQ(search(tmp.path()), (Paths{tmp / ".x.smf", tmp / "sub/b.smf"}));
+}
+
+TEST(PosixFileSystem, NamesPassThroughUnchanged) {
+    TempFolder tmp;
+    const Paths names = {"-dash.smf", "with space.smf", "Gr\xC3\xB6\xC3\x9F" "e.smf", "\xE9\x9F\xB3.smf"};
+    for (const std::string& name : names) tmp.write("d/" + name, "x");
+    Paths expected;
+    for (const std::string& name : names) expected.push_back(tmp / ("d/" + name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(search(tmp.path()), expected);
+}
+
+TEST(PosixFileSystem, AFifoIsListedButNeverOpened) {
+    TempFolder tmp;
+    ASSERT_EQ(::mkfifo((tmp / "pipe.smf").c_str(), 0644), 0);
+    EXPECT_EQ(search(tmp.path()), (Paths{tmp / "pipe.smf"}));
+    PosixFileSystem fs;
+    ByteBuffer buffer;
+    try {
+        fs.readFile(tmp / "pipe.smf", buffer);  // would block forever if it opened the FIFO
+        FAIL() << "read a FIFO";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.reason(), "not a regular file");
+    }
+}
+
+TEST(PosixFileSystem, SymlinkLoopsEndAndLinkedFoldersAreFollowed) {
+    TempFolder tmp;
+    tmp.write("a/one.smf", "x");
+    tmp.write("elsewhere/two.smf", "x");
+    std::filesystem::create_directory_symlink(tmp / "a", tmp / "a/loop");
+    std::filesystem::create_directory_symlink(tmp.path(), tmp / "a/up");
+    std::filesystem::create_directory_symlink(tmp / "elsewhere", tmp / "a/linked");
+    EXPECT_EQ(search(tmp.path()), (Paths{tmp / "a/one.smf", tmp / "a/linked/two.smf", tmp / "elsewhere/two.smf"}));
+}
+
+TEST(PosixFileSystem, DeepTreesNeedNeitherManyDescriptorsNorMuchStack) {
+    TempFolder tmp;
+    std::string relative;
+    for (int level = 0; level < 500; ++level) relative += "d/";
+    tmp.write(relative + "deep.smf", "x");
+    EXPECT_EQ(search(tmp.path()), (Paths{tmp / (relative + "deep.smf")}));
+}
+
+TEST(PosixFileSystem, AWriteThatFailsHalfWayKeepsTheOldFileAndLeavesNoTemporary) {
+    TempFolder tmp;
+    const std::string target = tmp.write("out.wav", "old content");
+    PosixFileSystem fs;
+
+    // The file-size limit makes the write stop part way, as a full disk would.
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        fs.writeFile(target, std::vector<std::uint8_t>(5000, 1));
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write file " + target);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(testing::readWholeFile(target), bytesOf("old content"));
+    Paths left;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, (Paths{"out.wav"}));
+}
+
+}  // namespace
+}  // namespace tamblet
