@@ -26,6 +26,8 @@ struct Backend {
     std::function<void(FileSystem&, const std::string&)> makeReadOnly;  // an existing file
 };
 
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+
 class FileSystemContract : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {

@@ -1,0 +1,193 @@
+// Facts about tamblet-cli, run as a user runs it, on real temporary trees.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "formats/smf.h"
+#include "support/temp_folder.h"
+
+namespace tamblet {
+namespace {
+
+using testing::bytesOf;
+using testing::readWholeFile;
+using testing::TempFolder;
+using Bytes = std::vector<std::uint8_t>;
+
+struct CliRun {
+    int exitCode;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CliRun cli(const std::vector<std::string>& args) {
+    TempFolder capture;
+    std::string command = quoted(TAMBLET_CLI);
+    for (const std::string& arg : args) command += " " + quoted(arg);
+    command += " >" + quoted(capture / "out") + " 2>" + quoted(capture / "err") + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(capture / "out"), fileText(capture / "err")};
+}
+
+Bytes wave(const std::string& tail) {
+    const std::string text = "RIFF" + tail;
+    return Bytes(text.begin(), text.end());
+}
+
+TEST(Cli, ExtractPrintsTheLogAndWritesEachPayload) {
+    TempFolder tmp;
+    const std::vector<std::pair<std::string, Bytes>> sounds = {
+        {"speech/a", wave("one")},
+        {"weapons/deep/er/b", Bytes{0xFF, 0xFB, 1, 2}},
+        {"with space/Gr\xC3\xB6\xC3\x9F" "e \xE9\x9F\xB3", wave("unicode")},
+        {"-dash", wave("dash")},
+    };
+    for (const auto& [name, payload] : sounds) tmp.write("src/" + name + ".smf", smf::wrap(payload));
+    const CliRun run = cli({"extract", tmp / "src", tmp / "out/"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Searching .smf files...\n\nStarting...\n\n-dash.wav\nspeech/a.wav\n"
+              "weapons/deep/er/b.mp3\nwith space/Gr\xC3\xB6\xC3\x9F" "e \xE9\x9F\xB3.wav\n\nFinished.\n");
+    for (const auto& [name, payload] : sounds) {
+        const std::string extension = payload[0] == 'R' ? ".wav" : ".mp3";
+        EXPECT_EQ(readWholeFile(tmp / ("out/" + name + extension)), payload) << name;
+    }
+}
+
+TEST(Cli, ExitCodes) {
+    TempFolder tmp;
+    tmp.write("good/a.smf", smf::wrap(wave("x")));
+    tmp.write("mixed/a.smf", smf::wrap(wave("x")));
+    tmp.write("mixed/b.smf", "short");
+    tmp.write("none/readme.txt", "x");
+    tmp.write("afile", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"extract", tmp / "good", tmp / "out1"}, 0},
+        {{"extract", tmp / "none", tmp / "out2"}, 0},
+        {{"extract", tmp / "mixed", tmp / "out3"}, 1},
+        {{"extract", tmp / "good", tmp / "afile/sub"}, 1},
+        {{"extract", tmp / "missing", tmp / "out4"}, 2},
+        {{"extract", tmp / "good"}, 2},
+        {{}, 2},
+        {{"unpack"}, 2},
+        {{"pack"}, 2},
+        {{"pack", tmp / "missing.wav"}, 1},
+        {{"--version"}, 0},
+        {{"--help"}, 0},
+        {{"extract", "--help"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        EXPECT_EQ(cli(c.args).exitCode, c.exitCode) << shown;
+    }
+}
+
+TEST(Cli, SkippedFilesAreNamedWithTheirReasonOnStandardError) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(wave("x")));
+    const std::string bad = tmp.write("src/b.smf", "short");
+    const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Searching .smf files...\n\nStarting...\n\na.wav\n\nFinished.\n\n\nFiles skipped: \n\n" + bad + "\n");
+    EXPECT_NE(run.err.find("skipped " + bad + ": the file is shorter than the 12-byte container header\n"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Created target folder " + (tmp / "out")), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("File 1/2"), std::string::npos) << "no progress into a pipe";
+}
+
+TEST(Cli, VersionNamesTheToolAndVersionTwo) {
+    const CliRun run = cli({"--version"});
+    EXPECT_EQ(run.out.rfind("tamblet-cli 2.", 0), 0u) << run.out;
+}
+
+TEST(Cli, ExtractsATree200LevelsDeep) {
+    TempFolder tmp;
+    std::string relative;
+    for (int level = 0; level < 200; ++level) relative += "level/";
+    tmp.write("src/" + relative + "deep.smf", smf::wrap(wave("deep")));
+    const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readWholeFile(tmp / ("out/" + relative + "deep.wav")), wave("deep"));
+}
+
+TEST(Cli, NeverOverwritesAnOutputOfTheSameRun) {
+    TempFolder tmp;
+    tmp.write("src/a.SMF", smf::wrap(wave("upper")));  // listed first: names sort by their bytes
+    const std::string lower = tmp.write("src/a.smf", smf::wrap(wave("lower")));
+    const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("upper")) << "the first file's sound stays";
+    EXPECT_NE(run.err.find("skipped " + lower + ": an earlier file of this run was already written to"),
+              std::string::npos) << run.err;
+}
+
+TEST(Cli, AFifoNamedLikeAContainerIsSkippedWithoutBlocking) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(wave("x")));
+    std::filesystem::create_directories(tmp / "src");
+    ASSERT_EQ(::mkfifo((tmp / "src/pipe.smf").c_str(), 0644), 0);
+    const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("x"));
+}
+
+TEST(Cli, PackThenExtractGivesTheSoundBackByteForByte) {
+    TempFolder tmp;
+    Bytes sound = wave("");
+    for (int i = 0; i < 70000; ++i) sound.push_back(static_cast<std::uint8_t>(i * 31));
+    const std::string wav = tmp.write("in/door slam.wav", sound);
+    std::filesystem::create_directories(tmp / "mod");
+
+    const CliRun packed = cli({"pack", wav, tmp / "mod/door slam.bsc"});
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_EQ(packed.out, tmp / "mod/door slam.smf\n" + tmp / "mod/door slam.bsc\n");
+    EXPECT_EQ(readWholeFile(tmp / "mod/door slam.bsc").size(), 118u + 9u);
+
+    const CliRun extracted = cli({"extract", tmp / "mod", tmp / "out"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(readWholeFile(tmp / "out/door slam.wav"), sound);
+}
+
+TEST(Cli, PackDefaultsTheDescriptorBesideTheSound) {
+    TempFolder tmp;
+    const std::string wav = tmp.write("hit.wav", wave("hit"));
+    const CliRun run = cli({"pack", wav});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readWholeFile(tmp / "hit.smf"), smf::wrap(wave("hit")));
+    EXPECT_EQ(readWholeFile(tmp / "hit.bsc").size(), 118u + 3u);
+}
+
+TEST(Cli, PackFailuresNameThePathAndTheReason) {
+    TempFolder tmp;
+    const std::string wav = tmp.write("hit.wav", wave("hit"));
+    const CliRun missing = cli({"pack", tmp / "none.wav"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "tamblet-cli: Cannot open file " + (tmp / "none.wav") + ": No such file or directory\n");
+    const CliRun onto = cli({"pack", wav, wav});
+    EXPECT_EQ(onto.exitCode, 1);
+    EXPECT_EQ(readWholeFile(wav), wave("hit")) << "the sound is never overwritten";
+}
+
+}  // namespace
+}  // namespace tamblet
