@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -136,6 +137,24 @@ TEST_P(FileSystemContract, WritingLeavesNoTemporaryBehind) {
     fs->writeFile(at("one.wav"), bytesOf("1"));
     fs->writeFile(at("one.wav"), bytesOf("2"));
     EXPECT_EQ(names(at("*"), kReadOnly | kHidden | kSystem | kArchive), (std::vector<std::string>{"one.wav"}));
+}
+
+TEST_P(FileSystemContract, WriteFromAnOpenFileCopiesItsTail) {
+    const Bytes content = {'f', 's', 's', 'm', 1, 0, 0, 0, 1, 0, 0, 0, 'R', 'I', 'F', 'F'};
+    fs->writeFile(at("in.smf"), content);
+    const std::unique_ptr<InputFile> input = fs->openForReading(at("in.smf"));
+    EXPECT_EQ(input->size(), content.size());
+    std::array<std::uint8_t, 13> head{};
+    EXPECT_EQ(input->readAt(0, head), 13u);
+    EXPECT_EQ(head[12], 'R');
+    EXPECT_EQ(input->readAt(20, head), 0u) << "past the end reads nothing";
+
+    fs->writeFileFrom(at("out.wav"), *input, 12);
+    EXPECT_EQ(read(at("out.wav")), (Bytes{'R', 'I', 'F', 'F'}));
+    fs->writeFileFrom(at("empty.wav"), *input, 16);
+    EXPECT_EQ(read(at("empty.wav")), Bytes{});
+    EXPECT_THROW(fs->openForReading(at("none.smf")), FileError);
+    EXPECT_THROW(fs->writeFileFrom(at("none/out.wav"), *input, 12), FileError);
 }
 
 TEST_P(FileSystemContract, SameFile) {

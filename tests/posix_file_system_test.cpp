@@ -30,11 +30,14 @@ Paths search(const std::string& folder) {
     return list;
 }
 
-TEST(PosixFileSystem, LeadingDotMeansHiddenAndMissingWritePermissionReadOnly) {
+TEST(PosixFileSystem, LeadingDotMeansHiddenAndLookedUpEntriesShowReadOnly) {
     TempFolder tmp;
     tmp.write(".x.smf", "x");
     ::chmod(tmp.write("ro.smf", "x").c_str(), 0444);
     std::filesystem::create_directory(tmp / ".sfx");
+    std::filesystem::create_directory(tmp / "ro");
+    ::chmod((tmp / "ro").c_str(), 0555);
+    std::filesystem::create_symlink(tmp / "ro.smf", tmp / "link.smf");
     PosixFileSystem fs;
     std::vector<DirEntry> entries = fs.enumerate(tmp / "*.*", kReadOnly | kHidden | kSystem | kArchive | kDirectory);
     auto attributesOf = [&](const std::string& name) {
@@ -44,7 +47,9 @@ TEST(PosixFileSystem, LeadingDotMeansHiddenAndMissingWritePermissionReadOnly) {
     EXPECT_EQ(attributesOf("."), kDirectory) << "dot entries are not hidden";
     EXPECT_EQ(attributesOf(".."), kDirectory);
     EXPECT_EQ(attributesOf(".x.smf"), kHidden | kArchive);
-    EXPECT_EQ(attributesOf("ro.smf"), kReadOnly | kArchive);
+    EXPECT_EQ(attributesOf("ro.smf"), kArchive) << "plain files are not looked up";
+    EXPECT_EQ(attributesOf("link.smf"), kReadOnly | kArchive) << "links are looked up, and followed";
+    EXPECT_EQ(attributesOf("ro"), kReadOnly | kDirectory);
     EXPECT_EQ(attributesOf(".sfx"), kHidden | kDirectory);
 }
 
@@ -96,6 +101,23 @@ TEST(PosixFileSystem, DeepTreesNeedNeitherManyDescriptorsNorMuchStack) {
     for (int level = 0; level < 500; ++level) relative += "d/";
     tmp.write(relative + "deep.smf", "x");
     EXPECT_EQ(search(tmp.path()), (Paths{tmp / (relative + "deep.smf")}));
+}
+
+TEST(PosixFileSystem, CopiesBetweenDifferentFileSystemsToo) {
+    // The in-kernel copy refuses to cross file systems; the buffered copy takes over.
+    if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+    TempFolder tmp;
+    std::vector<std::uint8_t> content(300000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i % 251);
+    const std::string source = "/dev/shm/tamblet-test-" + std::to_string(::getpid()) + ".smf";
+    {
+        PosixFileSystem fs;
+        fs.writeFile(source, content);
+        const auto input = fs.openForReading(source);
+        fs.writeFileFrom(tmp / "out.wav", *input, 12);
+    }
+    std::filesystem::remove(source);
+    EXPECT_EQ(testing::readWholeFile(tmp / "out.wav"), std::vector<std::uint8_t>(content.begin() + 12, content.end()));
 }
 
 TEST(PosixFileSystem, AWriteThatFailsHalfWayKeepsTheOldFileAndLeavesNoTemporary) {

@@ -1,5 +1,7 @@
 #include "jobs/extraction_job.h"
 
+#include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -48,8 +50,12 @@ public:
     // Unwraps one container into its mirrored output; returns the relative
     // path that the log shows. Throws on any failure of this file.
     std::string convert(const std::string& sourcePath) {
-        context_.fileSystem.readFile(sourcePath, input_);
-        const smf::Unwrapped container = smf::unwrap(input_.view());
+        // Only the header and the kind byte are read here; the payload goes
+        // from file to file.
+        const std::unique_ptr<InputFile> input = context_.fileSystem.openForReading(sourcePath);
+        std::array<std::uint8_t, smf::kHeaderSize + 1> head{};
+        const std::size_t headSize = input->readAt(0, head);
+        const smf::Unwrapped container = smf::unwrap(std::span(head.data(), headSize));
         std::string relative =
             changeExtension(relativePart(sourcePath, source_), smf::outputExtension(container.kind), style_);
         const std::string outputPath = target_ + relative;
@@ -61,7 +67,7 @@ public:
 
         const std::string outputFolder(folderPart(outputPath, style_));
         if (outputFolder != knownFolder_) makeTargetFolders(relative, outputFolder);
-        context_.fileSystem.writeFile(outputPath, container.payload);
+        context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
         knownFolder_ = outputFolder;
         written_.insert(outputPath);
         return relative;
@@ -89,7 +95,6 @@ private:
     PathStyle style_;
     std::string source_;
     std::string target_;
-    ByteBuffer input_;
     std::string knownFolder_;  // the output folder of the last file written: it exists
     std::unordered_set<std::string> written_;
 };

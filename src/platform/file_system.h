@@ -3,6 +3,7 @@
 // platform's attribute rules, so a job behaves the same on Windows, on POSIX
 // and against the in-memory file system of the tests.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ struct DirEntry {
     FolderIdentity identity;     // for folders, where the backend knows it
 };
 
+// A file opened for reading, as the extraction job holds each container
+// while it decides where the payload goes.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    virtual const std::string& path() const = 0;
+    /// The file's length when it was opened.
+    virtual std::uint64_t size() const = 0;
+    /// Reads up to into.size() bytes from offset; fewer at the end, none past it. Throws FileError.
+    virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -70,6 +83,16 @@ public:
     /// file", "Cannot read file", "Out of memory ...") with the path and reason;
     /// a name that is not a regular file is refused without being opened.
     virtual void readFile(const std::string& path, ByteBuffer& into) = 0;
+
+    /// Opens a regular file for reading. Throws FileError ("Cannot open file");
+    /// a name that is not a regular file is refused without being opened.
+    virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
+
+    /// Writes the bytes of source from offset to its end as the whole content
+    /// of path, with the same whole-or-nothing rules as writeFile. The bytes
+    /// go from file to file without passing through the caller's memory where
+    /// the system allows it. Throws FileError.
+    virtual void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) = 0;
 
     /// Writes bytes as the whole content of path, creating or replacing it,
     /// whole or not at all: on failure neither a partial file nor a temporary

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 #include <utility>
 
 #include "platform/file_error.h"
@@ -18,20 +19,6 @@ namespace tamblet {
 namespace {
 
 std::string systemReason(int error) { return std::strerror(error); }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool isDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -66,6 +53,8 @@ ssize_t writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+PosixFileSystem::PosixFileSystem() : processId_(static_cast<long>(::getpid())) {}
+
 std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
     std::vector<DirEntry> entries;
     const std::string_view mask = fileNamePart(pattern, PathStyle::Posix);
@@ -81,8 +70,12 @@ std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std
         if (!wildcardMatches(mask, item->d_name)) continue;
         struct stat st {};
         DirEntry entry{item->d_name, kArchive, {}};
-        // Symlinks are followed; a dangling one shows as a file whose read fails.
-        if (::fstatat(dirFd, item->d_name, &st, 0) == 0) {
+        // A plain file is known from the listing alone: looking each one up
+        // would double the cost of a search. Everything else is looked up,
+        // following symlinks; a dangling one shows as a file whose read fails.
+        if (item->d_type == DT_REG) {
+            if (item->d_name[0] == '.') entry.attributes |= kHidden;
+        } else if (::fstatat(dirFd, item->d_name, &st, 0) == 0) {
             entry.attributes = attributesOf(item->d_name, st);
             if (S_ISDIR(st.st_mode)) entry.identity = identityOf(st);
         } else if (item->d_name[0] == '.') {
@@ -108,22 +101,82 @@ bool PosixFileSystem::folderExists(const std::string& path) {
 
 bool PosixFileSystem::createFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
-void PosixFileSystem::readFile(const std::string& path, ByteBuffer& into) {
-    // A FIFO or device must never be opened: opening could block or have side effects.
+namespace {
+
+// Opens a regular file for reading. A FIFO or device is refused before it is
+// opened: opening one could block or have side effects.
+Descriptor openRegularFile(const std::string& path, std::uint64_t& size) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw cannotOpen(path, systemReason(errno));
     if (!S_ISREG(st.st_mode)) throw cannotOpen(path, S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
-
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) throw cannotOpen(path, systemReason(errno));
     if (::fstat(fd.get(), &st) != 0) throw cannotRead(path, systemReason(errno));
     if (!S_ISREG(st.st_mode)) throw cannotOpen(path, "not a regular file");
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
 
-    // Read to the end even when the file changed size since fstat.
-    std::size_t expected = static_cast<std::size_t>(st.st_size);
+class PosixInputFile final : public InputFile {
+public:
+    PosixInputFile(std::string path, Descriptor fd, std::uint64_t size)
+        : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
+    const std::string& path() const override { return path_; }
+    std::uint64_t size() const override { return size_; }
+    int descriptor() const { return fd_.get(); }
+
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t n = ::pread(fd_.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw cannotRead(path_, systemReason(errno));
+            }
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+private:
+    std::string path_;
+    Descriptor fd_;
+    std::uint64_t size_;
+};
+
+// Copies from offset to the end of source into output; 0 or the errno of the failure.
+int copyTail(PosixInputFile& source, std::uint64_t offset, int output) {
+    // In the kernel where it can, so the bytes never pass through our memory.
+    loff_t from = static_cast<loff_t>(offset);
+    for (;;) {
+        const ssize_t n = ::copy_file_range(source.descriptor(), &from, output, nullptr, 1 << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+        break;  // not supported between these files: copy through a buffer
+    }
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::pread(source.descriptor(), buffer.data(), buffer.size(), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (writeAll(output, buffer.data(), static_cast<std::size_t>(n)) < 0) return errno;
+        from += n;
+    }
+}
+
+}  // namespace
+
+void PosixFileSystem::readFile(const std::string& path, ByteBuffer& into) {
+    std::uint64_t size = 0;
+    Descriptor fd = openRegularFile(path, size);
+    // Read to the end even when the file changed size since it was opened.
     std::size_t done = 0;
     try {
-        into.resize(expected);
+        into.resize(static_cast<std::size_t>(size));
         for (;;) {
             if (done == into.size()) into.resize(into.size() + 65536);
             const ssize_t n = ::read(fd.get(), into.data() + done, into.size() - done);
@@ -141,35 +194,76 @@ void PosixFileSystem::readFile(const std::string& path, ByteBuffer& into) {
     into.resize(done);
 }
 
+std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
+    std::uint64_t size = 0;
+    Descriptor fd = openRegularFile(path, size);
+    return std::make_unique<PosixInputFile>(path, std::move(fd), size);
+}
+
 void PosixFileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    replaceWholeOrNothing(path, [&](int output) {
+        return writeAll(output, bytes.data(), bytes.size()) < 0 ? errno : 0;
+    });
+}
+
+void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
+    auto* posixSource = dynamic_cast<PosixInputFile*>(&source);
+    if (posixSource == nullptr) throw cannotWrite(path, "the source was not opened by this file system");
+    replaceWholeOrNothing(path, [&](int output) { return copyTail(*posixSource, offset, output); });
+}
+
+std::string PosixFileSystem::temporaryName(const std::string& folder) {
+    return folder + ".tamblet-" + std::to_string(processId_) + "-" + std::to_string(++temporaryCounter_) + ".part";
+}
+
+void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw cannotCreate(path, "a folder of that name exists");
-        if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw cannotCreate(path, "a folder of that name exists");
+    if (exists && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
+
+    const std::string folder(folderPart(path, PathStyle::Posix));
+    if (!exists) {
+        // A new file is written without a name and named once it is complete:
+        // one change to the folder, and nothing to clean up when it fails.
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) return writeUnnamedThenName(path, Descriptor(fd), writeContent);
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate(path, systemReason(errno));
     }
 
     // Written beside the target under a hidden name, then renamed over it, so
     // the target is either the old file or the whole new one.
-    const std::string folder(folderPart(path, PathStyle::Posix));
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + ".tamblet-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCounter_) + ".part";
+        temporary = temporaryName(folder);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) throw cannotCreate(path, systemReason(errno));
     }
-
     Descriptor output(fd);
-    if (writeAll(output.get(), bytes.data(), bytes.size()) < 0) {
-        const int error = errno;
+    int error = writeContent(output.get());
+    if (::close(output.release()) != 0 && error == 0) error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
         throw cannotWrite(path, systemReason(error));
     }
-    if (::close(output.release()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw cannotWrite(path, systemReason(error));
-    }
+    renameOver(temporary, path);
+}
+
+void PosixFileSystem::writeUnnamedThenName(const std::string& path, Descriptor output,
+                                            const std::function<int(int)>& writeContent) {
+    // On failure the unnamed file vanishes with its descriptor.
+    if (const int error = writeContent(output.get()); error != 0) throw cannotWrite(path, systemReason(error));
+    const std::string self = "/proc/self/fd/" + std::to_string(output.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    // The name appeared meanwhile: name the file beside it and rename it over.
+    const std::string temporary = temporaryName(std::string(folderPart(path, PathStyle::Posix)));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        throw cannotCreate(path, systemReason(errno));
+    renameOver(temporary, path);
+}
+
+void PosixFileSystem::renameOver(const std::string& temporary, const std::string& path) {
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());

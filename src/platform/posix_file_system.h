@@ -1,23 +1,39 @@
 #pragma once
 // The file-system seam on a POSIX system, with the platform's Windows-like
 // rules mapped onto it: a name that starts with "." is hidden, a file without
-// its owner's write permission is read-only, masks ignore case, and names are
-// bytes that pass through unchanged.
+// its owner's write permission is read-only (a listing shows that only for
+// entries it has to look up anyway: folders and links, not plain files),
+// masks ignore case, and names are bytes that pass through unchanged.
+#include <functional>
+
 #include "platform/file_system.h"
+#include "platform/posix_descriptor.h"
 
 namespace tamblet {
 
 class PosixFileSystem final : public FileSystem {
 public:
+    PosixFileSystem();
     PathStyle style() const override { return PathStyle::Posix; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
     bool createFolder(const std::string& path) override;
     void readFile(const std::string& path, ByteBuffer& into) override;
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override;
+    void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
     bool sameFile(const std::string& a, const std::string& b) override;
 
 private:
+    // Creates a temporary beside path, lets writeContent fill it (it returns 0
+    // or an errno), and renames it over path; removes it on any failure.
+    void replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent);
+    void writeUnnamedThenName(const std::string& path, Descriptor output, const std::function<int(int)>& writeContent);
+    void renameOver(const std::string& temporary, const std::string& path);
+    // A fresh hidden name in folder for a file that is being written.
+    std::string temporaryName(const std::string& folder);
+
+    long processId_;
     unsigned temporaryCounter_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "support/memory_file_system.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/file_error.h"
 #include "platform/wildcard.h"
@@ -11,6 +12,27 @@ namespace {
 constexpr PathStyle kWindows = PathStyle::Windows;
 
 bool isDriveRoot(const std::string& path) { return path.size() == 3 && path[1] == ':' && path[2] == '\\'; }
+
+// A snapshot of the file's bytes when it was opened.
+class MemoryInputFile final : public InputFile {
+public:
+    MemoryInputFile(std::string path, std::vector<std::uint8_t> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    const std::string& path() const override { return path_; }
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - offset);
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+        return n;
+    }
+    std::span<const std::uint8_t> from(std::uint64_t offset) const {
+        return std::span<const std::uint8_t>(bytes_).subspan(std::min<std::size_t>(offset, bytes_.size()));
+    }
+
+private:
+    std::string path_;
+    std::vector<std::uint8_t> bytes_;
+};
 
 }  // namespace
 
@@ -114,12 +136,21 @@ bool MemoryFileSystem::createFolder(const std::string& path) {
     return true;
 }
 
-void MemoryFileSystem::readFile(const std::string& path, ByteBuffer& into) {
+std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& path) {
     const Node* node = find(path);
     if (node == nullptr) throw cannotOpen(path, "The system cannot find the file specified.");
     if (node->folder || unreadable_.contains(key(path))) throw cannotOpen(path, "Access is denied.");
-    into.resize(node->bytes.size());
-    std::copy(node->bytes.begin(), node->bytes.end(), into.data());
+    return std::make_unique<MemoryInputFile>(path, node->bytes);
+}
+
+void MemoryFileSystem::readFile(const std::string& path, ByteBuffer& into) {
+    const auto file = openForReading(path);
+    into.resize(file->size());
+    file->readAt(0, {into.data(), into.size()});
+}
+
+void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
+    writeFile(path, dynamic_cast<MemoryInputFile&>(source).from(offset));
 }
 
 void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
