@@ -22,6 +22,9 @@ public:
     /// existing file is not asked about. Nothing when cancelled.
     virtual std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName) = 0;
 
+    /// A plain message box (no icon, one OK button).
+    virtual void showMessage(const std::string& title, const std::string& text) = 0;
+
     /// An information box (information icon, one OK button).
     virtual void showInformation(const std::string& title, const std::string& text) = 0;
 

@@ -76,7 +76,7 @@ public:
     std::vector<std::string> prompts;                          // folder browser prompts
     std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
     std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
-    std::vector<std::pair<std::string, std::string>> boxes;    // "information"/"error" + title, text
+    std::vector<std::pair<std::string, std::string>> boxes;    // "message"/"information"/"error" + title, text
 
     std::optional<std::string> browseForFolder(const std::string& prompt) override {
         prompts.push_back(prompt);
@@ -89,6 +89,9 @@ public:
     std::optional<std::string> saveFile(const std::string& filter, const std::string& proposed) override {
         saved.emplace_back(filter, proposed);
         return next(saveAnswers);
+    }
+    void showMessage(const std::string& title, const std::string& text) override {
+        boxes.emplace_back("message " + title, text);
     }
     void showInformation(const std::string& title, const std::string& text) override {
         boxes.emplace_back("information " + title, text);

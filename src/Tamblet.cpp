@@ -1,0 +1,22 @@
+// Program start of the window: application title "Tamblet", the main window,
+// the event loop until it closes.
+#include <QApplication>
+#include <QDir>
+
+#include "platform/posix_file_system.h"
+#include "platform/registry.h"
+#include "ui/qt/Main.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tamblet"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tamblet"));
+    QApplication::setApplicationVersion(QStringLiteral(TAMBLET_VERSION));
+
+    tamblet::PosixFileSystem fileSystem;
+    tamblet::NoRegistry registry;
+    // Where "C:\" would be on Windows: the user's home folder.
+    tamblet::ui::TfrmMain frmMain({fileSystem, registry, nullptr, QDir::homePath().toStdString() + "/"});
+    frmMain.show();
+    return QApplication::exec();
+}

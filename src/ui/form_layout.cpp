@@ -1,0 +1,33 @@
+#include "ui/form_layout.h"
+
+namespace tamblet::ui {
+namespace {
+
+// Position and length along one axis.
+void anchorAxis(int& position, int& length, bool nearEdge, bool farEdge, int designExtent, int actualExtent) {
+    const int growth = actualExtent - designExtent;
+    if (nearEdge && farEdge) length += growth;
+    else if (farEdge) position += growth;
+    else if (!nearEdge) position += growth / 2;  // anchored to neither edge: keeps its relative place
+}
+
+}  // namespace
+
+Rect anchoredRect(const Rect& design, unsigned anchors, Size designPage, Size actualPage) {
+    Rect rect = design;
+    anchorAxis(rect.left, rect.width, anchors & kAnchorLeft, anchors & kAnchorRight, designPage.width, actualPage.width);
+    anchorAxis(rect.top, rect.height, anchors & kAnchorTop, anchors & kAnchorBottom, designPage.height, actualPage.height);
+    if (rect.width < 0) rect.width = 0;
+    if (rect.height < 0) rect.height = 0;
+    return rect;
+}
+
+const ControlLayout* findControl(std::string_view name) {
+    for (const ControlLayout& control : kExtractionTab)
+        if (control.name == name) return &control;
+    for (const ControlLayout& control : kPackagingTab)
+        if (control.name == name) return &control;
+    return nullptr;
+}
+
+}  // namespace tamblet::ui

@@ -1,0 +1,61 @@
+#pragma once
+// The main window's design: where each control stands, which edges of its
+// page it keeps its distance to, and the tab order. Both windows (Qt and
+// Win32) place their controls from this one table.
+#include <span>
+#include <string_view>
+
+namespace tamblet::ui {
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+enum Anchor : unsigned { kAnchorLeft = 1, kAnchorTop = 2, kAnchorRight = 4, kAnchorBottom = 8 };
+
+struct ControlLayout {
+    std::string_view name;
+    Rect rect;         // in the tab page, at design size
+    unsigned anchors;
+    int tabOrder;      // -1: not a tab stop
+};
+
+inline constexpr Size kClientSize{742, 533};
+inline constexpr Size kPageSize{734, 505};  // client area of a tab page at design size
+
+// The first tab ("SMF -> WAV/MP3").
+inline constexpr ControlLayout kExtractionTab[] = {
+    {"Label1", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1},
+    {"edtSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
+    {"SpeedButton1", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"Label2", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1},
+    {"edtTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
+    {"SpeedButton2", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"Memo", {8, 104, 716, 348}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 2},
+    {"Bar", {8, 465, 521, 24}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"lblProgress", {8, 470, 521, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 3},
+    {"btnClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
+};
+
+// The second tab ("WAV -> BSC/SMF").
+inline constexpr ControlLayout kPackagingTab[] = {
+    {"Button1", {16, 16, 185, 25}, kAnchorLeft | kAnchorTop, 0},
+};
+
+// Where a control designed at design within a page of size designPage stands
+// when the page measures actualPage: an edge anchored to the page keeps its
+// distance to it, so a control anchored left and right stretches, one
+// anchored only right (or bottom) moves with that edge.
+Rect anchoredRect(const Rect& design, unsigned anchors, Size designPage, Size actualPage);
+
+// The layout entry of the control called name, or nullptr.
+const ControlLayout* findControl(std::string_view name);
+
+}  // namespace tamblet::ui

@@ -1,0 +1,72 @@
+#pragma once
+// The main window's logic, once for every toolkit: what FormCreate and the
+// click handlers do, over the seams. A toolkit supplies the controls
+// (FormControls, ExtractionView) and the services (dialogs, event pump, file
+// system, registry); see ui/qt and ui/win32.
+#include <string>
+
+#include "jobs/abort_flag.h"
+#include "jobs/dialogs.h"
+#include "jobs/event_pump.h"
+#include "jobs/extraction_job.h"
+#include "jobs/extraction_view.h"
+#include "jobs/packaging_job.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace tamblet::ui {
+
+inline constexpr const char* kFolderPrompt = "Select folder for .smf files:";
+inline constexpr const char* kDesignSourceText = "C:\\";
+inline constexpr const char* kDesignTargetText = "<select target folder>";
+
+// What the handlers do to the window beyond the extraction job's view.
+class FormControls {
+public:
+    virtual ~FormControls() = default;
+    virtual void setSourceFolderText(const std::string& text) = 0;
+    virtual void setTargetFolderText(const std::string& text) = 0;
+    virtual void setSourceFolderHint(const std::string& hint) = 0;  // tooltip
+    virtual void selectFirstTab() = 0;
+    virtual std::string closeCaption() = 0;
+    virtual void closeWindow() = 0;
+};
+
+struct FormServices {
+    ExtractionView& view;
+    FormControls& controls;
+    FileSystem& fileSystem;
+    EventPump& events;
+    Dialogs& dialogs;
+    Registry& registry;
+    AbortFlag& abort;
+    // What the source field shows when the game's folder is not found: "C:\"
+    // on Windows, the user's home folder elsewhere.
+    std::string startFolder;
+};
+
+class MainForm {
+public:
+    explicit MainForm(FormServices services) : s_(services) {}
+
+    // Proposes the game's sound folder as the source and shows the first tab.
+    void FormCreate();
+    // Both folder buttons: the chosen folder, with a final separator, into the button's field.
+    void SpeedButtonClick(const std::string& senderName);
+    // The extraction job.
+    ExtractionOutcome btnStartClick();
+    // Abort while the job runs (the caption reads "Abort"), otherwise close the window.
+    void btnCloseClick();
+    // The packaging job.
+    void Button1Click();
+
+private:
+    FormServices s_;
+    PackagingMemory packaging_;
+};
+
+// The game's sound folder below an install folder. A value without its final
+// separator still means that folder; an empty value stays a relative path.
+std::string soundFolderOf(const std::string& installFolder, PathStyle style);
+
+}  // namespace tamblet::ui

@@ -1,0 +1,47 @@
+#include "ui/qt/qt_dialogs.h"
+
+#include <QMessageBox>
+
+namespace tamblet::ui {
+namespace {
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+std::optional<std::string> QtDialogs::browseForFolder(const std::string& prompt) {
+    // The prompt is the dialog's title, the one line of its own it shows above the folders.
+    const QString folder = QFileDialog::getExistingDirectory(owner_, text(prompt), QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+std::optional<std::string> QtDialogs::run(QFileDialog* dialog, const std::string& filter, const std::string& proposed) {
+    dialog->setNameFilter(text(filter));
+    dialog->selectFile(text(proposed));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    return dialog->selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> QtDialogs::openFile(const std::string& filter, const std::string& proposedPath) {
+    return run(openDialog_, filter, proposedPath);
+}
+
+std::optional<std::string> QtDialogs::saveFile(const std::string& filter, const std::string& proposedName) {
+    return run(saveDialog_, filter, proposedName);
+}
+
+void QtDialogs::showMessage(const std::string& title, const std::string& message) {
+    QMessageBox box(QMessageBox::NoIcon, text(title), text(message), QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+void QtDialogs::showInformation(const std::string& title, const std::string& message) {
+    QMessageBox::information(owner_, text(title), text(message));
+}
+
+void QtDialogs::showError(const std::string& title, const std::string& message) {
+    QMessageBox::critical(owner_, text(title), text(message));
+}
+
+}  // namespace tamblet::ui

@@ -1,0 +1,29 @@
+#pragma once
+// The dialogs seam with Qt's file dialogs and message boxes.
+#include <QFileDialog>
+
+#include "jobs/dialogs.h"
+
+namespace tamblet::ui {
+
+class QtDialogs final : public Dialogs {
+public:
+    QtDialogs(QWidget* owner, QFileDialog* openDialog, QFileDialog* saveDialog)
+        : owner_(owner), openDialog_(openDialog), saveDialog_(saveDialog) {}
+
+    std::optional<std::string> browseForFolder(const std::string& prompt) override;
+    std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath) override;
+    std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName) override;
+    void showMessage(const std::string& title, const std::string& text) override;
+    void showInformation(const std::string& title, const std::string& text) override;
+    void showError(const std::string& title, const std::string& text) override;
+
+private:
+    std::optional<std::string> run(QFileDialog* dialog, const std::string& filter, const std::string& proposed);
+
+    QWidget* owner_;
+    QFileDialog* openDialog_;
+    QFileDialog* saveDialog_;
+};
+
+}  // namespace tamblet::ui

@@ -1,0 +1,292 @@
+// Facts about the Qt window, run offscreen: layout, the handlers through
+// real clicks, and the job's effect on the controls.
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "formats/bsc.h"
+#include "formats/smf.h"
+#include "platform/posix_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/recording_view.h"
+#include "support/temp_folder.h"
+#include "ui/form_layout.h"
+#include "ui/qt/Main.h"
+
+using namespace tamblet;
+using namespace tamblet::ui;
+
+namespace {
+
+// Answers "InstallDir" from a script.
+class ScriptedRegistry final : public Registry {
+public:
+    std::optional<std::string> value;
+    bool wrongKind = false;
+    std::optional<std::string> readInstallDir() override {
+        if (wrongKind) throw InvalidRegistryData(kInstallDirValue);
+        return value;
+    }
+};
+
+struct Fixture {
+    explicit Fixture(FileSystem& fs, std::string startFolder = "/home/me/")
+        : window({fs, registry, &dialogs, std::move(startFolder)}) {}
+    ScriptedRegistry registry;
+    testing::ScriptedDialogs dialogs;
+    TfrmMain window;
+};
+
+std::vector<std::uint8_t> wave(const std::string& tail) {
+    const std::string text = "RIFF" + tail;
+    return {text.begin(), text.end()};
+}
+
+QStringList memoLines(const TfrmMain& window) { return window.Memo->toPlainText().split(QLatin1Char('\n')); }
+
+// Runs action at every pass of the window's event pump (and of the event loop).
+class OnEveryPass {
+public:
+    explicit OnEveryPass(std::function<void()> action) {
+        QObject::connect(&timer_, &QTimer::timeout, std::move(action));
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsStandWhereTheDesignSaysAndFollowTheirAnchors() {
+        testing::MemoryFileSystem fs;
+        Fixture f(fs);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QCOMPARE(f.window.size(), QSize(742, 533));
+        QVERIFY(f.window.windowTitle().startsWith(QStringLiteral("Tamblet 2")));
+        const QSize designPage = f.window.Tab1->size();
+
+        auto checkAll = [&](const char* when) {
+            const Size actual{f.window.Tab1->width(), f.window.Tab1->height()};
+            for (const ControlLayout& control : kExtractionTab) {
+                auto* widget = f.window.Tab1->findChild<QWidget*>(QString::fromUtf8(control.name.data(), int(control.name.size())));
+                QVERIFY2(widget != nullptr, control.name.data());
+                const Rect r = anchoredRect(control.rect, control.anchors, {designPage.width(), designPage.height()}, actual);
+                QVERIFY2(widget->geometry() == QRect(r.left, r.top, r.width, r.height),
+                         qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(control.name.data()), QLatin1String(when))));
+            }
+        };
+        checkAll("at design size");
+        for (const ControlLayout& control : kExtractionTab) {  // design size: exactly the table
+            auto* widget = f.window.Tab1->findChild<QWidget*>(QString::fromUtf8(control.name.data(), int(control.name.size())));
+            QCOMPARE(widget->geometry(), QRect(control.rect.left, control.rect.top, control.rect.width, control.rect.height));
+        }
+
+        f.window.setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(f.window.width() > 742 && f.window.height() > 533);
+        QTRY_VERIFY(f.window.Tab1->width() > designPage.width());
+        checkAll("maximized");
+        const int grownBy = f.window.Tab1->width() - designPage.width();
+        QCOMPARE(f.window.edtSourceFolder->width(), 692 + grownBy);
+        QCOMPARE(f.window.SpeedButton1->x(), 702 + grownBy);
+        QCOMPARE(f.window.Label1->geometry(), QRect(8, 8, 63, 13));
+
+        f.window.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(f.window.size(), QSize(742, 533));
+        QTRY_COMPARE(f.window.btnStart->geometry(), QRect(561, 464, 75, 25));
+        checkAll("restored");
+    }
+
+    void captionsTabsAndDesignTexts() {
+        testing::MemoryFileSystem fs;
+        Fixture f(fs, "C:\\");
+        QCOMPARE(f.window.PageControl1->count(), 2);
+        QCOMPARE(f.window.PageControl1->tabText(0), QStringLiteral("SMF -> WAV/MP3"));
+        QCOMPARE(f.window.PageControl1->tabText(1), QStringLiteral("WAV -> BSC/SMF"));
+        QCOMPARE(f.window.PageControl1->currentIndex(), 0);
+        QCOMPARE(f.window.Label2->text(), QStringLiteral("Target folder"));
+        QCOMPARE(f.window.edtSourceFolder->text(), QStringLiteral("C:\\"));
+        QCOMPARE(f.window.edtTargetFolder->text(), QStringLiteral("<select target folder>"));
+        QVERIFY(f.window.edtSourceFolder->isReadOnly() && f.window.edtTargetFolder->isReadOnly());
+        QVERIFY(f.window.Bar->isHidden() && f.window.lblProgress->isHidden());
+        QCOMPARE(f.window.Button1->geometry(), QRect(16, 16, 185, 25));
+        for (const char* name : {"PageControl1", "Tab1", "Tab2", "Label1", "Label2", "SpeedButton1", "SpeedButton2", "Bar",
+                                 "lblProgress", "edtSourceFolder", "edtTargetFolder", "Memo", "btnStart", "btnClose",
+                                 "Button1", "OpenDialog", "SaveDialog"})
+            QVERIFY2(f.window.findChild<QObject*>(QLatin1String(name)) != nullptr, name);
+    }
+
+    void startWithoutTargetOnlyAsksForIt() {
+        testing::MemoryFileSystem fs;
+        Fixture f(fs, "C:\\");
+        f.window.btnStart->click();
+        QCOMPARE(f.dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{{"message Tamblet", "Select target folder first."}}));
+        QCOMPARE(f.window.Memo->toPlainText(), QString());
+        QCOMPARE(f.window.btnClose->text(), QStringLiteral("Close"));
+        QVERIFY(f.window.btnStart->isEnabled());
+    }
+
+    void extractionThroughTheWindow() {
+        testing::TempFolder tmp;
+        tmp.write("game/speech/a.smf", smf::wrap(wave("a")));
+        tmp.write("game/b.smf", smf::wrap(wave("b")));
+        std::filesystem::create_directories(tmp / "out");
+        PosixFileSystem fs;
+        Fixture f(fs);
+        f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
+        f.window.SpeedButton1->click();
+        f.window.SpeedButton2->click();
+        QCOMPARE(f.window.edtSourceFolder->text().toStdString(), tmp / "game/");
+        QCOMPARE(f.window.edtTargetFolder->text().toStdString(), tmp / "out/");
+
+        f.window.eventPump().setInterval(0);
+        QStringList seenWhileRunning;
+        OnEveryPass watch([&] {
+            if (!f.window.jobRunning() || !seenWhileRunning.isEmpty()) return;
+            seenWhileRunning << f.window.btnClose->text()
+                             << QString::number(f.window.btnStart->isEnabled() + f.window.SpeedButton1->isEnabled() +
+                                                f.window.SpeedButton2->isEnabled())
+                             << QString::number(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
+        });
+        f.window.btnStart->click();
+
+        QCOMPARE(seenWhileRunning, (QStringList{"Abort", "0", QString::number(Qt::WaitCursor)}));
+        QCOMPARE(testing::readWholeFile(tmp / "out/speech/a.wav"), wave("a"));
+        QCOMPARE(testing::readWholeFile(tmp / "out/b.wav"), wave("b"));
+        QCOMPARE(memoLines(f.window), (QStringList{"Searching .smf files...", "", "Starting...", "", "b.wav", "speech/a.wav",
+                                                  "", "Finished.", ""}));
+        QCOMPARE(f.window.btnClose->text(), QStringLiteral("Close"));
+        QVERIFY(f.window.btnStart->isEnabled() && f.window.SpeedButton1->isEnabled() && f.window.SpeedButton2->isEnabled());
+        QVERIFY(f.window.Bar->isHidden() && f.window.lblProgress->isHidden());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(f.window.Bar->state().position, 1);
+    }
+
+    void abortClickedWhileRunningStopsAfterTheCurrentFile() {
+        testing::TempFolder tmp;
+        for (int i = 0; i < 10; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave("x")));
+        std::filesystem::create_directories(tmp / "out");
+        PosixFileSystem fs;
+        Fixture f(fs);
+        f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
+        f.window.SpeedButton1->click();
+        f.window.SpeedButton2->click();
+        f.window.show();
+        f.window.eventPump().setInterval(0);
+        OnEveryPass clickAbort([&] {
+            if (f.window.lblProgress->text() == QStringLiteral("File 3/10") && f.window.btnClose->text() == "Abort")
+                f.window.btnClose->click();
+        });
+        f.window.btnStart->click();
+        QVERIFY(std::filesystem::exists(tmp / "out/f2.wav"));
+        QVERIFY(!std::filesystem::exists(tmp / "out/f3.wav"));
+        QCOMPARE(memoLines(f.window).mid(memoLines(f.window).size() - 2), (QStringList{"Finished.", ""}));
+        QVERIFY2(f.window.isVisible(), "Abort does not close the window");
+        f.window.btnClose->click();  // reads "Close" again: closes
+        QVERIFY(!f.window.isVisible());
+    }
+
+    void closingTheWindowDuringARunWaitsForItsEnd() {
+        testing::TempFolder tmp;
+        for (int i = 0; i < 5; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave("x")));
+        std::filesystem::create_directories(tmp / "out");
+        PosixFileSystem fs;
+        Fixture f(fs);
+        f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
+        f.window.SpeedButton1->click();
+        f.window.SpeedButton2->click();
+        f.window.show();
+        f.window.eventPump().setInterval(0);
+        bool closedDuringRun = false;
+        OnEveryPass closeIt([&] {
+            if (f.window.lblProgress->text() == QStringLiteral("File 2/5") && !closedDuringRun) {
+                closedDuringRun = f.window.close();
+            }
+        });
+        f.window.btnStart->click();
+        QVERIFY(!closedDuringRun);
+        for (int i = 0; i < 5; ++i) QVERIFY(std::filesystem::exists(tmp / ("out/f" + std::to_string(i) + ".wav")));
+        QVERIFY(!f.window.isVisible());
+    }
+
+    void startFolderFromTheRegistry_data() {
+        QTest::addColumn<QString>("value");  // "<none>": key absent, "<dword>": wrong kind
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sound folder present") << "C:\\Games\\Game\\" << "C:\\Games\\Game\\ww2\\data\\sound\\wav\\";
+        QTest::newRow("no final separator, sound folder present") << "C:\\Games\\Game" << "C:\\Games\\Game\\ww2\\data\\sound\\wav\\";
+        QTest::newRow("install folder only") << "C:\\Games\\Other\\" << "C:\\Games\\Other\\";
+        QTest::newRow("install folder only, no final separator") << "C:\\Games\\Other" << "C:\\Games\\Other";
+        QTest::newRow("names no folder") << "C:\\Nowhere\\" << "C:\\";
+        QTest::newRow("empty value") << "" << "C:\\";
+        QTest::newRow("key absent") << "<none>" << "C:\\";
+        QTest::newRow("wrong kind") << "<dword>" << "C:\\";
+    }
+
+    void startFolderFromTheRegistry() {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        testing::MemoryFileSystem fs;
+        fs.addFolder("C:\\Games\\Game\\ww2\\data\\sound\\wav");
+        fs.addFolder("C:\\Games\\Other");
+        // The registry is read while the window is made, so it is set up first.
+        ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        if (value == "<dword>") registry.wrongKind = true;
+        else if (value != "<none>") registry.value = value.toStdString();
+        TfrmMain window({fs, registry, &dialogs, "C:\\"});
+        QCOMPARE(window.edtSourceFolder->text(), shown);
+        QCOMPARE(window.PageControl1->currentIndex(), 0);
+        if (value == "<dword>")
+            QCOMPARE(dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{{"error Tamblet", "Invalid data type for 'InstallDir'"}}));
+        else
+            QVERIFY(dialogs.boxes.empty());
+    }
+
+    void folderButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer");  // "<cancel>"
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("source") << "SpeedButton1" << "D:\\snd" << "D:\\snd\\" << "<select target folder>";
+        QTest::newRow("target") << "SpeedButton2" << "D:\\out" << "C:\\" << "D:\\out\\";
+        QTest::newRow("drive root") << "SpeedButton2" << "C:\\" << "C:\\" << "C:\\";
+        QTest::newRow("cancel source") << "SpeedButton1" << "<cancel>" << "C:\\" << "<select target folder>";
+        QTest::newRow("cancel target") << "SpeedButton2" << "<cancel>" << "C:\\" << "<select target folder>";
+    }
+
+    void folderButtons() {
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        testing::MemoryFileSystem fs;
+        Fixture f(fs, "C:\\");
+        f.dialogs.folderAnswers.push_back(answer == "<cancel>" ? std::nullopt : std::optional(answer.toStdString()));
+        f.window.findChild<QToolButton*>(button)->click();
+        QCOMPARE(f.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:"}));
+        QCOMPARE(f.window.edtSourceFolder->text(), source);
+        QCOMPARE(f.window.edtTargetFolder->text(), target);
+    }
+
+    void packagingButtonWritesBothFiles() {
+        testing::MemoryFileSystem fs;
+        fs.addFile("C:\\snd\\door.wav", wave("door"));
+        fs.addFolder("D:\\mod");
+        Fixture f(fs, "C:\\");
+        f.dialogs.openAnswers = {"C:\\snd\\door.wav"};
+        f.dialogs.saveAnswers = {"D:\\mod\\door.bsc"};
+        f.window.Button1->click();
+        QCOMPARE(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(wave("door")));
+        QCOMPARE(fs.fileBytes("D:\\mod\\door.bsc"), bsc::buildDescriptor("door"));
+        QCOMPARE(f.dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{{"information Information", "Files saved."}}));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
