@@ -24,6 +24,7 @@ struct ControlLayout {
     Rect rect;         // in the tab page, at design size
     unsigned anchors;
     int tabOrder;      // -1: not a tab stop
+    bool autoSize = false;  // a label that grows to fit its caption in the system's font
 };
 
 inline constexpr Size kClientSize{742, 533};
@@ -31,10 +32,10 @@ inline constexpr Size kPageSize{734, 505};  // client area of a tab page at desi
 
 // The first tab ("SMF -> WAV/MP3").
 inline constexpr ControlLayout kExtractionTab[] = {
-    {"Label1", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1},
+    {"Label1", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
     {"SpeedButton1", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"Label2", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1},
+    {"Label2", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
     {"SpeedButton2", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, -1},
     {"Memo", {8, 104, 716, 348}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 2},

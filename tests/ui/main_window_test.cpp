@@ -78,12 +78,17 @@ private slots:
                 auto* widget = f.window.Tab1->findChild<QWidget*>(QString::fromUtf8(control.name.data(), int(control.name.size())));
                 QVERIFY2(widget != nullptr, control.name.data());
                 const Rect r = anchoredRect(control.rect, control.anchors, {designPage.width(), designPage.height()}, actual);
+                if (control.autoSize) {  // a label fits its caption: at least its design size
+                    QVERIFY(widget->x() == r.left && widget->y() == r.top && widget->width() >= r.width);
+                    continue;
+                }
                 QVERIFY2(widget->geometry() == QRect(r.left, r.top, r.width, r.height),
                          qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(control.name.data()), QLatin1String(when))));
             }
         };
         checkAll("at design size");
         for (const ControlLayout& control : kExtractionTab) {  // design size: exactly the table
+            if (control.autoSize) continue;
             auto* widget = f.window.Tab1->findChild<QWidget*>(QString::fromUtf8(control.name.data(), int(control.name.size())));
             QCOMPARE(widget->geometry(), QRect(control.rect.left, control.rect.top, control.rect.width, control.rect.height));
         }
@@ -95,7 +100,7 @@ private slots:
         const int grownBy = f.window.Tab1->width() - designPage.width();
         QCOMPARE(f.window.edtSourceFolder->width(), 692 + grownBy);
         QCOMPARE(f.window.SpeedButton1->x(), 702 + grownBy);
-        QCOMPARE(f.window.Label1->geometry(), QRect(8, 8, 63, 13));
+        QCOMPARE(f.window.Label1->pos(), QPoint(8, 8));
 
         f.window.setWindowState(Qt::WindowNoState);
         QTRY_COMPARE(f.window.size(), QSize(742, 533));

@@ -1,5 +1,7 @@
 #include "ui/qt/anchored_page.h"
 
+#include <algorithm>
+
 namespace tamblet::ui {
 
 void AnchoredPage::placeControls() {
@@ -8,7 +10,12 @@ void AnchoredPage::placeControls() {
         QWidget* child = findChild<QWidget*>(QString::fromUtf8(control.name.data(), static_cast<int>(control.name.size())),
                                              Qt::FindDirectChildrenOnly);
         if (child == nullptr) continue;
-        const Rect r = anchoredRect(control.rect, control.anchors, reference_, actual);
+        Rect r = anchoredRect(control.rect, control.anchors, reference_, actual);
+        if (control.autoSize) {
+            const QSize fits = child->sizeHint();
+            r.width = std::max(r.width, fits.width());
+            r.height = std::max(r.height, fits.height());
+        }
         child->setGeometry(r.left, r.top, r.width, r.height);
     }
 }
