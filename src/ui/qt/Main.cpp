@@ -57,7 +57,7 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         ExtractionWidgets{edtSourceFolder, edtTargetFolder, SpeedButton1, SpeedButton2, btnStart, btnClose, Memo,
                           lblProgress, Bar},
         *dialogs_);
-    pump_ = std::make_unique<QtEventPump>([this] { view_->flush(); });
+    pump_ = std::make_unique<QtEventPump>([this] { view_->refresh(); });
     form_ = std::make_unique<MainForm>(FormServices{*view_, *this, services_.fileSystem, *pump_, *dialogs_,
                                                     services_.registry, abort_, services_.startFolder});
 

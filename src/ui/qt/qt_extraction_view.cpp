@@ -8,12 +8,30 @@
 namespace tamblet::ui {
 
 void QtExtractionView::flush() {
-    if (!pendingLog_.isEmpty()) {
-        w_.Memo->moveCursor(QTextCursor::End);
-        w_.Memo->insertPlainText(pendingLog_);
-        w_.Memo->moveCursor(QTextCursor::End);
-        pendingLog_.clear();
+    flushLog();
+    flushProgress();
+}
+
+void QtExtractionView::refresh() {
+    // Adding lines to the log costs about the same for few lines as for
+    // many, so the log follows at a slower pace than the progress display.
+    if (sinceLogShown_.isValid() && sinceLogShown_.elapsed() < kLogIntervalMs) {
+        flushProgress();
+        return;
     }
+    flush();
+}
+
+void QtExtractionView::flushLog() {
+    sinceLogShown_.start();
+    if (pendingLog_.isEmpty()) return;
+    w_.Memo->moveCursor(QTextCursor::End);
+    w_.Memo->insertPlainText(pendingLog_);
+    w_.Memo->moveCursor(QTextCursor::End);
+    pendingLog_.clear();
+}
+
+void QtExtractionView::flushProgress() {
     if (progressTextChanged_) {
         w_.lblProgress->setText(progressText_);
         progressTextChanged_ = false;

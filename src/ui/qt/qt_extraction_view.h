@@ -2,6 +2,7 @@
 // The extraction job's view on the Qt widgets. Log lines, the progress text
 // and the gauge are collected and shown at display rate (flush), so a run of
 // thousands of small files is not slowed down by drawing each one.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,8 +31,10 @@ class QtExtractionView final : public ExtractionView {
 public:
     QtExtractionView(ExtractionWidgets widgets, Dialogs& dialogs) : w_(widgets), dialogs_(dialogs) {}
 
-    // Shows what was collected since the last flush.
+    // Shows everything collected since the last flush.
     void flush();
+    // Shows the progress, and the log when it was not shown for a while.
+    void refresh();
 
     std::string sourceFolderText() override { return w_.edtSourceFolder->text().toStdString(); }
     std::string targetFolderText() override { return w_.edtTargetFolder->text().toStdString(); }
@@ -51,6 +54,10 @@ public:
     void fileSkipped(const std::string&, const std::string&) override {}
 
 private:
+    static constexpr int kLogIntervalMs = 100;
+    void flushLog();
+    void flushProgress();
+
     ExtractionWidgets w_;
     Dialogs& dialogs_;
     QString pendingLog_;
@@ -58,6 +65,7 @@ private:
     bool progressTextChanged_ = false;
     GaugeState gauge_;
     bool busy_ = false;
+    QElapsedTimer sinceLogShown_;
 };
 
 }  // namespace tamblet::ui
