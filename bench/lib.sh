@@ -11,13 +11,16 @@ bench_corpus() {
     echo "$corpus"
 }
 
-# Wall seconds and peak resident KiB of one command, after removing its output folder.
+# Wall seconds (to the microsecond: time's own figure has only centiseconds)
+# and peak resident KiB of one command, after removing its output folder.
 measure() {
     local out=$1; shift
     rm -rf "$out"
     sync
-    /usr/bin/time -f "%e %M" -o build/bench/time "$@" >/dev/null 2>&1 || true
-    cat build/bench/time
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o build/bench/time "$@" >/dev/null 2>&1 || true
+    local end=$EPOCHREALTIME
+    echo "$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.4f", e - s}') $(cat build/bench/time)"
 }
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
