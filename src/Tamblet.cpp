@@ -10,7 +10,6 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamblet"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tamblet"));
     QApplication::setApplicationVersion(QStringLiteral(TAMBLET_VERSION));
 
     tamblet::PosixFileSystem fileSystem;
