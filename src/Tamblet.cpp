@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "platform/posix_file_system.h"
-#include "platform/registry.h"
+#include "platform/wine_registry.h"
 #include "ui/qt/Main.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TAMBLET_VERSION));
 
     tamblet::PosixFileSystem fileSystem;
-    tamblet::NoRegistry registry;
+    // The game runs under Wine or Proton here: its key is in a prefix.
+    tamblet::wine::WineRegistry registry = tamblet::wine::WineRegistry::fromEnvironment();
     // Where "C:\" would be on Windows: the user's home folder.
     tamblet::ui::TfrmMain frmMain({fileSystem, registry, nullptr, QDir::homePath().toStdString() + "/"});
     frmMain.show();

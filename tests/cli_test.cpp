@@ -8,6 +8,7 @@
 
 #include "formats/smf.h"
 #include "support/temp_folder.h"
+#include "support/wine_fixture.h"
 
 namespace tamblet {
 namespace {
@@ -35,9 +36,9 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-CliRun cli(const std::vector<std::string>& args) {
+CliRun cli(const std::vector<std::string>& args, const std::string& environment = "") {
     TempFolder capture;
-    std::string command = quoted(TAMBLET_CLI);
+    std::string command = environment + " " + quoted(TAMBLET_CLI);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " >" + quoted(capture / "out") + " 2>" + quoted(capture / "err") + " </dev/null";
     const int status = std::system(command.c_str());
@@ -187,6 +188,27 @@ TEST(Cli, PackFailuresNameThePathAndTheReason) {
     const CliRun onto = cli({"pack", wav, wav});
     EXPECT_EQ(onto.exitCode, 1);
     EXPECT_EQ(readWholeFile(wav), wave("hit")) << "the sound is never overwritten";
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+TEST(Cli, LocatePrintsTheGamesSoundFolderFromAPrefix) {
+    TempFolder home;
+    const std::string environment = "env -u WINEPREFIX HOME=" + quoted(home.path());
+    const CliRun nothing = cli({"locate"}, environment);
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_EQ(nothing.out, "");
+
+    const std::string prefix = testing::makePrefix(home, ".wine", testing::systemRegWith(R"("InstallDir"="C:\\Games\\CoH\\")"));
+    std::filesystem::create_directories(prefix + "/drive_c/Games/CoH/WW2/Data/Sound/WAV");
+    const CliRun found = cli({"locate"}, environment);
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(found.out, std::filesystem::canonical(prefix + "/drive_c").string() + "/Games/CoH/WW2/Data/Sound/WAV/\n");
+    EXPECT_NE(found.err.find("Wine prefix " + prefix), std::string::npos) << found.err;
 }
 
 }  // namespace

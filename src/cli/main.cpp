@@ -1,6 +1,7 @@
 // tamblet-cli: the two jobs of the window from a terminal or a script.
 //   tamblet-cli extract SOURCE TARGET   every container below SOURCE to ".wav"/".mp3" below TARGET
 //   tamblet-cli pack WAV [BSC]          WAV into a container and a descriptor, side by side
+//   tamblet-cli locate                  the game's sound folder, as the window proposes it
 // Exit codes: 0 all done, 1 some file failed, 2 usage error, 130 interrupted.
 #include <CLI/CLI.hpp>
 
@@ -16,6 +17,8 @@
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "platform/posix_file_system.h"
+#include "platform/wine_registry.h"
+#include "ui/main_form.h"
 
 namespace {
 
@@ -68,6 +71,25 @@ int pack(const std::string& wav, std::string descriptor) {
     }
 }
 
+// Prints the folder the window proposes as its source, and where it came from.
+int locate() {
+    PosixFileSystem fileSystem;
+    wine::WineRegistry registry = wine::WineRegistry::fromEnvironment();
+    try {
+        const ui::SourceFolderChoice choice = ui::chooseSourceFolder(registry, fileSystem, "");
+        if (!choice.fromGame) {
+            complain("the game's sound folder was not found (no Wine or Proton prefix holds its install folder)");
+            return kSomeFailed;
+        }
+        std::printf("%s\n", choice.folder.c_str());
+        std::fprintf(stderr, "from %s\n", registry.describeSource().c_str());
+        return kSuccess;
+    } catch (const std::exception& failure) {
+        complain(failure.what() + std::string(" (") + registry.describeSource() + ")");
+        return kSomeFailed;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +113,9 @@ int main(int argc, char** argv) {
     packCommand->add_option("WAV", wav, "The sound file to pack")->required();
     packCommand->add_option("BSC", descriptor, "Descriptor to write (default: WAV's name with .bsc, in WAV's folder)");
 
+    CLI::App* locateCommand =
+        app.add_subcommand("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -99,5 +124,6 @@ int main(int argc, char** argv) {
     }
 
     if (*extractCommand) return extract(source, target);
+    if (*locateCommand) return locate();
     return pack(wav, descriptor);
 }

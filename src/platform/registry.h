@@ -27,6 +27,10 @@ public:
     virtual std::optional<std::string> readInstallDir() = 0;
     /// Where the value was found, for telling the user ("" when unknown).
     virtual std::string describeSource() const { return {}; }
+    /// The folder on this system that a path of the game's system names, or
+    /// nothing when it cannot be reached from here. Unchanged where the game's
+    /// system is this one.
+    virtual std::optional<std::string> localFolder(const std::string& registryPath) { return registryPath; }
 };
 
 // For systems without the game's key.

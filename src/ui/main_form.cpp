@@ -13,17 +13,23 @@ std::string soundFolderOf(const std::string& installFolder, PathStyle style) {
     return soundFolder;
 }
 
+SourceFolderChoice chooseSourceFolder(Registry& registry, FileSystem& fileSystem, const std::string& startFolder) {
+    const std::optional<std::string> installFolder = registry.readInstallDir();
+    if (!installFolder) return {startFolder, false};
+    // Registry values are paths of the game's own system, in its style.
+    for (const std::string& candidate : {soundFolderOf(*installFolder, PathStyle::Windows), *installFolder}) {
+        const std::optional<std::string> local = registry.localFolder(candidate);
+        if (local && fileSystem.folderExists(*local)) return {*local, true};
+    }
+    return {startFolder, false};
+}
+
 void MainForm::FormCreate() {
     runReportingErrors(s_.dialogs, [this] {
-        const std::optional<std::string> installFolder = s_.registry.readInstallDir();
-        if (installFolder) {
-            const std::string soundFolder = soundFolderOf(*installFolder, s_.fileSystem.style());
-            if (s_.fileSystem.folderExists(soundFolder)) s_.controls.setSourceFolderText(soundFolder);
-            else if (s_.fileSystem.folderExists(*installFolder)) s_.controls.setSourceFolderText(*installFolder);
-            else s_.controls.setSourceFolderText(s_.startFolder);
-            const std::string source = s_.registry.describeSource();
-            if (!source.empty()) s_.controls.setSourceFolderHint(source);
-        }
+        const SourceFolderChoice choice = chooseSourceFolder(s_.registry, s_.fileSystem, s_.startFolder);
+        s_.controls.setSourceFolderText(choice.folder);
+        if (choice.fromGame && !s_.registry.describeSource().empty())
+            s_.controls.setSourceFolderHint(s_.registry.describeSource());
         s_.controls.selectFirstTab();
     });
 }

@@ -69,4 +69,14 @@ private:
 // separator still means that folder; an empty value stays a relative path.
 std::string soundFolderOf(const std::string& installFolder, PathStyle style);
 
+struct SourceFolderChoice {
+    std::string folder;   // what the source field shows
+    bool fromGame = false;  // the game's sound folder or install folder, not the start folder
+};
+
+// The source folder proposed at start: the game's sound folder when it
+// exists, else its install folder when that exists, else startFolder. Throws
+// InvalidRegistryData when the install folder value is not text.
+SourceFolderChoice chooseSourceFolder(Registry& registry, FileSystem& fileSystem, const std::string& startFolder);
+
 }  // namespace tamblet::ui

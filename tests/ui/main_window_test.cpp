@@ -12,6 +12,8 @@
 #include "support/recording_view.h"
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
+#include "platform/wine_registry.h"
+#include "support/wine_fixture.h"
 #include "ui/qt/Main.h"
 
 using namespace tamblet;
@@ -251,6 +253,21 @@ private slots:
             QCOMPARE(dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{{"error Tamblet", "Invalid data type for 'InstallDir'"}}));
         else
             QVERIFY(dialogs.boxes.empty());
+    }
+
+    void opensOnTheGamesSoundFolderFoundInAWinePrefix() {
+        testing::TempFolder home;
+        const std::string prefix =
+            testing::makePrefix(home, ".wine", testing::systemRegWith(R"("InstallDir"="C:\\Games\\CoH")"));
+        std::filesystem::create_directories(prefix + "/drive_c/Games/CoH/WW2/Data/Sound/WAV");
+        PosixFileSystem fs;
+        wine::WineRegistry registry(home.path(), std::nullopt);
+        testing::ScriptedDialogs dialogs;
+        TfrmMain window({fs, registry, &dialogs, "/home/me/"});
+        QCOMPARE(window.edtSourceFolder->text().toStdString(),
+                 std::filesystem::canonical(prefix + "/drive_c").string() + "/Games/CoH/WW2/Data/Sound/WAV/");
+        QVERIFY(window.edtSourceFolder->toolTip().contains(QString::fromStdString(prefix)));
+        QVERIFY(dialogs.boxes.empty());
     }
 
     void folderButtons_data() {
