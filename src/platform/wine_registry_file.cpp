@@ -216,24 +216,24 @@ RegistryFileValue readRegistryValue(const std::string& file, std::span<const std
     const FileView view(file);
     const std::string_view text = view.text();
 
-    // Section headers: "[Software\\THQ\\Company of Heroes] 1700000000".
+    // Section headers read "[Software\\THQ\\Company of Heroes] 1700000000". A
+    // registry has hundreds of thousands of lines: the file is searched from
+    // "]" to "]", and each is taken for the end of one of our names only when
+    // a "[" at the start of a line stands exactly that name's length before it.
     std::size_t bestRank = sections.size(), bestStart = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t lineEnd = std::min(text.find('\n', pos), text.size());
-        if (text[pos] == '[') {
-            const std::size_t close = text.find(']', pos);
-            if (close != std::string_view::npos && close < lineEnd) {
-                const std::string_view name = text.substr(pos + 1, close - pos - 1);
-                for (std::size_t rank = 0; rank < bestRank; ++rank)
-                    if (equalsIgnoringCase(name, sections[rank])) {
-                        bestRank = rank;
-                        bestStart = lineEnd + 1;
-                        result.section = std::string(name);
-                    }
-                if (bestRank == 0) break;
-            }
+    for (std::size_t close = text.find(']'); close != std::string_view::npos && bestRank > 0; close = text.find(']', close + 1)) {
+        for (std::size_t rank = 0; rank < bestRank; ++rank) {
+            const std::size_t length = sections[rank].size();
+            if (close < length + 1) continue;
+            const std::size_t open = close - length - 1;
+            if (text[open] != '[' || (open > 0 && text[open - 1] != '\n')) continue;
+            const std::string_view name = text.substr(open + 1, length);
+            if (!equalsIgnoringCase(name, sections[rank])) continue;
+            const std::size_t lineEnd = text.find('\n', close);
+            bestRank = rank;
+            bestStart = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+            result.section = std::string(name);
         }
-        pos = lineEnd + 1;
     }
     if (bestRank == sections.size()) return result;
     result.keyFound = true;
