@@ -1,10 +1,8 @@
 // Program start of the window: application title "Tamblet", the main window,
 // the event loop until it closes.
 #include <QApplication>
-#include <QDir>
 
-#include "platform/posix_file_system.h"
-#include "platform/wine_registry.h"
+#include "platform/native.h"
 #include "ui/qt/Main.h"
 
 int main(int argc, char** argv) {
@@ -12,11 +10,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tamblet"));
     QApplication::setApplicationVersion(QStringLiteral(TAMBLET_VERSION));
 
-    tamblet::PosixFileSystem fileSystem;
-    // The game runs under Wine or Proton here: its key is in a prefix.
-    tamblet::wine::WineRegistry registry = tamblet::wine::WineRegistry::fromEnvironment();
-    // Where "C:\" would be on Windows: the user's home folder.
-    tamblet::ui::TfrmMain frmMain({fileSystem, registry, nullptr, QDir::homePath().toStdString() + "/"});
+    const auto fileSystem = tamblet::makeNativeFileSystem();
+    const auto registry = tamblet::makeNativeRegistry();
+    tamblet::ui::TfrmMain frmMain({*fileSystem, *registry, nullptr, tamblet::startFolder()});
     frmMain.show();
     return QApplication::exec();
 }

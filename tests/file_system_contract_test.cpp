@@ -1,15 +1,15 @@
 // One contract for every file-system backend, so the in-memory one used by the
 // job tests cannot drift from the real disk.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <functional>
 #include <memory>
 
 #include "platform/file_error.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "support/memory_file_system.h"
 #include "support/temp_folder.h"
 
@@ -165,18 +165,23 @@ TEST_P(FileSystemContract, SameFile) {
     EXPECT_FALSE(fs->sameFile(at("none.wav"), at("none.wav")));
 }
 
-// The POSIX backend works in a fresh temporary folder per test.
-struct PosixWorkspace {
+// The system's own backend works in a fresh temporary folder per test.
+struct NativeWorkspace {
     static inline std::unique_ptr<testing::TempFolder> folder;
 };
 
 const Backend kBackends[] = {
-    {"Posix", [] { return std::make_unique<PosixFileSystem>(); },
+    {"Native", [] { return makeNativeFileSystem(); },
      [](FileSystem&) {
-         PosixWorkspace::folder = std::make_unique<testing::TempFolder>();
-         return PosixWorkspace::folder->path();
+         NativeWorkspace::folder = std::make_unique<testing::TempFolder>();
+         return NativeWorkspace::folder->path();
      },
-     [](FileSystem&, const std::string& path) { ::chmod(path.c_str(), 0444); }},
+     [](FileSystem&, const std::string& path) {
+         std::filesystem::permissions(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())),
+                                      std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                          std::filesystem::perms::others_write,
+                                      std::filesystem::perm_options::remove);
+     }},
     {"Memory", [] { return std::make_unique<testing::MemoryFileSystem>(); },
      [](FileSystem& fs) {
          static_cast<testing::MemoryFileSystem&>(fs).addFolder("C:\\work");

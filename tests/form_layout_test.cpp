@@ -7,7 +7,7 @@
 #include "ui/folder_glyph.h"
 #include "ui/form_layout.h"
 #include "ui/gauge.h"
-#include "ui/main_form.h"
+#include "platform/game_folders.h"
 
 namespace tamblet::ui {
 

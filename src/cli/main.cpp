@@ -16,9 +16,15 @@
 #include "jobs/packaging_job.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
-#include "platform/posix_file_system.h"
-#include "platform/wine_registry.h"
+#include "platform/native.h"
 #include "ui/main_form.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/win32_text.h"
+#endif
 
 namespace {
 
@@ -31,11 +37,14 @@ constexpr int kInterrupted = 130;
 
 void complain(const std::string& text) { std::fprintf(stderr, "tamblet-cli: %s\n", text.c_str()); }
 
+// A path from UTF-8 text, on every system.
+std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str())); }
+
 // Makes the target folder with its parents when it is missing, and says so.
 bool ensureTargetFolder(const std::string& target) {
     std::error_code error;
-    if (std::filesystem::is_directory(target, error)) return true;
-    if (!std::filesystem::create_directories(target, error) && !std::filesystem::is_directory(target)) {
+    if (std::filesystem::is_directory(pathOf(target), error)) return true;
+    if (!std::filesystem::create_directories(pathOf(target), error) && !std::filesystem::is_directory(pathOf(target), error)) {
         complain("cannot create target folder " + target + ": " + error.message());
         return false;
     }
@@ -45,12 +54,12 @@ bool ensureTargetFolder(const std::string& target) {
 
 int extract(const std::string& source, const std::string& target) {
     if (!ensureTargetFolder(target)) return kSomeFailed;
-    PosixFileSystem fileSystem;
+    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     AbortFlag abort;
     cli::abortOnInterrupt(abort);
     NoEvents events;
     cli::TerminalView view(source, target, stdout, stderr, cli::progressWanted(stderr));
-    const ExtractionOutcome outcome = runExtractionJob({view, fileSystem, events, abort});
+    const ExtractionOutcome outcome = runExtractionJob({view, *fileSystem, events, abort});
     std::fflush(stdout);
     if (cli::wasInterrupted()) return kInterrupted;
     if (!outcome.started || outcome.skipped > 0) return kSomeFailed;
@@ -60,9 +69,9 @@ int extract(const std::string& source, const std::string& target) {
 int pack(const std::string& wav, std::string descriptor) {
     const PathStyle style = nativePathStyle();
     if (descriptor.empty()) descriptor = changeExtension(wav, ".bsc", style);
-    PosixFileSystem fileSystem;
+    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     try {
-        const PackedFiles files = packSound(fileSystem, wav, descriptor);
+        const PackedFiles files = packSound(*fileSystem, wav, descriptor);
         std::printf("%s\n%s\n", files.containerPath.c_str(), files.descriptorPath.c_str());
         return kSuccess;
     } catch (const std::exception& failure) {
@@ -73,26 +82,26 @@ int pack(const std::string& wav, std::string descriptor) {
 
 // Prints the folder the window proposes as its source, and where it came from.
 int locate() {
-    PosixFileSystem fileSystem;
-    wine::WineRegistry registry = wine::WineRegistry::fromEnvironment();
+    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    const std::unique_ptr<Registry> registry = makeNativeRegistry();
     try {
-        const ui::SourceFolderChoice choice = ui::chooseSourceFolder(registry, fileSystem, "");
+        const ui::SourceFolderChoice choice = ui::chooseSourceFolder(*registry, *fileSystem, "");
         if (!choice.fromGame) {
-            complain("the game's sound folder was not found (no Wine or Proton prefix holds its install folder)");
+            complain("the game's sound folder was not found (its install folder is not recorded, or names no folder)");
             return kSomeFailed;
         }
         std::printf("%s\n", choice.folder.c_str());
-        std::fprintf(stderr, "from %s\n", registry.describeSource().c_str());
+        std::fprintf(stderr, "from %s\n", registry->describeSource().c_str());
         return kSuccess;
     } catch (const std::exception& failure) {
-        complain(failure.what() + std::string(" (") + registry.describeSource() + ")");
+        complain(failure.what() + std::string(" (") + registry->describeSource() + ")");
         return kSomeFailed;
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"Unpacks the game's .smf sound containers into .wav/.mp3 files, and packs a .wav back "
                  "into a .smf container with its .bsc descriptor.",
                  "tamblet-cli"};
@@ -127,3 +136,21 @@ int main(int argc, char** argv) {
     if (*locateCommand) return locate();
     return pack(wav, descriptor);
 }
+
+#ifdef _WIN32
+// Windows hands the arguments over as UTF-16; the core works in UTF-8.
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(tamblet::win32::narrow(wide[i]));
+    LocalFree(wide);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return run(count, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

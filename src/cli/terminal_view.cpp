@@ -1,6 +1,12 @@
 #include "cli/terminal_view.h"
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +15,7 @@ namespace tamblet::cli {
 
 bool progressWanted(std::FILE* stream) {
     const char* term = std::getenv("TERM");
-    return ::isatty(::fileno(stream)) != 0 && (term == nullptr || std::strcmp(term, "dumb") != 0);
+    return isatty(fileno(stream)) != 0 && (term == nullptr || std::strcmp(term, "dumb") != 0);
 }
 
 std::string logLines(const std::string& entry) {

@@ -17,10 +17,9 @@ std::string_view outputExtension(std::optional<std::uint8_t> kind) {
 }
 
 std::vector<std::uint8_t> wrap(std::span<const std::uint8_t> sound) {
-    std::vector<std::uint8_t> container;
-    container.reserve(kHeaderSize + sound.size());
-    container.insert(container.end(), kHeader.begin(), kHeader.end());
-    container.insert(container.end(), sound.begin(), sound.end());
+    std::vector<std::uint8_t> container(kHeaderSize + sound.size());
+    std::copy(kHeader.begin(), kHeader.end(), container.begin());
+    std::copy(sound.begin(), sound.end(), container.begin() + kHeaderSize);
     return container;
 }
 

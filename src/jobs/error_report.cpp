@@ -5,8 +5,11 @@
 namespace tamblet {
 
 std::string errorReportText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+    const bool needsPeriod = !message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.');
+    std::string text;
+    text.reserve(message.size() + 1);
+    text.append(message.data(), message.size());
+    if (needsPeriod) text.push_back('.');
     return text;
 }
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/wine_registry_file.h"
-#include "ui/main_form.h"
+#include "platform/game_folders.h"
 
 namespace tamblet::wine {
 namespace fs = std::filesystem;
@@ -148,7 +148,7 @@ std::optional<std::string> WineRegistry::readInstallDir() {
         RegistryFileValue value = readRegistryValue(prefix + "/system.reg", kSections, kInstallDirValue);
         if (!value.keyFound) continue;
         Found found{prefix, std::move(value)};
-        const auto sound = found.value.text ? mapWindowsPath(prefix, ui::soundFolderOf(*found.value.text, PathStyle::Windows))
+        const auto sound = found.value.text ? mapWindowsPath(prefix, soundFolderOf(*found.value.text, PathStyle::Windows))
                                             : std::nullopt;
         if (sound && isFolder(*sound)) {
             first = std::move(found);

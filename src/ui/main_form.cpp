@@ -1,17 +1,9 @@
 #include "ui/main_form.h"
 
 #include "jobs/error_report.h"
+#include "platform/game_folders.h"
 
 namespace tamblet::ui {
-
-std::string soundFolderOf(const std::string& installFolder, PathStyle style) {
-    std::string soundFolder = withFinalSeparator(installFolder, style);
-    for (const char* part : {"ww2", "data", "sound", "wav"}) {
-        soundFolder += part;
-        soundFolder += folderSeparator(style);
-    }
-    return soundFolder;
-}
 
 SourceFolderChoice chooseSourceFolder(Registry& registry, FileSystem& fileSystem, const std::string& startFolder) {
     const std::optional<std::string> installFolder = registry.readInstallDir();

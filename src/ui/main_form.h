@@ -65,10 +65,6 @@ private:
     PackagingMemory packaging_;
 };
 
-// The game's sound folder below an install folder. A value without its final
-// separator still means that folder; an empty value stays a relative path.
-std::string soundFolderOf(const std::string& installFolder, PathStyle style);
-
 struct SourceFolderChoice {
     std::string folder;   // what the source field shows
     bool fromGame = false;  // the game's sound folder or install folder, not the start folder

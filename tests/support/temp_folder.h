@@ -14,9 +14,10 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // The folder's path with a final "/".
+    // The folder's path with a final separator.
     const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + relative; }
+    // A path below the folder; "/" in relative stands for the system's separator.
+    std::string operator/(const std::string& relative) const;
 
     // Writes a file below the folder, making its folders; returns its full path.
     std::string write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const;

@@ -1,0 +1,38 @@
+# The Windows build: cross-compiled with MinGW-w64, run under wine in a
+# private prefix below the build folder, with no dialogs and no debug noise.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64)
+WINE=/usr/lib/wine/wine64
+WINE_PREFIX_DIR="$PWD/build/windows/wineprefix"  # sourced from the checkout's top
+
+wine_env() {
+    export WINEPREFIX="$WINE_PREFIX_DIR" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Runs a Windows program; the prefix is made on the first call.
+run_windows() {
+    wine_env
+    "$WINE" "$@"
+}
+
+stop_wine() {
+    wine_env
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+
+# tamblet-cli.exe packs two sounds and extracts them again; the sounds must come back unchanged.
+windows_smoke_test() {
+    local dir=build/windows/smoke
+    rm -rf "$dir" && mkdir -p "$dir/src/speech" "$dir/src/Gr""$(printf '\xc3\xb6')""ße"
+    printf 'RIFF\x24\x00\x00\x00WAVEsmoke test' >"$dir/door.wav"
+    printf 'ID3\x03\x00smoke mp3' >"$dir/theme.mp3"
+    local cli=$PWD/build/windows/tamblet-cli.exe
+    (
+        cd "$dir"
+        run_windows "$cli" pack 'door.wav' 'src\speech\door.bsc' >/dev/null
+        run_windows "$cli" pack 'theme.mp3' 'src\Größe\theme.bsc' >/dev/null
+        run_windows "$cli" extract 'src' 'out'
+    )
+    cmp "$dir/door.wav" "$dir/out/speech/door.wav"
+    cmp "$dir/theme.mp3" "$dir/out/Größe/theme.mp3"
+    echo "windows smoke test: tamblet-cli.exe packed and extracted both sounds unchanged"
+}

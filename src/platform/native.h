@@ -1,0 +1,21 @@
+#pragma once
+// The file system, registry and start folder of the system the program runs on.
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace tamblet {
+
+std::unique_ptr<FileSystem> makeNativeFileSystem();
+
+// Where the game's install folder is recorded: the Windows registry, or on
+// Linux the registries of Wine and Proton prefixes.
+std::unique_ptr<Registry> makeNativeRegistry();
+
+// The folder proposed when the game is not found: "C:\" on Windows, the
+// user's home folder elsewhere.
+std::string startFolder();
+
+}  // namespace tamblet

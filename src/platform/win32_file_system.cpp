@@ -1,0 +1,214 @@
+#include "platform/win32_file_system.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <new>
+
+#include "platform/file_error.h"
+#include "platform/win32_text.h"
+
+namespace tamblet {
+namespace {
+
+using win32::errorText;
+using win32::extendedPath;
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+    HANDLE release() {
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+    bool close() {
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Volume and file index of a folder or file; unknown when it cannot be opened.
+FolderIdentity identityOf(const std::string& path) {
+    Handle handle(CreateFileW(extendedPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return {};
+    return {static_cast<std::uint64_t>(info.dwVolumeSerialNumber) + 1,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool writeAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(file, data, chunk, &written, nullptr)) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+class Win32InputFile final : public InputFile {
+public:
+    Win32InputFile(std::string path, HANDLE handle, std::uint64_t size) : path_(std::move(path)), handle_(handle), size_(size) {}
+    const std::string& path() const override { return path_; }
+    std::uint64_t size() const override { return size_; }
+
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            OVERLAPPED at{};
+            const std::uint64_t position = offset + done;
+            at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+            at.OffsetHigh = static_cast<DWORD>(position >> 32);
+            const std::size_t left = into.size() - done;
+            DWORD read = 0;
+            if (!ReadFile(handle_.get(), into.data() + done, left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left), &read, &at)) {
+                const DWORD error = GetLastError();
+                if (error == ERROR_HANDLE_EOF) break;
+                throw cannotRead(path_, errorText(error));
+            }
+            if (read == 0) break;
+            done += read;
+        }
+        return done;
+    }
+
+private:
+    std::string path_;
+    Handle handle_;
+    std::uint64_t size_;
+};
+
+}  // namespace
+
+std::vector<DirEntry> Win32FileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+    std::vector<DirEntry> entries;
+    const std::string folder(folderPart(pattern, PathStyle::Windows));
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(extendedPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::uint32_t attributes = found.dwFileAttributes & 0x3F;
+        if (!passesAttributeFilter(attributes, asked)) continue;
+        DirEntry entry{win32::narrow(found.cFileName), attributes, {}};
+        // Folders carry their identity so that a junction or directory link
+        // that leads back up the tree is not entered again.
+        if ((attributes & kDirectory) != 0 && (asked & kDirectory) != 0)
+            entry.identity = identityOf(entry.name == "." ? (folder.empty() ? "." : folder) : folder + entry.name);
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
+}
+
+bool Win32FileSystem::folderExists(const std::string& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(extendedPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32FileSystem::createFolder(const std::string& path) { return CreateDirectoryW(extendedPath(path).c_str(), nullptr) != 0; }
+
+std::unique_ptr<InputFile> Win32FileSystem::openForReading(const std::string& path) {
+    // Others may still read the file meanwhile, but not change it.
+    HANDLE handle = CreateFileW(extendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw cannotOpen(path, errorText(GetLastError()));
+    Handle guard(handle);
+    if (GetFileType(handle) != FILE_TYPE_DISK) throw cannotOpen(path, "not a regular file");
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) throw cannotRead(path, errorText(GetLastError()));
+    return std::make_unique<Win32InputFile>(path, guard.release(), static_cast<std::uint64_t>(size.QuadPart));
+}
+
+void Win32FileSystem::readFile(const std::string& path, ByteBuffer& into) {
+    const std::unique_ptr<InputFile> file = openForReading(path);
+    try {
+        into.resize(static_cast<std::size_t>(file->size()));
+    } catch (const std::bad_alloc&) {
+        into.clear();
+        throw outOfMemory(path);
+    }
+    into.resize(file->readAt(0, {into.data(), into.size()}));
+}
+
+namespace {
+
+// Writes through a temporary beside path that is then moved over it, so
+// path is the old file or the whole new one. writeContent returns 0 or an error code.
+void replaceWholeOrNothing(const std::string& path, unsigned& counter, const std::function<DWORD(HANDLE)>& writeContent) {
+    const std::wstring target = extendedPath(path);
+    const DWORD existing = GetFileAttributesW(target.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) throw cannotCreate(path, "a folder of that name exists");
+        if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
+            throw cannotCreate(path, errorText(ERROR_ACCESS_DENIED));
+    }
+    const std::string folder(folderPart(path, PathStyle::Windows));
+    std::wstring temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = extendedPath(folder + ".tamblet-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".part");
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100))
+            throw cannotCreate(path, errorText(GetLastError()));
+    }
+    Handle output(handle);
+    DWORD error = writeContent(output.get());
+    if (!output.close() && error == 0) error = GetLastError();
+    if (error != 0) {
+        DeleteFileW(temporary.c_str());
+        throw cannotWrite(path, errorText(error));
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        DeleteFileW(temporary.c_str());
+        throw cannotCreate(path, errorText(error));
+    }
+}
+
+}  // namespace
+
+void Win32FileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
+        return writeAll(output, bytes.data(), bytes.size()) ? 0 : GetLastError();
+    });
+}
+
+void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
+    copyBuffer_.resize(1 << 20);
+    replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
+        for (std::uint64_t at = offset;;) {
+            std::size_t read = 0;
+            try {
+                read = source.readAt(at, {copyBuffer_.data(), copyBuffer_.size()});
+            } catch (const FileError&) {
+                return ERROR_READ_FAULT;
+            }
+            if (read == 0) return 0;
+            if (!writeAll(output, copyBuffer_.data(), read)) return GetLastError();
+            at += read;
+        }
+    });
+}
+
+bool Win32FileSystem::sameFile(const std::string& a, const std::string& b) {
+    const FolderIdentity first = identityOf(a);
+    return first.known() && first == identityOf(b);
+}
+
+}  // namespace tamblet

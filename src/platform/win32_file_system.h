@@ -1,0 +1,25 @@
+#pragma once
+// The file-system seam on Windows: the wide APIs inside, UTF-8 paths outside,
+// long paths through the "\\?\" form, the volume's own attributes.
+#include "platform/file_system.h"
+
+namespace tamblet {
+
+class Win32FileSystem final : public FileSystem {
+public:
+    PathStyle style() const override { return PathStyle::Windows; }
+    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
+    bool folderExists(const std::string& path) override;
+    bool createFolder(const std::string& path) override;
+    void readFile(const std::string& path, ByteBuffer& into) override;
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override;
+    void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
+    void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
+
+private:
+    unsigned temporaryCounter_ = 0;
+    ByteBuffer copyBuffer_;
+};
+
+}  // namespace tamblet
