@@ -1,0 +1,373 @@
+#include "ui/win32/Main.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/win32_text.h"
+#include "ui/folder_glyph.h"
+#include "ui/form_layout.h"
+#include "ui/win32/gauge_window.h"
+#include "ui/win32/win32_seams.h"
+
+namespace tamblet::ui::win32 {
+namespace {
+
+using tamblet::win32::narrow;
+using tamblet::win32::widen;
+
+constexpr const wchar_t* kMainClass = L"TfrmMain";
+constexpr const wchar_t* kPageClass = L"TambletPage";
+constexpr int kFirstControlId = 100;
+
+// Every control: its design name, class, caption, styles, and the page it lives on.
+struct ControlSpec {
+    const char* name;
+    const wchar_t* windowClass;
+    const wchar_t* caption;
+    DWORD style;
+    DWORD exStyle;
+    int page;  // 1 or 2
+};
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+// In creation order, which is also the tab order of the tab stops.
+const ControlSpec kControls[] = {
+    {"Label1", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
+    {"edtSourceFolder", L"EDIT", L"C:\\", kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 1},
+    {"SpeedButton1", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
+    {"Label2", L"STATIC", L"Target folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
+    {"edtTargetFolder", L"EDIT", L"<select target folder>", kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL,
+     WS_EX_CLIENTEDGE, 1},
+    {"SpeedButton2", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
+    {"Memo", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+     WS_EX_CLIENTEDGE, 1},
+    {"Bar", kGaugeClass, L"", WS_CHILD, 0, 1},
+    {"lblProgress", L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, WS_EX_TRANSPARENT, 1},
+    {"btnStart", L"BUTTON", L"Start", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
+    {"btnClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
+    {"Button1", L"BUTTON", L"WAV -> BSC/SMF", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 2},
+};
+
+void registerClasses(HINSTANCE instance) {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    registerGaugeClass(instance);
+    WNDCLASSW page{};
+    page.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        switch (message) {
+            case WM_COMMAND:
+            case WM_DRAWITEM:
+            case WM_NOTIFY:
+            case WM_CTLCOLORSTATIC:
+            case WM_CTLCOLOREDIT:
+            case WM_CTLCOLORBTN:
+                return SendMessageW(GetParent(window), message, wParam, lParam);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    };
+    page.hInstance = instance;
+    page.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    page.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    page.lpszClassName = kPageClass;
+    RegisterClassW(&page);
+}
+
+// The glyph as a bitmap in the button face colour where it is transparent.
+HBITMAP glyphBitmap(bool enabled) {
+    const auto pixels = folderGlyphBitmap();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kGlyphSize;
+    info.bmiHeader.biHeight = -kGlyphSize;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    auto* out = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < kGlyphSize; ++y)
+        for (int x = 0; x < kGlyphSize; ++x) {
+            const std::uint32_t rgb = pixels[static_cast<std::size_t>(y * 2 * kGlyphSize + x + (enabled ? 0 : kGlyphSize))];
+            out[y * kGlyphSize + x] = rgb == kGlyphTransparent ? faceRgb : rgb;
+        }
+    return bitmap;
+}
+
+}  // namespace
+
+std::wstring windowCaption() { return L"Tamblet " + widen(TAMBLET_VERSION); }
+
+TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    registerClasses(instance);
+    WNDCLASSW mainClass{};
+    if (!GetClassInfoW(instance, kMainClass, &mainClass)) {
+        mainClass.lpfnWndProc = windowProc;
+        mainClass.hInstance = instance;
+        mainClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        mainClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        mainClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+        mainClass.lpszClassName = kMainClass;
+        RegisterClassW(&mainClass);
+    }
+
+    HDC screen = GetDC(nullptr);
+    scale_ = GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
+    ReleaseDC(nullptr, screen);
+
+    // A single border that cannot be dragged, with minimize and maximize buttons.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    RECT frame = {0, 0, scaled(kClientSize.width), scaled(kClientSize.height)};
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    frmMain_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, windowCaption().c_str(), style,
+                               work.left + std::max(0L, (work.right - work.left - width) / 2),
+                               work.top + std::max(0L, (work.bottom - work.top - height) / 2), width, height, nullptr,
+                               nullptr, instance, this);
+    font_ = CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    glyphs_[0] = glyphBitmap(true);
+    glyphs_[1] = glyphBitmap(false);
+    createControls();
+    layout();
+    SetWindowTextW(control("edtSourceFolder"), widen(services_.startFolder).c_str());
+
+    if (services_.dialogs == nullptr) ownDialogs_ = std::make_unique<Win32Dialogs>(frmMain_);
+    dialogs_ = services_.dialogs != nullptr ? services_.dialogs : ownDialogs_.get();
+    view_ = std::make_unique<Win32ExtractionView>(*this, *dialogs_);
+    pump_ = std::make_unique<Win32EventPump>(*view_, frmMain_);
+    form_ = std::make_unique<MainForm>(FormServices{*view_, *this, services_.fileSystem, *pump_, *dialogs_,
+                                                    services_.registry, abort_, services_.startFolder});
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    if (frmMain_ != nullptr) {
+        SetWindowLongPtrW(frmMain_, GWLP_USERDATA, 0);
+        DestroyWindow(frmMain_);
+    }
+    DeleteObject(font_);
+    DeleteObject(glyphs_[0]);
+    DeleteObject(glyphs_[1]);
+}
+
+void TfrmMain::createControls() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, frmMain_,
+                                nullptr, instance, nullptr);
+    controls_["PageControl1"] = tabs;
+    SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    const wchar_t* captions[] = {L"SMF -> WAV/MP3", L"WAV -> BSC/SMF"};
+    for (int i = 0; i < 2; ++i) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(captions[i]);
+        SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+        controls_[i == 0 ? "Tab1" : "Tab2"] = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN,
+                                                              0, 0, 0, 0, frmMain_, nullptr, instance, nullptr);
+    }
+    int id = kFirstControlId;
+    for (const ControlSpec& spec : kControls) {
+        HWND page = control(spec.page == 1 ? "Tab1" : "Tab2");
+        HWND window = CreateWindowExW(spec.exStyle, spec.windowClass, spec.caption, spec.style, 0, 0, 0, 0, page,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        controls_[spec.name] = window;
+    }
+    tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, frmMain_, nullptr, instance, nullptr);
+    showPage(0);
+}
+
+HWND TfrmMain::control(const std::string& name) const {
+    const auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+std::string TfrmMain::text(const std::string& name) const {
+    HWND window = control(name);
+    const int length = GetWindowTextLengthW(window);
+    std::wstring value(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(window, value.data(), length + 1);
+    value.resize(static_cast<std::size_t>(length));
+    return narrow(value);
+}
+
+const GaugeState& TfrmMain::gauge() const { return gaugeStateOf(control("Bar")); }
+
+void TfrmMain::layout() {
+    RECT client;
+    GetClientRect(frmMain_, &client);
+    MoveWindow(control("PageControl1"), 0, 0, client.right, client.bottom, TRUE);
+    RECT page = client;
+    SendMessageW(control("PageControl1"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    const Size actual{page.right - page.left, page.bottom - page.top};
+    for (const char* name : {"Tab1", "Tab2"}) {
+        MoveWindow(control(name), page.left, page.top, actual.width, actual.height, TRUE);
+        SetWindowPos(control(name), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    // At its design size the page is the reference: controls stand exactly where the design says.
+    if (client.right == scaled(kClientSize.width) && client.bottom == scaled(kClientSize.height))
+        referencePage_ = {actual.width, actual.height};
+    const Size reference = referencePage_.cx > 0 ? Size{referencePage_.cx, referencePage_.cy} : actual;
+
+    HDC dc = GetDC(frmMain_);
+    HGDIOBJ oldFont = SelectObject(dc, font_);
+    const auto place = [&](const ControlLayout& entry) {
+        const Rect design{scaled(entry.rect.left), scaled(entry.rect.top), scaled(entry.rect.width), scaled(entry.rect.height)};
+        Rect r = anchoredRect(design, entry.anchors, reference, actual);
+        if (entry.autoSize) {  // a label grows to fit its caption
+            const std::wstring caption = widen(text(std::string(entry.name)));
+            SIZE fits{};
+            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &fits);
+            r.width = std::max(r.width, static_cast<int>(fits.cx));
+        }
+        MoveWindow(control(std::string(entry.name)), r.left, r.top, r.width, r.height, TRUE);
+    };
+    for (const ControlLayout& entry : kExtractionTab) place(entry);
+    for (const ControlLayout& entry : kPackagingTab) place(entry);
+    SelectObject(dc, oldFont);
+    ReleaseDC(frmMain_, dc);
+}
+
+void TfrmMain::showPage(int index) {
+    ShowWindow(control("Tab1"), index == 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(control("Tab2"), index == 1 ? SW_SHOW : SW_HIDE);
+}
+
+void TfrmMain::drawFolderButton(const DRAWITEMSTRUCT& item) {
+    RECT area = item.rcItem;
+    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+    DrawFrameControl(item.hDC, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    HDC glyphDc = CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = SelectObject(glyphDc, glyphs_[(item.itemState & ODS_DISABLED) != 0 ? 1 : 0]);
+    const int size = scaled(kGlyphSize);
+    const int x = (area.right - area.left - size) / 2 + (pushed ? 1 : 0);
+    const int y = (area.bottom - area.top - size) / 2 + (pushed ? 1 : 0);
+    StretchBlt(item.hDC, x, y, size, size, glyphDc, 0, 0, kGlyphSize, kGlyphSize, SRCCOPY);
+    SelectObject(glyphDc, old);
+    DeleteDC(glyphDc);
+}
+
+LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TfrmMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return form != nullptr ? form->handle(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED && !controls_.empty()) layout();
+            return 0;
+        case WM_NOTIFY:
+            if (reinterpret_cast<NMHDR*>(lParam)->hwndFrom == control("PageControl1") &&
+                reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
+                showPage(static_cast<int>(SendMessageW(control("PageControl1"), TCM_GETCURSEL, 0, 0)));
+            return 0;
+        case WM_COMMAND: {
+            if (HIWORD(wParam) != BN_CLICKED) break;
+            const int index = LOWORD(wParam) - kFirstControlId;
+            if (index < 0 || index >= static_cast<int>(std::size(kControls))) break;
+            const std::string name = kControls[index].name;
+            if (name == "SpeedButton1" || name == "SpeedButton2") SpeedButtonClick(name);
+            else if (name == "btnStart") btnStartClick();
+            else if (name == "btnClose") btnCloseClick();
+            else if (name == "Button1") Button1Click();
+            return 0;
+        }
+        case WM_DRAWITEM:
+            drawFolderButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            if (reinterpret_cast<HWND>(lParam) == control("lblProgress")) {  // transparent over the gauge
+                SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+            }
+            if (reinterpret_cast<HWND>(lParam) == control("Memo")) {  // the log stays white though read-only
+                SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            }
+            break;
+        case WM_SETCURSOR:
+            if (busy_) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_CLOSE:
+            // A close asked for while the job runs is carried out when it has ended.
+            if (jobRunning_) closeRequested_ = true;
+            else DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            frmMain_ = nullptr;
+            if (services_.endsProgram) PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TfrmMain::FormCreate() { form_->FormCreate(); }
+void TfrmMain::SpeedButtonClick(const std::string& senderName) { form_->SpeedButtonClick(senderName); }
+
+void TfrmMain::btnStartClick() {
+    jobRunning_ = true;
+    form_->btnStartClick();
+    jobRunning_ = false;
+    view_->flush();
+    if (closeRequested_ && frmMain_ != nullptr) {
+        closeRequested_ = false;
+        DestroyWindow(frmMain_);
+    }
+}
+
+void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
+void TfrmMain::Button1Click() { form_->Button1Click(); }
+
+void TfrmMain::setSourceFolderText(const std::string& value) { SetWindowTextW(control("edtSourceFolder"), widen(value).c_str()); }
+void TfrmMain::setTargetFolderText(const std::string& value) { SetWindowTextW(control("edtTargetFolder"), widen(value).c_str()); }
+
+void TfrmMain::setSourceFolderHint(const std::string& hint) {
+    static std::wstring text;
+    text = widen(hint);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = frmMain_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control("edtSourceFolder"));
+    tool.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TfrmMain::selectFirstTab() {
+    SendMessageW(control("PageControl1"), TCM_SETCURSEL, 0, 0);
+    showPage(0);
+}
+
+std::string TfrmMain::closeCaption() { return text("btnClose"); }
+
+void TfrmMain::closeWindow() {
+    if (frmMain_ != nullptr) DestroyWindow(frmMain_);
+}
+
+int TfrmMain::runMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        HWND top = GetAncestor(message.hwnd, GA_ROOT);
+        if (top != nullptr && IsDialogMessageW(top, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace tamblet::ui::win32

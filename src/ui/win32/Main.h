@@ -1,0 +1,99 @@
+#pragma once
+// TfrmMain on Windows: the same window as the Qt one, in plain Win32
+// controls over the same MainForm logic. The controls keep their design
+// names (see control()); the layout comes from ui/form_layout.h, scaled by
+// the monitor's DPI.
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "jobs/abort_flag.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+#include "ui/gauge.h"
+#include "ui/main_form.h"
+
+namespace tamblet::ui::win32 {
+
+struct WindowServices {
+    FileSystem& fileSystem;
+    Registry& registry;
+    Dialogs* dialogs = nullptr;  // nullptr: the system's dialogs
+    std::string startFolder;
+    bool endsProgram = false;  // closing the window ends the message loop
+};
+
+class Win32ExtractionView;
+class Win32EventPump;
+
+class TfrmMain final : private FormControls {
+public:
+    explicit TfrmMain(WindowServices services);
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    HWND handle() const { return frmMain_; }
+    // The control of a design name ("btnStart", "Tab1", "PageControl1", ...).
+    HWND control(const std::string& name) const;
+    std::string text(const std::string& name) const;
+    const GaugeState& gauge() const;
+    Win32EventPump& eventPump() { return *pump_; }
+    bool jobRunning() const { return jobRunning_; }
+    bool closed() const { return frmMain_ == nullptr; }
+    double scale() const { return scale_; }
+
+    // The handlers.
+    void FormCreate();
+    void SpeedButtonClick(const std::string& senderName);
+    void btnStartClick();
+    void btnCloseClick();
+    void Button1Click();
+
+    // Runs the message loop until the window is closed.
+    static int runMessageLoop();
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    void layout();
+    void showPage(int index);
+    void drawFolderButton(const DRAWITEMSTRUCT& item);
+    int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(scale_ * 960), 960); }
+
+    // FormControls
+    void setSourceFolderText(const std::string& text) override;
+    void setTargetFolderText(const std::string& text) override;
+    void setSourceFolderHint(const std::string& hint) override;
+    void selectFirstTab() override;
+    std::string closeCaption() override;
+    void closeWindow() override;
+
+    WindowServices services_;
+    HWND frmMain_ = nullptr;
+    std::map<std::string, HWND> controls_;
+    HFONT font_ = nullptr;
+    HBITMAP glyphs_[2] = {nullptr, nullptr};  // enabled, disabled
+    HWND tooltip_ = nullptr;
+    double scale_ = 1.0;
+    SIZE referencePage_{};  // the page's size while the window has its design size
+    AbortFlag abort_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_ = nullptr;
+    std::unique_ptr<Win32ExtractionView> view_;
+    std::unique_ptr<Win32EventPump> pump_;
+    std::unique_ptr<MainForm> form_;
+    bool jobRunning_ = false;
+    bool closeRequested_ = false;
+    bool busy_ = false;
+    friend class Win32ExtractionView;
+};
+
+// The window's caption: the tool and its version.
+std::wstring windowCaption();
+
+}  // namespace tamblet::ui::win32

@@ -1,0 +1,184 @@
+#include "ui/win32/win32_seams.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "jobs/error_report.h"
+#include "platform/win32_text.h"
+#include "ui/win32/Main.h"
+#include "ui/win32/gauge_window.h"
+
+namespace tamblet::ui::win32 {
+
+using tamblet::win32::narrow;
+using tamblet::win32::widen;
+
+std::string Win32ExtractionView::sourceFolderText() { return form_.text("edtSourceFolder"); }
+std::string Win32ExtractionView::targetFolderText() { return form_.text("edtTargetFolder"); }
+
+void Win32ExtractionView::flush() {
+    flushLog();
+    flushProgress();
+}
+
+void Win32ExtractionView::refresh() {
+    // The log follows at a slower pace than the progress display: adding a few
+    // lines to it costs about as much as adding many.
+    if (GetTickCount64() - logShownAt_ < kLogIntervalMs) return flushProgress();
+    flush();
+}
+
+void Win32ExtractionView::flushLog() {
+    logShownAt_ = GetTickCount64();
+    if (pendingLog_.empty()) return;
+    HWND memo = form_.control("Memo");
+    const LRESULT end = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(memo, EM_SETSEL, end, end);
+    SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLog_.c_str()));
+    SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+    pendingLog_.clear();
+}
+
+void Win32ExtractionView::flushProgress() {
+    if (progressChanged_) {
+        SetWindowTextW(form_.control("lblProgress"), progressText_.c_str());
+        progressChanged_ = false;
+    }
+    setGaugeState(form_.control("Bar"), gauge_);
+}
+
+void Win32ExtractionView::showMessage(const std::string& text) {
+    flush();
+    dialogs_.showMessage(kApplicationTitle, text);
+}
+
+void Win32ExtractionView::setBusyCursor(bool busy) {
+    form_.busy_ = busy;
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void Win32ExtractionView::setCloseCaption(const std::string& caption) {
+    SetWindowTextW(form_.control("btnClose"), widen(caption).c_str());
+}
+
+void Win32ExtractionView::setButtonEnabled(JobButton button, bool enabled) {
+    const char* name = button == JobButton::SpeedButton1 ? "SpeedButton1" : button == JobButton::SpeedButton2 ? "SpeedButton2" : "btnStart";
+    EnableWindow(form_.control(name), enabled);
+}
+
+void Win32ExtractionView::clearLog() {
+    pendingLog_.clear();
+    SetWindowTextW(form_.control("Memo"), L"");
+}
+
+void Win32ExtractionView::appendLog(const std::string& entry) {
+    // The edit control's line break is CR LF, which the entries already use inside.
+    pendingLog_ += widen(entry);
+    pendingLog_ += L"\r\n";
+}
+
+void Win32ExtractionView::setProgressText(const std::string& text) {
+    progressText_ = widen(text);
+    progressChanged_ = true;
+}
+
+void Win32ExtractionView::setProgressVisible(bool visible) {
+    flush();
+    ShowWindow(form_.control("lblProgress"), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Win32ExtractionView::setBarMinimum(int minimum) {
+    gauge_.minimum = minimum;
+    gauge_.setPosition(gauge_.position);
+}
+
+void Win32ExtractionView::setBarMaximum(int maximum) {
+    gauge_.maximum = maximum;
+    gauge_.setPosition(gauge_.position);
+}
+
+void Win32ExtractionView::setBarVisible(bool visible) {
+    flush();
+    ShowWindow(form_.control("Bar"), visible ? SW_SHOWNA : SW_HIDE);
+    // The progress text lies over the gauge.
+    SetWindowPos(form_.control("lblProgress"), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32EventPump::letEventsRun() {
+    const ULONGLONG now = GetTickCount64();
+    if (intervalMs_ > 0 && now - lastPass_ < intervalMs_) return;
+    lastPass_ = now;
+    view_.refresh();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {  // for the loop that ends the program, after the job
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (window_ != nullptr && IsDialogMessageW(window_, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prompt) {
+    const std::wstring title = widen(prompt);
+    BROWSEINFOW info{};
+    info.hwndOwner = owner_;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+    if (item == nullptr) return std::nullopt;
+    // Room for long paths: a path cut at 259 characters would name another folder.
+    std::vector<wchar_t> path(32768, L'\0');
+    const bool ok = SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
+    CoTaskMemFree(item);
+    if (!ok || path[0] == L'\0') return std::nullopt;
+    return narrow(path.data());
+}
+
+std::optional<std::string> Win32Dialogs::fileDialog(bool save, const std::string& filter, const std::string& proposed) {
+    std::wstring filters = widen(filter);
+    filters.push_back(L'\0');
+    filters += widen(filter);
+    filters.push_back(L'\0');
+    std::vector<wchar_t> name(32768, L'\0');
+    const std::wstring proposedWide = widen(proposed);
+    std::copy(proposedWide.begin(), proposedWide.begin() + std::min<std::size_t>(proposedWide.size(), name.size() - 1), name.begin());
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner_;
+    dialog.lpstrFilter = filters.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    // No check that the file exists, no question before replacing, no default extension.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!chosen) return std::nullopt;
+    return narrow(name.data());
+}
+
+std::optional<std::string> Win32Dialogs::openFile(const std::string& filter, const std::string& proposedPath) {
+    return fileDialog(false, filter, proposedPath);
+}
+
+std::optional<std::string> Win32Dialogs::saveFile(const std::string& filter, const std::string& proposedName) {
+    return fileDialog(true, filter, proposedName);
+}
+
+void Win32Dialogs::showMessage(const std::string& title, const std::string& text) {
+    MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK);
+}
+
+void Win32Dialogs::showInformation(const std::string& title, const std::string& text) {
+    MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void Win32Dialogs::showError(const std::string& title, const std::string& text) {
+    MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace tamblet::ui::win32
