@@ -111,6 +111,7 @@ void Win32EventPump::letEventsRun() {
     if (intervalMs_ > 0 && now - lastPass_ < intervalMs_) return;
     lastPass_ = now;
     view_.refresh();
+    if (passHook_) passHook_();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {  // for the loop that ends the program, after the job

@@ -3,6 +3,7 @@
 // event pump, and the system's dialogs and message boxes.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "jobs/dialogs.h"
@@ -58,9 +59,12 @@ public:
     explicit Win32EventPump(Win32ExtractionView& view, HWND window) : view_(view), window_(window) {}
     void letEventsRun() override;
     void setInterval(unsigned milliseconds) { intervalMs_ = milliseconds; }
+    // Runs at every pass before the queued messages (tests click buttons from here).
+    void setPassHook(std::function<void()> hook) { passHook_ = std::move(hook); }
 
 private:
     Win32ExtractionView& view_;
+    std::function<void()> passHook_;
     HWND window_;
     unsigned intervalMs_ = 15;
     ULONGLONG lastPass_ = 0;

@@ -1,0 +1,266 @@
+// Facts about the Win32 window, driven with messages as a user's clicks
+// would be (under wine and a virtual X server in CI).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <filesystem>
+
+#include "formats/bsc.h"
+#include "formats/smf.h"
+#include "platform/win32_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/recording_view.h"
+#include "support/temp_folder.h"
+#include "ui/form_layout.h"
+#include "ui/win32/Main.h"
+#include "ui/win32/win32_seams.h"
+
+namespace tamblet::ui::win32 {
+namespace {
+
+using Boxes = std::vector<std::pair<std::string, std::string>>;
+
+class ScriptedRegistry final : public Registry {
+public:
+    std::optional<std::string> value;
+    bool wrongKind = false;
+    std::optional<std::string> readInstallDir() override {
+        if (wrongKind) throw InvalidRegistryData(kInstallDirValue);
+        return value;
+    }
+};
+
+struct Window {
+    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\"}) {}
+    ScriptedRegistry registry;
+    testing::ScriptedDialogs dialogs;
+    TfrmMain frmMain;
+
+    void click(const char* name) { SendMessageW(frmMain.control(name), BM_CLICK, 0, 0); }
+    // A control's rectangle in its page's coordinates.
+    RECT rectOf(const std::string& name) {
+        RECT r;
+        GetWindowRect(frmMain.control(name), &r);
+        MapWindowPoints(nullptr, GetParent(frmMain.control(name)), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    Size pageSize() {
+        RECT r;
+        GetClientRect(frmMain.control("Tab1"), &r);
+        return {r.right, r.bottom};
+    }
+    void pumpMessages() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+};
+
+std::vector<std::uint8_t> wave(const std::string& tail) { return testing::bytesOf("RIFF" + tail); }
+
+TEST(Win32Window, ControlsStandWhereTheDesignSaysAndFollowTheirAnchors) {
+    testing::MemoryFileSystem fs;
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    w.pumpMessages();
+    RECT client;
+    GetClientRect(w.frmMain.handle(), &client);
+    const auto scaled = [&](int pixels) { return MulDiv(pixels, static_cast<int>(w.frmMain.scale() * 960), 960); };
+    EXPECT_EQ(client.right, scaled(742));
+    EXPECT_EQ(client.bottom, scaled(533));
+    const Size designPage = w.pageSize();
+
+    const auto check = [&](const char* when) {
+        for (const ControlLayout& control : kExtractionTab) {
+            const Rect design{scaled(control.rect.left), scaled(control.rect.top), scaled(control.rect.width), scaled(control.rect.height)};
+            const Rect expected = anchoredRect(design, control.anchors, designPage, w.pageSize());
+            const RECT actual = w.rectOf(std::string(control.name));
+            EXPECT_EQ(actual.left, expected.left) << control.name << " " << when;
+            EXPECT_EQ(actual.top, expected.top) << control.name << " " << when;
+            if (!control.autoSize) {
+                EXPECT_EQ(actual.right - actual.left, expected.width) << control.name << " " << when;
+            }
+            EXPECT_EQ(actual.bottom - actual.top, expected.height) << control.name << " " << when;
+        }
+    };
+    check("at design size");
+    const RECT start = w.rectOf("btnStart");
+    EXPECT_EQ(start.left, scaled(561));
+    EXPECT_EQ(start.top, scaled(464));
+
+    ShowWindow(w.frmMain.handle(), SW_MAXIMIZE);
+    w.pumpMessages();
+    GetClientRect(w.frmMain.handle(), &client);
+    if (client.right > scaled(742)) {
+        EXPECT_GT(w.pageSize().width, designPage.width);
+        check("maximized");
+    } else {
+        ADD_FAILURE() << "the window did not grow when maximized";
+    }
+    ShowWindow(w.frmMain.handle(), SW_RESTORE);
+    w.pumpMessages();
+    check("restored");
+    EXPECT_EQ(w.rectOf("btnStart").left, scaled(561));
+}
+
+TEST(Win32Window, CaptionsAndDesignTexts) {
+    testing::MemoryFileSystem fs;
+    Window w(fs);
+    wchar_t caption[64];
+    GetWindowTextW(w.frmMain.handle(), caption, 64);
+    EXPECT_EQ(std::wstring(caption).rfind(L"Tamblet 2", 0), 0u);
+    EXPECT_EQ(w.frmMain.text("Label1"), "Source folder");
+    EXPECT_EQ(w.frmMain.text("Label2"), "Target folder");
+    EXPECT_EQ(w.frmMain.text("edtSourceFolder"), "C:\\");
+    EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "<select target folder>");
+    EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
+    EXPECT_EQ(w.frmMain.text("Button1"), "WAV -> BSC/SMF");
+    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(w.frmMain.control("Bar")));
+    EXPECT_FALSE(IsWindowVisible(w.frmMain.control("lblProgress")));
+    EXPECT_NE(GetWindowLongW(w.frmMain.control("edtSourceFolder"), GWL_STYLE) & ES_READONLY, 0);
+}
+
+TEST(Win32Window, StartWithoutTargetOnlyAsksForIt) {
+    testing::MemoryFileSystem fs;
+    Window w(fs);
+    w.click("btnStart");
+    EXPECT_EQ(w.dialogs.boxes, (Boxes{{"message Tamblet", "Select target folder first."}}));
+    EXPECT_EQ(w.frmMain.text("Memo"), "");
+    EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnStart")));
+}
+
+struct Tree {
+    testing::TempFolder tmp;
+    explicit Tree(int files) {
+        for (int i = 0; i < files; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave(std::to_string(i))));
+        std::filesystem::create_directories(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "out").c_str())));
+    }
+    bool exists(const std::string& relative) {
+        return std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / relative).c_str())));
+    }
+};
+
+TEST(Win32Window, ExtractionThroughTheWindow) {
+    Tree tree(2);
+    tree.tmp.write("game/speech/a.smf", smf::wrap(wave("a")));
+    Win32FileSystem fs;
+    Window w(fs);
+    w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    EXPECT_EQ(w.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:", "Select folder for .smf files:"}));
+    EXPECT_EQ(w.frmMain.text("edtSourceFolder"), tree.tmp / "game/");
+    EXPECT_EQ(w.frmMain.text("edtTargetFolder"), tree.tmp / "out/");
+
+    w.frmMain.eventPump().setInterval(0);
+    std::string seenWhileRunning;
+    w.frmMain.eventPump().setPassHook([&] {
+        if (seenWhileRunning.empty())
+            seenWhileRunning = w.frmMain.text("btnClose") + " " + std::to_string(IsWindowEnabled(w.frmMain.control("btnStart")));
+    });
+    w.click("btnStart");
+    EXPECT_EQ(seenWhileRunning, "Abort 0");
+    EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), wave("a"));
+    EXPECT_EQ(w.frmMain.text("Memo"),
+              "Searching .smf files...\r\n\r\nStarting...\r\n\r\nf0.wav\r\nf1.wav\r\nspeech\\a.wav\r\n\r\nFinished.\r\n");
+    EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
+    EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnStart")) && IsWindowEnabled(w.frmMain.control("SpeedButton1")));
+    EXPECT_FALSE(IsWindowVisible(w.frmMain.control("Bar")));
+    EXPECT_EQ(w.frmMain.gauge().position, 2);
+}
+
+TEST(Win32Window, AbortFromInsideThePumpStopsAfterTheCurrentFile) {
+    Tree tree(10);
+    Win32FileSystem fs;
+    Window w(fs);
+    w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    w.frmMain.eventPump().setInterval(0);
+    w.frmMain.eventPump().setPassHook([&] {
+        if (w.frmMain.text("lblProgress") == "File 3/10" && w.frmMain.text("btnClose") == "Abort") w.click("btnClose");
+    });
+    w.click("btnStart");
+    EXPECT_TRUE(tree.exists("out/f2.wav"));
+    EXPECT_FALSE(tree.exists("out/f3.wav"));
+    EXPECT_FALSE(w.frmMain.closed()) << "Abort does not close the window";
+    w.click("btnClose");
+    EXPECT_TRUE(w.frmMain.closed());
+}
+
+TEST(Win32Window, CloseDuringARunWaitsForItsEnd) {
+    Tree tree(5);
+    Win32FileSystem fs;
+    Window w(fs);
+    w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    w.frmMain.eventPump().setInterval(0);
+    bool stillOpenAfterClose = false;
+    w.frmMain.eventPump().setPassHook([&] {
+        if (w.frmMain.text("lblProgress") == "File 2/5" && !stillOpenAfterClose) {
+            SendMessageW(w.frmMain.handle(), WM_CLOSE, 0, 0);
+            stillOpenAfterClose = !w.frmMain.closed();
+        }
+    });
+    w.click("btnStart");
+    EXPECT_TRUE(stillOpenAfterClose);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(tree.exists("out/f" + std::to_string(i) + ".wav")) << i;
+    EXPECT_TRUE(w.frmMain.closed());
+}
+
+TEST(Win32Window, StartFolderFromTheRegistry) {
+    struct Case {
+        std::optional<std::string> value;
+        bool wrongKind;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"C:\\Games\\Game\\", false, "C:\\Games\\Game\\ww2\\data\\sound\\wav\\"},
+        {"C:\\Games\\Other", false, "C:\\Games\\Other"},
+        {"C:\\Nowhere", false, "C:\\"},
+        {std::nullopt, false, "C:\\"},
+        {std::nullopt, true, "C:\\"},
+    };
+    for (const Case& c : cases) {
+        testing::MemoryFileSystem fs;
+        fs.addFolder("C:\\Games\\Game\\ww2\\data\\sound\\wav");
+        fs.addFolder("C:\\Games\\Other");
+        ScriptedRegistry registry;
+        registry.value = c.value;
+        registry.wrongKind = c.wrongKind;
+        testing::ScriptedDialogs dialogs;
+        TfrmMain frmMain({fs, registry, &dialogs, "C:\\"});
+        EXPECT_EQ(frmMain.text("edtSourceFolder"), c.shown) << c.value.value_or("<none>");
+        if (c.wrongKind) {
+            EXPECT_EQ(dialogs.boxes, (Boxes{{"error Tamblet", "Invalid data type for 'InstallDir'"}}));
+        }
+    }
+}
+
+TEST(Win32Window, FolderButtonsAndPackaging) {
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\snd\\door.wav", wave("door"));
+    fs.addFolder("D:\\mod");
+    Window w(fs);
+    w.dialogs.folderAnswers = {std::nullopt, "D:\\"};
+    w.click("SpeedButton1");
+    EXPECT_EQ(w.frmMain.text("edtSourceFolder"), "C:\\") << "cancel changes nothing";
+    w.click("SpeedButton2");
+    EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "D:\\") << "a drive root keeps its one separator";
+
+    w.dialogs.openAnswers = {"C:\\snd\\door.wav"};
+    w.dialogs.saveAnswers = {"D:\\mod\\door.bsc"};
+    w.click("Button1");
+    EXPECT_EQ(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(wave("door")));
+    EXPECT_EQ(fs.fileBytes("D:\\mod\\door.bsc"), bsc::buildDescriptor("door"));
+    EXPECT_EQ(w.dialogs.boxes, (Boxes{{"information Information", "Files saved."}}));
+}
+
+}  // namespace
+}  // namespace tamblet::ui::win32
