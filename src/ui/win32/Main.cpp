@@ -21,7 +21,7 @@ constexpr const wchar_t* kPageClass = L"TambletPage";
 constexpr int kFirstControlId = 100;
 
 // Every control: its design name, class, caption, styles, and the page it lives on.
-struct ControlSpec {
+struct ControlDesign {
     const char* name;
     const wchar_t* windowClass;
     const wchar_t* caption;
@@ -32,7 +32,7 @@ struct ControlSpec {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 // In creation order, which is also the tab order of the tab stops.
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     {"Label1", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
     {"edtSourceFolder", L"EDIT", L"C:\\", kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 1},
     {"SpeedButton1", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
@@ -172,12 +172,12 @@ void TfrmMain::createControls() {
                                                               0, 0, 0, 0, frmMain_, nullptr, instance, nullptr);
     }
     int id = kFirstControlId;
-    for (const ControlSpec& spec : kControls) {
-        HWND page = control(spec.page == 1 ? "Tab1" : "Tab2");
-        HWND window = CreateWindowExW(spec.exStyle, spec.windowClass, spec.caption, spec.style, 0, 0, 0, 0, page,
+    for (const ControlDesign& design : kControls) {
+        HWND page = control(design.page == 1 ? "Tab1" : "Tab2");
+        HWND window = CreateWindowExW(design.exStyle, design.windowClass, design.caption, design.style, 0, 0, 0, 0, page,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        controls_[spec.name] = window;
+        controls_[design.name] = window;
     }
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, frmMain_, nullptr, instance, nullptr);
