@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "jobs/find_files.h"
 #include "platform/file_error.h"
 #include "platform/posix_file_system.h"
+#include "support/search.h"
 #include "support/temp_folder.h"
 
 namespace tamblet {
@@ -23,11 +23,7 @@ using Paths = std::vector<std::string>;
 
 Paths search(const std::string& folder) {
     PosixFileSystem fs;
-    NoEvents events;
-    AbortFlag abort;
-    Paths list;
-    FindFiles({fs, events, abort}, folder, "*.smf", list);
-    return list;
+    return testing::findContainers(fs, folder);
 }
 
 TEST(PosixFileSystem, LeadingDotMeansHiddenAndLookedUpEntriesShowReadOnly) {

@@ -12,6 +12,7 @@
 #include "jobs/dialogs.h"
 #include "jobs/event_pump.h"
 #include "jobs/extraction_view.h"
+#include "platform/registry.h"
 
 namespace tamblet::testing {
 
@@ -106,6 +107,17 @@ private:
         auto answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+};
+
+// Answers "InstallDir" from a script: a value, nothing (key absent), or a value of the wrong kind.
+class ScriptedRegistry final : public Registry {
+public:
+    std::optional<std::string> value;
+    bool wrongKind = false;
+    std::optional<std::string> readInstallDir() override {
+        if (wrongKind) throw InvalidRegistryData(kInstallDirValue);
+        return value;
     }
 };
 

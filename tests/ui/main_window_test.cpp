@@ -21,21 +21,10 @@ using namespace tamblet::ui;
 
 namespace {
 
-// Answers "InstallDir" from a script.
-class ScriptedRegistry final : public Registry {
-public:
-    std::optional<std::string> value;
-    bool wrongKind = false;
-    std::optional<std::string> readInstallDir() override {
-        if (wrongKind) throw InvalidRegistryData(kInstallDirValue);
-        return value;
-    }
-};
-
 struct Fixture {
     explicit Fixture(FileSystem& fs, std::string startFolder = "/home/me/")
         : window({fs, registry, &dialogs, std::move(startFolder)}) {}
-    ScriptedRegistry registry;
+    testing::ScriptedRegistry registry;
     testing::ScriptedDialogs dialogs;
     TfrmMain window;
 };
@@ -44,6 +33,23 @@ std::vector<std::uint8_t> wave(const std::string& tail) {
     const std::string text = "RIFF" + tail;
     return {text.begin(), text.end()};
 }
+
+// A window whose folders were chosen through the folder buttons: a tree of
+// containers f0.smf ... below "game" and an empty "out".
+struct TreeWindow {
+    explicit TreeWindow(int files) : f(fs) {
+        for (int i = 0; i < files; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave(std::to_string(i))));
+        std::filesystem::create_directories(tmp / "out");
+        f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
+        f.window.SpeedButton1->click();
+        f.window.SpeedButton2->click();
+        f.window.show();
+        f.window.eventPump().setInterval(0);
+    }
+    testing::TempFolder tmp;
+    PosixFileSystem fs;
+    Fixture f;
+};
 
 QStringList memoLines(const TfrmMain& window) { return window.Memo->toPlainText().split(QLatin1Char('\n')); }
 
@@ -176,50 +182,32 @@ private slots:
     }
 
     void abortClickedWhileRunningStopsAfterTheCurrentFile() {
-        testing::TempFolder tmp;
-        for (int i = 0; i < 10; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave("x")));
-        std::filesystem::create_directories(tmp / "out");
-        PosixFileSystem fs;
-        Fixture f(fs);
-        f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
-        f.window.SpeedButton1->click();
-        f.window.SpeedButton2->click();
-        f.window.show();
-        f.window.eventPump().setInterval(0);
+        TreeWindow t(10);
+        TfrmMain& window = t.f.window;
         OnEveryPass clickAbort([&] {
-            if (f.window.lblProgress->text() == QStringLiteral("File 3/10") && f.window.btnClose->text() == "Abort")
-                f.window.btnClose->click();
+            if (window.lblProgress->text() == QStringLiteral("File 3/10") && window.btnClose->text() == "Abort")
+                window.btnClose->click();
         });
-        f.window.btnStart->click();
-        QVERIFY(std::filesystem::exists(tmp / "out/f2.wav"));
-        QVERIFY(!std::filesystem::exists(tmp / "out/f3.wav"));
-        QCOMPARE(memoLines(f.window).mid(memoLines(f.window).size() - 2), (QStringList{"Finished.", ""}));
-        QVERIFY2(f.window.isVisible(), "Abort does not close the window");
-        f.window.btnClose->click();  // reads "Close" again: closes
-        QVERIFY(!f.window.isVisible());
+        window.btnStart->click();
+        QVERIFY(std::filesystem::exists(t.tmp / "out/f2.wav"));
+        QVERIFY(!std::filesystem::exists(t.tmp / "out/f3.wav"));
+        QCOMPARE(memoLines(window).mid(memoLines(window).size() - 2), (QStringList{"Finished.", ""}));
+        QVERIFY2(window.isVisible(), "Abort does not close the window");
+        window.btnClose->click();  // reads "Close" again: closes
+        QVERIFY(!window.isVisible());
     }
 
     void closingTheWindowDuringARunWaitsForItsEnd() {
-        testing::TempFolder tmp;
-        for (int i = 0; i < 5; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave("x")));
-        std::filesystem::create_directories(tmp / "out");
-        PosixFileSystem fs;
-        Fixture f(fs);
-        f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
-        f.window.SpeedButton1->click();
-        f.window.SpeedButton2->click();
-        f.window.show();
-        f.window.eventPump().setInterval(0);
+        TreeWindow t(5);
+        TfrmMain& window = t.f.window;
         bool closedDuringRun = false;
         OnEveryPass closeIt([&] {
-            if (f.window.lblProgress->text() == QStringLiteral("File 2/5") && !closedDuringRun) {
-                closedDuringRun = f.window.close();
-            }
+            if (window.lblProgress->text() == QStringLiteral("File 2/5") && !closedDuringRun) closedDuringRun = window.close();
         });
-        f.window.btnStart->click();
+        window.btnStart->click();
         QVERIFY(!closedDuringRun);
-        for (int i = 0; i < 5; ++i) QVERIFY(std::filesystem::exists(tmp / ("out/f" + std::to_string(i) + ".wav")));
-        QVERIFY(!f.window.isVisible());
+        for (int i = 0; i < 5; ++i) QVERIFY(std::filesystem::exists(t.tmp / ("out/f" + std::to_string(i) + ".wav")));
+        QVERIFY(!window.isVisible());
     }
 
     void startFolderFromTheRegistry_data() {
@@ -242,7 +230,7 @@ private slots:
         fs.addFolder("C:\\Games\\Game\\ww2\\data\\sound\\wav");
         fs.addFolder("C:\\Games\\Other");
         // The registry is read while the window is made, so it is set up first.
-        ScriptedRegistry registry;
+        testing::ScriptedRegistry registry;
         testing::ScriptedDialogs dialogs;
         if (value == "<dword>") registry.wrongKind = true;
         else if (value != "<none>") registry.value = value.toStdString();

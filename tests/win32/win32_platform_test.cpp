@@ -7,11 +7,11 @@
 
 #include "formats/smf.h"
 #include "jobs/extraction_job.h"
-#include "jobs/find_files.h"
 #include "platform/win32_file_system.h"
 #include "platform/win32_registry.h"
 #include "platform/win32_text.h"
 #include "support/recording_view.h"
+#include "support/search.h"
 #include "support/temp_folder.h"
 
 namespace tamblet {
@@ -26,11 +26,7 @@ void setAttributes(const std::string& path, DWORD attributes) {
 
 Paths search(const std::string& folder) {
     Win32FileSystem fs;
-    NoEvents events;
-    AbortFlag abort;
-    Paths list;
-    FindFiles({fs, events, abort}, folder, "*.smf", list);
-    return list;
+    return testing::findContainers(fs, folder);
 }
 
 TEST(Win32FileSystem, SearchFollowsTheVolumesAttributes) {

@@ -21,19 +21,9 @@ namespace {
 
 using Boxes = std::vector<std::pair<std::string, std::string>>;
 
-class ScriptedRegistry final : public Registry {
-public:
-    std::optional<std::string> value;
-    bool wrongKind = false;
-    std::optional<std::string> readInstallDir() override {
-        if (wrongKind) throw InvalidRegistryData(kInstallDirValue);
-        return value;
-    }
-};
-
 struct Window {
     explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\"}) {}
-    ScriptedRegistry registry;
+    testing::ScriptedRegistry registry;
     testing::ScriptedDialogs dialogs;
     TfrmMain frmMain;
 
@@ -231,7 +221,7 @@ TEST(Win32Window, StartFolderFromTheRegistry) {
         testing::MemoryFileSystem fs;
         fs.addFolder("C:\\Games\\Game\\ww2\\data\\sound\\wav");
         fs.addFolder("C:\\Games\\Other");
-        ScriptedRegistry registry;
+        testing::ScriptedRegistry registry;
         registry.value = c.value;
         registry.wrongKind = c.wrongKind;
         testing::ScriptedDialogs dialogs;
