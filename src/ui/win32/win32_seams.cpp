@@ -18,36 +18,20 @@ using tamblet::win32::widen;
 std::string Win32ExtractionView::sourceFolderText() { return form_.text("edtSourceFolder"); }
 std::string Win32ExtractionView::targetFolderText() { return form_.text("edtTargetFolder"); }
 
-void Win32ExtractionView::flush() {
-    flushLog();
-    flushProgress();
-}
-
-void Win32ExtractionView::refresh() {
-    // The log follows at a slower pace than the progress display: adding a few
-    // lines to it costs about as much as adding many.
-    if (GetTickCount64() - logShownAt_ < kLogIntervalMs) return flushProgress();
-    flush();
-}
-
-void Win32ExtractionView::flushLog() {
-    logShownAt_ = GetTickCount64();
-    if (pendingLog_.empty()) return;
+void Win32ExtractionView::showLog(const std::string& entries) {
+    // The edit control's line break is CR LF, as the entries have it.
     HWND memo = form_.control("Memo");
     const LRESULT end = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
     SendMessageW(memo, EM_SETSEL, end, end);
-    SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLog_.c_str()));
+    SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(widen(entries).c_str()));
     SendMessageW(memo, EM_SCROLLCARET, 0, 0);
-    pendingLog_.clear();
 }
 
-void Win32ExtractionView::flushProgress() {
-    if (progressChanged_) {
-        SetWindowTextW(form_.control("lblProgress"), progressText_.c_str());
-        progressChanged_ = false;
-    }
-    setGaugeState(form_.control("Bar"), gauge_);
+void Win32ExtractionView::showProgressText(const std::string& text) {
+    SetWindowTextW(form_.control("lblProgress"), widen(text).c_str());
 }
+
+void Win32ExtractionView::showGauge(const GaugeState& gauge) { setGaugeState(form_.control("Bar"), gauge); }
 
 void Win32ExtractionView::showMessage(const std::string& text) {
     flush();
@@ -69,34 +53,13 @@ void Win32ExtractionView::setButtonEnabled(JobButton button, bool enabled) {
 }
 
 void Win32ExtractionView::clearLog() {
-    pendingLog_.clear();
+    dropPendingLog();
     SetWindowTextW(form_.control("Memo"), L"");
-}
-
-void Win32ExtractionView::appendLog(const std::string& entry) {
-    // The edit control's line break is CR LF, which the entries already use inside.
-    pendingLog_ += widen(entry);
-    pendingLog_ += L"\r\n";
-}
-
-void Win32ExtractionView::setProgressText(const std::string& text) {
-    progressText_ = widen(text);
-    progressChanged_ = true;
 }
 
 void Win32ExtractionView::setProgressVisible(bool visible) {
     flush();
     ShowWindow(form_.control("lblProgress"), visible ? SW_SHOWNA : SW_HIDE);
-}
-
-void Win32ExtractionView::setBarMinimum(int minimum) {
-    gauge_.minimum = minimum;
-    gauge_.setPosition(gauge_.position);
-}
-
-void Win32ExtractionView::setBarMaximum(int maximum) {
-    gauge_.maximum = maximum;
-    gauge_.setPosition(gauge_.position);
 }
 
 void Win32ExtractionView::setBarVisible(bool visible) {

@@ -8,19 +8,16 @@
 
 #include "jobs/dialogs.h"
 #include "jobs/event_pump.h"
-#include "jobs/extraction_view.h"
-#include "ui/gauge.h"
+#include "ui/collecting_view.h"
 
 namespace tamblet::ui::win32 {
 
 class TfrmMain;
 
-// Log lines, progress text and gauge are collected and shown at display rate.
-class Win32ExtractionView final : public ExtractionView {
+// The extraction job's view on the Win32 controls.
+class Win32ExtractionView final : public CollectingView {
 public:
     Win32ExtractionView(TfrmMain& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
-    void flush();
-    void refresh();
 
     std::string sourceFolderText() override;
     std::string targetFolderText() override;
@@ -29,28 +26,16 @@ public:
     void setCloseCaption(const std::string& caption) override;
     void setButtonEnabled(JobButton button, bool enabled) override;
     void clearLog() override;
-    void appendLog(const std::string& entry) override;
-    void setProgressText(const std::string& text) override;
     void setProgressVisible(bool visible) override;
-    void setBarPosition(int position) override { gauge_.setPosition(position); }
-    void setBarMinimum(int minimum) override;
-    void setBarMaximum(int maximum) override;
-    void advanceBar() override { gauge_.advance(); }
     void setBarVisible(bool visible) override;
-    void fileSkipped(const std::string&, const std::string&) override {}
 
 private:
-    static constexpr ULONGLONG kLogIntervalMs = 100;
-    void flushLog();
-    void flushProgress();
+    void showLog(const std::string& entries) override;
+    void showProgressText(const std::string& text) override;
+    void showGauge(const GaugeState& gauge) override;
 
     TfrmMain& form_;
     Dialogs& dialogs_;
-    std::wstring pendingLog_;
-    std::wstring progressText_;
-    bool progressChanged_ = false;
-    GaugeState gauge_;
-    ULONGLONG logShownAt_ = 0;
 };
 
 // One pass of the message queue, at most once per interval.
