@@ -5,6 +5,7 @@
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "platform/file_error.h"
+#include "platform/native.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -33,7 +34,7 @@ PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const 
     } catch (const std::bad_alloc&) {
         throw outOfMemory(files.containerPath);
     }
-    fileSystem.writeFile(files.descriptorPath, bsc::buildDescriptor(baseName(descriptorPath, style)));
+    fileSystem.writeFile(files.descriptorPath, bsc::buildDescriptor(descriptorNameBytes(baseName(descriptorPath, style))));
     return files;
 }
 

@@ -12,6 +12,8 @@ std::unique_ptr<Registry> makeNativeRegistry() {
     return std::make_unique<wine::WineRegistry>(wine::WineRegistry::fromEnvironment());
 }
 
+std::string descriptorNameBytes(const std::string& utf8Name) { return utf8Name; }
+
 std::string startFolder() {
     const char* home = std::getenv("HOME");
     return withFinalSeparator(home != nullptr && *home != '\0' ? home : "/", PathStyle::Posix);

@@ -7,6 +7,7 @@
 
 #include "formats/smf.h"
 #include "jobs/extraction_job.h"
+#include "jobs/packaging_job.h"
 #include "platform/win32_file_system.h"
 #include "platform/win32_registry.h"
 #include "platform/win32_text.h"
@@ -82,6 +83,23 @@ TEST(Win32FileSystem, ExtractsUnicodeSpacedAndLongPaths) {
     ASSERT_GT(deepTarget.size(), 260u);
     fs.readFile(deepTarget, deepOutput);
     EXPECT_EQ(deepOutput.size(), 4 + deep.size() + 8);
+}
+
+TEST(Win32Packaging, DescriptorNameIsWrittenInTheAnsiCodePage) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the checks below are for code page 1252, this system has " << GetACP();
+    TempFolder tmp;
+    const std::string wav = tmp.write("door.wav", "RIFF");
+    Win32FileSystem fs;
+    packSound(fs, wav, tmp / "caf\xC3\xA9.bsc");
+    const std::vector<std::uint8_t> descriptor = testing::readWholeFile(tmp / "caf\xC3\xA9.bsc");
+    EXPECT_EQ(descriptor.size(), 118u + 4u);
+    EXPECT_EQ(descriptor.back(), 0xE9);
+    try {
+        packSound(fs, wav, tmp / "\xE9\x9F\xB3.bsc");
+        FAIL() << "a name the code page cannot hold was written";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("code page"), std::string::npos) << error.what();
+    }
 }
 
 // The game's key in the registry's 32-bit view, made and removed by the test.
