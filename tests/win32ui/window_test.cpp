@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
@@ -22,7 +23,9 @@ namespace {
 using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 struct Window {
-    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\"}) {}
+    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\"}) {
+        if (frmMain.handle() == nullptr) throw std::runtime_error("the window could not be created (no display?)");
+    }
     testing::ScriptedRegistry registry;
     testing::ScriptedDialogs dialogs;
     TfrmMain frmMain;
