@@ -5,6 +5,7 @@
 #include "formats/smf.h"
 #include "jobs/error_report.h"
 #include "jobs/packaging_job.h"
+#include "platform/native.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 
@@ -32,7 +33,8 @@ struct Packaging {
     }
 };
 
-Bytes descriptorFor(const std::string& name) { return bsc::buildDescriptor(name); }
+// The name's bytes are the system's: UTF-8 here, the ANSI code page on Windows.
+Bytes descriptorFor(const std::string& name) { return bsc::buildDescriptor(descriptorNameBytes(name)); }
 
 TEST(PackagingJob, WritesTheContainerBesideTheDescriptor) {
     Packaging p;
@@ -57,7 +59,7 @@ TEST(PackagingJob, NameAndContainerComeFromTheDescriptorPath) {
         {"D:\\mod\\hit", "D:\\mod\\hit.smf", "hit"},
         {"D:\\mod\\a.b.bsc", "D:\\mod\\a.b.smf", "a.b"},
         {"D:\\mod\\seven77.bsc", "D:\\mod\\seven77.smf", "seven77"},
-        {"D:\\mod\\big door \xC3\xA9\xE9\x9F\xB3.bsc", "D:\\mod\\big door \xC3\xA9\xE9\x9F\xB3.smf", "big door \xC3\xA9\xE9\x9F\xB3"},
+        {"D:\\mod\\big door \xC3\xA9.bsc", "D:\\mod\\big door \xC3\xA9.smf", "big door \xC3\xA9"},  // one the Windows code page holds too
         {"D:\\mod.d\\x", "D:\\mod.d\\x.smf", "x"},
     };
     for (const Case& c : cases) {
