@@ -8,10 +8,27 @@ wine_env() {
     export WINEPREFIX="$WINE_PREFIX_DIR" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
-# Runs a Windows program; the prefix is made on the first call.
-run_windows() {
+# Makes the prefix once and waits until wine has finished setting it up:
+# programs started while that still runs may find no desktop to open windows on.
+init_wine() {
     wine_env
+    [ -d "$WINEPREFIX" ] && return 0
+    "$WINE" wineboot --init >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w
+}
+
+# Runs a Windows program without a display.
+run_windows() {
+    init_wine
     "$WINE" "$@"
+}
+
+# Runs a Windows program that opens windows, on a virtual X server of its own.
+# Wine is stopped first, so that its desktop starts on that display.
+run_windows_on_display() {
+    init_wine
+    /usr/lib/wine/wineserver -w
+    xvfb-run -a -n $((200 + RANDOM % 500)) "$WINE" "$@"
 }
 
 stop_wine() {

@@ -148,7 +148,8 @@ ExtractionOutcome runExtractionJob(ExtractionContext context) {
 
     std::string skippedList;
     Converter converter(context, source, target);
-    const std::string countText = "/" + std::to_string(count);
+    std::string countText(1, '/');
+    countText += std::to_string(count);
     for (std::size_t index = 0; index < count; ++index) {
         if (context.abort.isSet()) break;
         const std::string& path = files[index];
