@@ -167,14 +167,24 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     EXPECT_EQ(w.frmMain.gauge().position, 2);
 }
 
-TEST(Win32Window, AbortFromInsideThePumpStopsAfterTheCurrentFile) {
-    Tree tree(10);
+// A window over a tree whose folders were chosen through the folder buttons,
+// its pump making a pass at every file.
+struct TreeWindow {
+    explicit TreeWindow(int files) : tree(files), w(fs) {
+        w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
+        w.click("SpeedButton1");
+        w.click("SpeedButton2");
+        w.frmMain.eventPump().setInterval(0);
+    }
+    Tree tree;
     Win32FileSystem fs;
-    Window w(fs);
-    w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
-    w.click("SpeedButton1");
-    w.click("SpeedButton2");
-    w.frmMain.eventPump().setInterval(0);
+    Window w;
+};
+
+TEST(Win32Window, AbortFromInsideThePumpStopsAfterTheCurrentFile) {
+    TreeWindow t(10);
+    Window& w = t.w;
+    Tree& tree = t.tree;
     w.frmMain.eventPump().setPassHook([&] {
         if (w.frmMain.text("lblProgress") == "File 3/10" && w.frmMain.text("btnClose") == "Abort") w.click("btnClose");
     });
@@ -187,13 +197,9 @@ TEST(Win32Window, AbortFromInsideThePumpStopsAfterTheCurrentFile) {
 }
 
 TEST(Win32Window, CloseDuringARunWaitsForItsEnd) {
-    Tree tree(5);
-    Win32FileSystem fs;
-    Window w(fs);
-    w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
-    w.click("SpeedButton1");
-    w.click("SpeedButton2");
-    w.frmMain.eventPump().setInterval(0);
+    TreeWindow t(5);
+    Window& w = t.w;
+    Tree& tree = t.tree;
     bool stillOpenAfterClose = false;
     w.frmMain.eventPump().setPassHook([&] {
         if (w.frmMain.text("lblProgress") == "File 2/5" && !stillOpenAfterClose) {
