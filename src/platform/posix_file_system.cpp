@@ -53,7 +53,9 @@ ssize_t writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() : processId_(static_cast<long>(::getpid())) {}
+// Unnamed files are given their name through /proc; without it they cannot be.
+PosixFileSystem::PosixFileSystem()
+    : processId_(static_cast<long>(::getpid())), canNameUnnamedFiles_(::access("/proc/self/fd", X_OK) == 0) {}
 
 std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
     std::vector<DirEntry> entries;
@@ -223,7 +225,7 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
     if (exists && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
 
     const std::string folder(folderPart(path, PathStyle::Posix));
-    if (!exists) {
+    if (!exists && canNameUnnamedFiles_) {
         // A new file is written without a name and named once it is complete:
         // one change to the folder, and nothing to clean up when it fails.
         const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

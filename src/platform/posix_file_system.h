@@ -34,6 +34,7 @@ private:
     std::string temporaryName(const std::string& folder);
 
     long processId_;
+    bool canNameUnnamedFiles_;
     unsigned temporaryCounter_ = 0;
 };
 
