@@ -21,11 +21,9 @@ bool progressWanted(std::FILE* stream) {
 std::string logLines(const std::string& entry) {
     std::string lines;
     lines.reserve(entry.size() + 1);
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-        if (entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n') continue;
-        lines += entry[i];
-    }
-    lines += '\n';
+    std::size_t start = 0;
+    for (std::size_t at; (at = entry.find("\r\n", start)) != std::string::npos; start = at + 2) lines.append(entry, start, at - start) += '\n';
+    lines.append(entry, start, std::string::npos) += '\n';
     return lines;
 }
 

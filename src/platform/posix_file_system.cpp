@@ -88,11 +88,10 @@ std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std
     ::closedir(dir);
 
     // "." and ".." first, then by name, as a Windows volume lists them.
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        const bool aDot = isDotEntry(a.name.c_str()), bDot = isDotEntry(b.name.c_str());
-        if (aDot != bDot) return aDot;
-        return a.name < b.name;
-    });
+    const auto names = std::stable_partition(entries.begin(), entries.end(),
+                                             [](const DirEntry& entry) { return isDotEntry(entry.name.c_str()); });
+    std::sort(entries.begin(), names, [](const DirEntry& a, const DirEntry& b) { return a.name.size() < b.name.size(); });
+    std::sort(names, entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
 }
 
