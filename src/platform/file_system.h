@@ -79,10 +79,10 @@ public:
     /// missing, refused, a file in the way); callers may ignore the result.
     virtual bool createFolder(const std::string& path) = 0;
 
-    /// Replaces into's content by the whole file. Throws FileError ("Cannot open
-    /// file", "Cannot read file", "Out of memory ...") with the path and reason;
-    /// a name that is not a regular file is refused without being opened.
-    virtual void readFile(const std::string& path, ByteBuffer& into) = 0;
+    /// Replaces into's content by the whole file, as it was when opened.
+    /// Throws FileError ("Cannot open file", "Cannot read file", "Out of
+    /// memory ...") with the path and reason.
+    void readFile(const std::string& path, ByteBuffer& into);
 
     /// Opens a regular file for reading. Throws FileError ("Cannot open file");
     /// a name that is not a regular file is refused without being opened.

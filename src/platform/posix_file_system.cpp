@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <vector>
 #include <utility>
 
@@ -170,30 +169,6 @@ int copyTail(PosixInputFile& source, std::uint64_t offset, int output) {
 }
 
 }  // namespace
-
-void PosixFileSystem::readFile(const std::string& path, ByteBuffer& into) {
-    std::uint64_t size = 0;
-    Descriptor fd = openRegularFile(path, size);
-    // Read to the end even when the file changed size since it was opened.
-    std::size_t done = 0;
-    try {
-        into.resize(static_cast<std::size_t>(size));
-        for (;;) {
-            if (done == into.size()) into.resize(into.size() + 65536);
-            const ssize_t n = ::read(fd.get(), into.data() + done, into.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw cannotRead(path, systemReason(errno));
-            }
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-    } catch (const std::bad_alloc&) {
-        into.clear();
-        throw outOfMemory(path);
-    }
-    into.resize(done);
-}
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
     std::uint64_t size = 0;

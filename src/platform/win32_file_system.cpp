@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <new>
 
 #include "platform/file_error.h"
 #include "platform/win32_text.h"
@@ -133,17 +132,6 @@ std::unique_ptr<InputFile> Win32FileSystem::openForReading(const std::string& pa
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size)) throw cannotRead(path, errorText(GetLastError()));
     return std::make_unique<Win32InputFile>(path, guard.release(), static_cast<std::uint64_t>(size.QuadPart));
-}
-
-void Win32FileSystem::readFile(const std::string& path, ByteBuffer& into) {
-    const std::unique_ptr<InputFile> file = openForReading(path);
-    try {
-        into.resize(static_cast<std::size_t>(file->size()));
-    } catch (const std::bad_alloc&) {
-        into.clear();
-        throw outOfMemory(path);
-    }
-    into.resize(file->readAt(0, {into.data(), into.size()}));
 }
 
 namespace {

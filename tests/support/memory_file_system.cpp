@@ -143,12 +143,6 @@ std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& p
     return std::make_unique<MemoryInputFile>(path, node->bytes);
 }
 
-void MemoryFileSystem::readFile(const std::string& path, ByteBuffer& into) {
-    const auto file = openForReading(path);
-    into.resize(file->size());
-    file->readAt(0, {into.data(), into.size()});
-}
-
 void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
     writeFile(path, dynamic_cast<MemoryInputFile&>(source).from(offset));
 }

@@ -41,7 +41,6 @@ public:
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
     bool createFolder(const std::string& path) override;
-    void readFile(const std::string& path, ByteBuffer& into) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
