@@ -36,8 +36,20 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
 
 ExtractionOutcome MainForm::btnStartClick() {
     ExtractionOutcome outcome;
+    jobRunning_ = true;
     runReportingErrors(s_.dialogs, [&] { outcome = runExtractionJob({s_.view, s_.fileSystem, s_.events, s_.abort}); });
+    jobRunning_ = false;
+    if (closePending_) {
+        closePending_ = false;
+        s_.controls.closeWindow();
+    }
     return outcome;
+}
+
+bool MainForm::closeRequested() {
+    if (!jobRunning_) return true;
+    closePending_ = true;
+    return false;
 }
 
 void MainForm::btnCloseClick() {

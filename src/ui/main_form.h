@@ -60,9 +60,17 @@ public:
     // The packaging job.
     void Button1Click();
 
+    // The window is asked to close (title bar, system menu). True when it may
+    // close now; while the extraction job runs, the request is recorded and
+    // carried out when the job has ended.
+    bool closeRequested();
+    bool jobRunning() const { return jobRunning_; }
+
 private:
     FormServices s_;
     PackagingMemory packaging_;
+    bool jobRunning_ = false;
+    bool closePending_ = false;
 };
 
 struct SourceFolderChoice {

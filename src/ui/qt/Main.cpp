@@ -140,17 +140,7 @@ void TfrmMain::SpeedButtonClick() {
     form_->SpeedButtonClick(button != nullptr ? button->objectName().toStdString() : std::string());
 }
 
-void TfrmMain::btnStartClick() {
-    jobRunning_ = true;
-    form_->btnStartClick();
-    jobRunning_ = false;
-    view_->flush();
-    // A close asked for while the job ran is carried out now.
-    if (closeRequested_) {
-        closeRequested_ = false;
-        close();
-    }
-}
+void TfrmMain::btnStartClick() { form_->btnStartClick(); }
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
 
@@ -162,8 +152,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (jobRunning_) {
-        closeRequested_ = true;
+    if (!form_->closeRequested()) {
         event->ignore();
         return;
     }

@@ -63,7 +63,7 @@ public:
     void Button1Click();
 
     QtEventPump& eventPump() { return *pump_; }
-    bool jobRunning() const { return jobRunning_; }
+    bool jobRunning() const { return form_->jobRunning(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,8 +89,6 @@ private:
     std::unique_ptr<QtExtractionView> view_;
     std::unique_ptr<QtEventPump> pump_;
     std::unique_ptr<MainForm> form_;
-    bool jobRunning_ = false;
-    bool closeRequested_ = false;
 };
 
 // The window's caption: the tool and its version.

@@ -304,9 +304,7 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             }
             break;
         case WM_CLOSE:
-            // A close asked for while the job runs is carried out when it has ended.
-            if (jobRunning_) closeRequested_ = true;
-            else DestroyWindow(window);
+            if (form_->closeRequested()) DestroyWindow(window);
             return 0;
         case WM_DESTROY:
             frmMain_ = nullptr;
@@ -319,16 +317,7 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 void TfrmMain::FormCreate() { form_->FormCreate(); }
 void TfrmMain::SpeedButtonClick(const std::string& senderName) { form_->SpeedButtonClick(senderName); }
 
-void TfrmMain::btnStartClick() {
-    jobRunning_ = true;
-    form_->btnStartClick();
-    jobRunning_ = false;
-    view_->flush();
-    if (closeRequested_ && frmMain_ != nullptr) {
-        closeRequested_ = false;
-        DestroyWindow(frmMain_);
-    }
-}
+void TfrmMain::btnStartClick() { form_->btnStartClick(); }
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
 void TfrmMain::Button1Click() { form_->Button1Click(); }

@@ -41,7 +41,7 @@ public:
     std::string text(const std::string& name) const;
     const GaugeState& gauge() const;
     Win32EventPump& eventPump() { return *pump_; }
-    bool jobRunning() const { return jobRunning_; }
+    bool jobRunning() const { return form_->jobRunning(); }
     bool closed() const { return frmMain_ == nullptr; }
     double scale() const { return scale_; }
 
@@ -87,8 +87,6 @@ private:
     std::unique_ptr<Win32ExtractionView> view_;
     std::unique_ptr<Win32EventPump> pump_;
     std::unique_ptr<MainForm> form_;
-    bool jobRunning_ = false;
-    bool closeRequested_ = false;
     bool busy_ = false;
     friend class Win32ExtractionView;
 };
