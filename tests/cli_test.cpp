@@ -116,6 +116,23 @@ TEST(Cli, SkippedFilesAreNamedWithTheirReasonOnStandardError) {
     EXPECT_EQ(run.err.find("File 1/2"), std::string::npos) << "no progress into a pipe";
 }
 
+TEST(Cli, WhatIsInTheWayIsNamed) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(wave("a")));
+    tmp.write("src/sub/b.smf", smf::wrap(wave("b")));
+    const std::string file = tmp.write("afile", "x");
+    const CliRun onFile = cli({"extract", tmp / "src", file});
+    EXPECT_EQ(onFile.exitCode, 1);
+    EXPECT_EQ(onFile.err, "tamblet-cli: cannot create target folder " + file + ": a file of that name is in the way\n");
+
+    tmp.write("out/sub", "a file where the output folder goes");
+    const CliRun blocked = cli({"extract", tmp / "src", tmp / "out"});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.err.find(": Cannot create folder " + (tmp / "out/sub/") + ": File exists\n"), std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("a"));
+}
+
 TEST(Cli, VersionNamesTheToolAndVersionTwo) {
     const CliRun run = cli({"--version"});
     EXPECT_EQ(run.out.rfind("tamblet-cli 2.", 0), 0u) << run.out;
@@ -188,6 +205,11 @@ TEST(Cli, PackFailuresNameThePathAndTheReason) {
     const CliRun onto = cli({"pack", wav, wav});
     EXPECT_EQ(onto.exitCode, 1);
     EXPECT_EQ(readWholeFile(wav), wave("hit")) << "the sound is never overwritten";
+    const CliRun ontoContainer = cli({"pack", wav, tmp / "x.smf"});
+    EXPECT_EQ(ontoContainer.exitCode, 1);
+    EXPECT_EQ(ontoContainer.err.rfind("tamblet-cli: Cannot write descriptor " + (tmp / "x.smf") + " onto its own container", 0), 0u)
+        << ontoContainer.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "x.smf")) << "nothing is written";
 }
 
 }  // namespace

@@ -151,6 +151,48 @@ TEST(ExtractionJob, EachKindOfFileFailureSkipsOnlyThatFile) {
     }
 }
 
+TEST(ExtractionJob, AFolderThatCannotBeMadeIsNamedWithItsReason) {
+    Job job;
+    job.container("C:\\src\\bad\\deeper\\x.smf", wave());
+    job.fs.failCreateFolder("D:\\out\\bad\\");
+    job.run();
+    ASSERT_EQ(job.view.skipped.size(), 1u);
+    EXPECT_EQ(job.view.skipped[0].second, "Cannot create folder D:\\out\\bad\\: Access is denied.");
+}
+
+TEST(ExtractionJob, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
+    Job job;
+    for (const char* name : {"a", "b", "c"}) job.container(std::string("C:\\src\\sub\\") + name + ".smf", wave(name));
+    job.pump.everyTurn = [&job](int) {  // once the first file is written
+        if (job.view.progressText == "File 1/3" && job.fs.fileExists("D:\\out\\sub\\a.wav")) job.fs.removeFolder("D:\\out\\sub");
+    };
+    const ExtractionOutcome outcome = job.run();
+    EXPECT_EQ(outcome.converted, 3u);
+    EXPECT_FALSE(job.fs.fileExists("D:\\out\\sub\\a.wav"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\b.wav"), wave("b"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\c.wav"), wave("c"));
+}
+
+TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
+    MemoryFileSystem fs;
+    fs.setCaseSensitive('C');  // a Linux source tree, a Windows target volume
+    fs.addFolder("D:\\out");
+    fs.addFile("C:\\src\\A.smf", smf::wrap(wave("upper")));
+    fs.addFile("C:\\src\\a.smf", smf::wrap(wave("lower")));
+    fs.addFile("C:\\src\\b.smf", smf::wrap(wave("b")));
+    RecordingView view;
+    view.source = "C:\\src\\";
+    view.target = "D:\\out\\";
+    ScriptedPump pump;
+    AbortFlag abort;
+    const ExtractionOutcome outcome = runExtractionJob({view, fs, pump, abort});
+    EXPECT_EQ(outcome.converted, 2u);
+    EXPECT_EQ(fs.fileBytes("D:\\out\\a.wav"), wave("upper")) << "the first file's sound stays";
+    ASSERT_EQ(view.skipped.size(), 1u);
+    EXPECT_EQ(view.skipped[0].first, "C:\\src\\a.smf");
+    EXPECT_EQ(view.skipped[0].second, "an earlier file of this run was already written to D:\\out\\A.wav");
+}
+
 TEST(ExtractionJob, ExistingOutputIsReplacedWithoutAsking) {
     Job job;
     job.container("C:\\src\\a.smf", wave("new"));

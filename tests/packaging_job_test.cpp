@@ -105,6 +105,10 @@ TEST(PackagingJob, FailuresReachTheErrorBoxAndLeaveNoPartialFile) {
         {"container onto the sound", "C:\\snd\\door.smf", "C:\\snd\\DOOR.bsc",
          [](MemoryFileSystem& fs) { fs.addFile("C:\\snd\\door.smf", kSound); },
          "Cannot pack file C:\\snd\\door.smf onto itself.", {"C:\\SND\\DOOR.SMF", "C:\\SND\\DOOR.WAV"}},
+        {"descriptor onto its container", "C:\\snd\\door.wav", "D:\\mod\\x.smf", nullptr,
+         "Cannot write descriptor D:\\mod\\x.smf onto its own container.", {"C:\\SND\\DOOR.WAV"}},
+        {"descriptor onto its container, in another case", "C:\\snd\\door.wav", "D:\\mod\\x.SmF", nullptr,
+         "Cannot write descriptor D:\\mod\\x.SmF onto its own container.", {"C:\\SND\\DOOR.WAV"}},
     };
     for (const Case& c : cases) {
         Packaging p;
@@ -131,6 +135,24 @@ TEST(PackagingJob, OpenDialogProposesThePathChosenLast) {
     p.click("C:\\snd\\door.wav", std::nullopt);
     p.click("C:\\snd\\door.wav", "D:\\mod\\door.bsc");
     EXPECT_EQ(p.dialogs.opened[1].second, "C:\\snd\\door.wav");
+}
+
+TEST(PackagingJob, EachDialogOpensInTheFolderOfTheFileChosenLastInEither) {
+    Packaging p;
+    p.fs.addFile("C:\\other\\hit.wav", kSound);
+    p.click("C:\\snd\\door.wav", "D:\\mod\\door.bsc");
+    p.click("C:\\other\\hit.wav", std::nullopt);
+    p.click(std::nullopt, std::nullopt);
+    EXPECT_EQ(p.dialogs.openedIn, (std::vector<std::string>{"", "D:\\mod\\", "C:\\other\\"}))
+        << "before the first choice the platform's default";
+    EXPECT_EQ(p.dialogs.savedIn, (std::vector<std::string>{"C:\\snd\\", "C:\\other\\"}));
+    EXPECT_EQ(p.dialogs.saved[1].second, "hit.bsc");
+}
+
+TEST(ErrorReport, OutOfMemoryIsTheBuffersMessage) {
+    ScriptedDialogs dialogs;
+    EXPECT_FALSE(runReportingErrors(dialogs, [] { throw std::bad_alloc(); }));
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"error Tamblet", "Out of memory while expanding memory stream."}}));
 }
 
 TEST(ErrorReport, PeriodIsAddedAfterCharactersThatSortAfterIt) {

@@ -89,6 +89,13 @@ TEST(WinePaths, DriveLinkThenComponentsWhateverTheirCase) {
         {"c:\\games\\coh", drive + "/Games/CoH/"},
         {"C:\\Games\\CoH\\ww2\\data\\sound\\wav\\", drive + "/Games/CoH/WW2/Data/Sound/WAV/"},
         {"C:\\", drive + "/"},
+        {"C:/Games/CoH/", drive + "/Games/CoH/"},
+        {"C:\\Games/CoH", drive + "/Games/CoH/"},
+        {"C:\\..\\..\\Games\\CoH", drive + "/Games/CoH/"},  // never above the drive's root
+        {"C:\\Games\\CoH\\..\\..\\..\\..", drive + "/"},
+        {"C:\\Games\\..\\Games\\.\\CoH", drive + "/Games/CoH/"},
+        {"C:Games", std::nullopt},  // relative to the drive's current folder
+        {"C:", std::nullopt},
         {"C:\\Games\\Missing\\", std::nullopt},
         {"D:\\Games\\", std::nullopt},  // no dosdevices/d: link
         {"Games\\CoH", std::nullopt},
@@ -115,6 +122,24 @@ TEST(WinePrefixes, OrderIsWineprefixHomeWineThenProtonLibraries) {
     EXPECT_EQ(std::filesystem::canonical(prefixes[2]), std::filesystem::canonical(home / ".local/share/Steam/steamapps/compatdata/4000/pfx"));
     EXPECT_EQ(std::filesystem::canonical(prefixes[3]), std::filesystem::canonical(home / ".local/share/Steam/steamapps/compatdata/228200/pfx"));
     EXPECT_EQ(std::filesystem::canonical(prefixes[4]), std::filesystem::canonical(home / "games/lib/steamapps/compatdata/10/pfx"));
+}
+
+TEST(WinePrefixes, LibraryFileWithHugeLinesIsReadWithoutHarm) {
+    TempFolder tmp;
+    const std::string longPath = "/lib/" + std::string(1 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"a 1 MB line of quotes and escapes", std::string(1 << 20, '"') + "\n\"path\" \"/ok\"\n", {"/ok"}},
+        {"a 1 MB run of blanks", "\"path\"" + std::string(1 << 20, ' ') + "\"/far\"\n", {"/far"}},
+        {"a 1 MB path", "\t\"path\"\t\t\"" + longPath + "\"\n", {longPath}},
+        {"an unterminated 1 MB path", "\"path\" \"" + std::string(1 << 20, '\\') + "\n", {}},
+        {"escapes and case", "\"PATH\"\t\"D:\\\\Steam \\\"x\\\"\"\n\"paths\" \"/no\"\n", {"D:\\Steam \"x\""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(steamLibraryPaths(tmp.write("libraryfolders.vdf", c.content)), c.paths) << c.what;
 }
 
 // The window's choice of source folder on a home with several prefixes.
@@ -153,6 +178,33 @@ TEST(WineRegistry, WithoutASoundFolderTheFirstPrefixWithTheKeyCounts) {
     home.prefix(".wine", R"("InstallDir"="C:\\Games\\Other")", false);
     WineRegistry registry(home.path(), home.folder / "custom");
     EXPECT_EQ(home.choose(registry).folder, std::filesystem::canonical(custom + "/drive_c").string() + "/Games/CoH/");
+}
+
+TEST(WineRegistry, SaysWhyTheGameWasNotFound) {
+    struct Case {
+        const char* what;
+        std::function<void(Home&)> arrange;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no prefix", [](Home&) {}, "no Wine or Proton prefix was found (looked at $WINEPREFIX, "},
+        {"no prefix holds the key", [](Home& h) { testing::makePrefix(h.folder, ".wine", "WINE REGISTRY Version 2\n"); },
+         "none of the 1 prefixes holds the key HKEY_LOCAL_MACHINE\\SOFTWARE\\THQ\\Company of Heroes (looked at "},
+        {"the recorded folder is missing", [](Home& h) { h.prefix(".wine", R"("InstallDir"="C:\\Gone\\CoH")", false); },
+         "the recorded install folder C:\\Gone\\CoH (Wine prefix "},
+        {"no drive link", [](Home& h) {
+             const std::string prefix = h.prefix(".wine", R"("InstallDir"="C:\\Games\\CoH")", false);
+             std::filesystem::remove(prefix + "/dosdevices/c:");
+         }, "does not exist in that prefix: its drive or a folder on its way is missing below "},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        c.arrange(home);
+        WineRegistry registry(home.path(), std::nullopt);
+        EXPECT_FALSE(home.choose(registry).fromGame) << c.what;
+        const std::string why = registry.explainNotFound();
+        EXPECT_NE(why.find(c.expected), std::string::npos) << c.what << ": " << why;
+    }
 }
 
 TEST(WineRegistry, NothingFoundOrWrongKind) {

@@ -43,9 +43,16 @@ std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::
 // Makes the target folder with its parents when it is missing, and says so.
 bool ensureTargetFolder(const std::string& target) {
     std::error_code error;
-    if (std::filesystem::is_directory(pathOf(target), error)) return true;
-    if (!std::filesystem::create_directories(pathOf(target), error) && !std::filesystem::is_directory(pathOf(target), error)) {
-        complain("cannot create target folder " + target + ": " + error.message());
+    const std::filesystem::file_status status = std::filesystem::status(pathOf(target), error);
+    if (std::filesystem::is_directory(status)) return true;
+    if (std::filesystem::exists(status)) {
+        complain("cannot create target folder " + target + ": a file of that name is in the way");
+        return false;
+    }
+    std::error_code ignored;
+    if (!std::filesystem::create_directories(pathOf(target), error) && !std::filesystem::is_directory(pathOf(target), ignored)) {
+        complain("cannot create target folder " + target + ": " +
+                 (error ? error.message() : std::string("a file is in the way on its path")));
         return false;
     }
     std::fprintf(stderr, "Created target folder %s\n", target.c_str());
@@ -87,7 +94,7 @@ int locate() {
     try {
         const ui::SourceFolderChoice choice = ui::chooseSourceFolder(*registry, *fileSystem, "");
         if (!choice.fromGame) {
-            complain("the game's sound folder was not found (its install folder is not recorded, or names no folder)");
+            complain("the game's sound folder was not found: " + registry->explainNotFound());
             return kSomeFailed;
         }
         std::printf("%s\n", choice.folder.c_str());

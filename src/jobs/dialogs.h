@@ -14,13 +14,19 @@ public:
     virtual std::optional<std::string> browseForFolder(const std::string& prompt) = 0;
 
     /// The file-open dialog for names matching filter ("*.wav"), proposing
-    /// proposedPath; the chosen path (which need not exist), or nothing when cancelled.
-    virtual std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath) = 0;
+    /// proposedPath, opening in folder ("" for the platform's default place).
+    /// A name typed without an extension gets ".wav". The chosen path (which
+    /// need not exist), or nothing when cancelled. The process's current
+    /// folder is left as it is.
+    virtual std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
+                                                const std::string& folder) = 0;
 
-    /// The file-save dialog for filter ("*.bsc") proposing proposedName. A name
-    /// typed without an extension is returned without one; replacing an
-    /// existing file is not asked about. Nothing when cancelled.
-    virtual std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName) = 0;
+    /// The file-save dialog for filter ("*.bsc") proposing proposedName,
+    /// opening in folder ("" for the platform's default place). A name typed
+    /// without an extension is returned without one; replacing an existing
+    /// file is not asked about. Nothing when cancelled.
+    virtual std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName,
+                                                const std::string& folder) = 0;
 
     /// A plain message box (no icon, one OK button).
     virtual void showMessage(const std::string& title, const std::string& text) = 0;

@@ -18,7 +18,7 @@ bool runReportingErrors(Dialogs& dialogs, const std::function<void()>& work) {
         work();
         return true;
     } catch (const std::bad_alloc&) {
-        dialogs.showError(kApplicationTitle, errorReportText("Out of memory"));
+        dialogs.showError(kApplicationTitle, errorReportText("Out of memory while expanding memory stream"));
     } catch (const std::exception& failure) {
         dialogs.showError(kApplicationTitle, errorReportText(failure.what()));
     }

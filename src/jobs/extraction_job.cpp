@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/smf.h"
@@ -60,23 +60,44 @@ public:
             changeExtension(relativePart(sourcePath, source_), smf::outputExtension(container.kind), style_);
         const std::string outputPath = target_ + relative;
 
-        // On a case-sensitive volume "a.smf" and "a.SMF" both become "a.wav";
-        // the second must not silently replace the first one's sound.
-        if (written_.contains(outputPath))
-            throw std::runtime_error("an earlier file of this run was already written to " + outputPath);
+        refuseEarlierOutput(outputPath);
 
         const std::string outputFolder(folderPart(outputPath, style_));
-        if (outputFolder != knownFolder_) makeTargetFolders(relative, outputFolder);
-        context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
+        if (outputFolder != knownFolder_) {
+            makeTargetFolders(relative, outputFolder);
+            context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
+        } else {
+            try {
+                context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
+            } catch (const FileError&) {
+                // The folder was there for the last file; it may have been
+                // removed since. Make it again, once, only when it is gone.
+                if (context_.fileSystem.folderExists(outputFolder)) throw;
+                makeTargetFolders(relative, outputFolder);
+                context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
+            }
+        }
         knownFolder_ = outputFolder;
-        written_.insert(outputPath);
+        written_[foldedCase(outputPath)].push_back(outputPath);
         return relative;
     }
 
 private:
+    // On a case-sensitive source "a.smf" and "a.SMF" both become "a.wav", and
+    // on a case-insensitive target "a.wav" and "A.wav" are one file: the
+    // second must not silently replace the first one's sound. Only names
+    // that agree but for case are looked up on the disk.
+    void refuseEarlierOutput(const std::string& outputPath) {
+        const auto earlier = written_.find(foldedCase(outputPath));
+        if (earlier == written_.end()) return;
+        for (const std::string& path : earlier->second)
+            if (path == outputPath || context_.fileSystem.sameFile(path, outputPath))
+                throw std::runtime_error("an earlier file of this run was already written to " + path);
+    }
+
     // Creates the missing folders of the output, one level at a time from the
-    // target folder down. A folder that is still missing afterwards shows as
-    // the failure of the write.
+    // target folder down. A folder that cannot be made fails the file with the
+    // folder's name and the system's reason.
     void makeTargetFolders(std::string_view relative, const std::string& outputFolder) {
         FileSystem& fs = context_.fileSystem;
         const char separator = folderSeparator(style_);
@@ -86,9 +107,20 @@ private:
             const std::size_t at = rest.find(separator);
             if (at == std::string_view::npos) break;
             built.append(rest.substr(0, at + 1));
-            if (!fs.folderExists(built)) fs.createFolder(built);
+            if (!fs.folderExists(built)) {
+                const FolderCreation made = fs.createFolder(built);
+                // Another program may have made it meanwhile.
+                if (!made && !fs.folderExists(built)) throw cannotCreateFolder(built, made.reason);
+            }
             rest.remove_prefix(at + 1);
         }
+    }
+
+    // ASCII letters in one case: the key under which names that may be one file are kept together.
+    static std::string foldedCase(std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
     }
 
     ExtractionContext& context_;
@@ -96,7 +128,7 @@ private:
     std::string source_;
     std::string target_;
     std::string knownFolder_;  // the output folder of the last file written: it exists
-    std::unordered_set<std::string> written_;
+    std::unordered_map<std::string, std::vector<std::string>> written_;  // by foldedCase
 };
 
 }  // namespace

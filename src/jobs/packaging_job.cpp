@@ -1,5 +1,6 @@
 #include "jobs/packaging_job.h"
 
+#include <algorithm>
 #include <new>
 
 #include "formats/bsc.h"
@@ -16,6 +17,19 @@ bool wouldReplaceSound(FileSystem& fileSystem, const std::string& wavPath, const
     return output == wavPath || fileSystem.sameFile(wavPath, output);
 }
 
+// The container's path is the descriptor's with ".smf" for its extension: a
+// descriptor named *.smf (in any case, for case-insensitive volumes) would be
+// written over the container just made.
+bool descriptorIsContainer(const std::string& descriptorPath, PathStyle style) {
+    const std::string_view name = fileNamePart(descriptorPath, style);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = name.substr(dot);
+    return extension.size() == 4 && std::equal(extension.begin(), extension.end(), ".smf", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+}
+
 }  // namespace
 
 PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const std::string& descriptorPath) {
@@ -29,6 +43,9 @@ PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const 
         if (wouldReplaceSound(fileSystem, wavPath, *output))
             throw FileError("Cannot pack file " + wavPath + " onto itself", *output,
                             "the container or descriptor would replace the sound being packed");
+    if (descriptorIsContainer(descriptorPath, style))
+        throw FileError("Cannot write descriptor " + descriptorPath + " onto its own container", descriptorPath,
+                        "the descriptor would replace the container written beside it; give it the extension .bsc");
     try {
         fileSystem.writeFile(files.containerPath, smf::wrap(sound.view()));
     } catch (const std::bad_alloc&) {
@@ -39,14 +56,16 @@ PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const 
 }
 
 void runPackagingJob(Dialogs& dialogs, FileSystem& fileSystem, PackagingMemory& memory) {
-    const std::optional<std::string> wavPath = dialogs.openFile("*.wav", memory.lastWavPath);
+    const PathStyle style = fileSystem.style();
+    const std::optional<std::string> wavPath = dialogs.openFile("*.wav", memory.lastWavPath, memory.lastFolder);
     if (!wavPath) return;
     memory.lastWavPath = *wavPath;
+    memory.lastFolder = folderPart(*wavPath, style);
 
-    const PathStyle style = fileSystem.style();
     const std::string proposal = changeExtension(fileNamePart(*wavPath, style), ".bsc", style);
-    const std::optional<std::string> descriptorPath = dialogs.saveFile("*.bsc", proposal);
+    const std::optional<std::string> descriptorPath = dialogs.saveFile("*.bsc", proposal, memory.lastFolder);
     if (!descriptorPath) return;
+    memory.lastFolder = folderPart(*descriptorPath, style);
 
     packSound(fileSystem, *wavPath, *descriptorPath);
     dialogs.showInformation("Information", "Files saved.");

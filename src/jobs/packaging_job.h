@@ -23,6 +23,7 @@ PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const 
 // What the open dialog remembers between runs.
 struct PackagingMemory {
     std::string lastWavPath;
+    std::string lastFolder;  // of the file chosen last in either dialog: both open there
 };
 
 // The whole job: the open dialog, the proposed descriptor name, the save

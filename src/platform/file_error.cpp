@@ -18,6 +18,10 @@ FileError cannotWrite(const std::string& path, std::string reason) {
     return {"Cannot write file " + path, path, std::move(reason)};
 }
 
+FileError cannotCreateFolder(const std::string& path, std::string reason) {
+    return {"Cannot create folder " + path, path, std::move(reason)};
+}
+
 FileError outOfMemory(const std::string& path) {
     return {"Out of memory while expanding memory stream", path, "the file does not fit into memory"};
 }

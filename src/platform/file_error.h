@@ -26,6 +26,7 @@ FileError cannotRead(const std::string& path, std::string reason);
 FileError cannotCreate(const std::string& path, std::string reason);
 FileError cannotWrite(const std::string& path, std::string reason);
 FileError outOfMemory(const std::string& path);
+FileError cannotCreateFolder(const std::string& path, std::string reason);
 
 // The full story of a failure for a log or a terminal: the message, plus the
 // reason when the failure carries one.

@@ -40,6 +40,13 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// The outcome of making one folder level: made, or the system's reason why not.
+struct FolderCreation {
+    bool made = false;
+    std::string reason;
+    explicit operator bool() const { return made; }
+};
+
 struct DirEntry {
     std::string name;            // as stored, bytes unchanged; "." and ".." are reported too
     std::uint32_t attributes = 0;
@@ -75,9 +82,10 @@ public:
     /// True when path names an existing folder (a file of that name does not count).
     virtual bool folderExists(const std::string& path) = 0;
 
-    /// Creates one folder level. False when it could not be made (its parent
-    /// missing, refused, a file in the way); callers may ignore the result.
-    virtual bool createFolder(const std::string& path) = 0;
+    /// Creates one folder level. Not made when it could not be (its parent
+    /// missing, refused, a file in the way, already there), with the system's
+    /// reason; callers may ignore the result.
+    virtual FolderCreation createFolder(const std::string& path) = 0;
 
     /// Replaces into's content by the whole file, as it was when opened.
     /// Throws FileError ("Cannot open file", "Cannot read file", "Out of

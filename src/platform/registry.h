@@ -27,6 +27,10 @@ public:
     virtual std::optional<std::string> readInstallDir() = 0;
     /// Where the value was found, for telling the user ("" when unknown).
     virtual std::string describeSource() const { return {}; }
+    /// Why no game folder came of the last readInstallDir, for telling the user.
+    virtual std::string explainNotFound() {
+        return "its install folder is not recorded, or names no folder";
+    }
     /// The folder on this system that a path of the game's system names, or
     /// nothing when it cannot be reached from here. Unchanged where the game's
     /// system is this one.

@@ -120,7 +120,10 @@ bool Win32FileSystem::folderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Win32FileSystem::createFolder(const std::string& path) { return CreateDirectoryW(extendedPath(path).c_str(), nullptr) != 0; }
+FolderCreation Win32FileSystem::createFolder(const std::string& path) {
+    if (CreateDirectoryW(extendedPath(path).c_str(), nullptr) != 0) return {true, {}};
+    return {false, errorText(GetLastError())};
+}
 
 std::unique_ptr<InputFile> Win32FileSystem::openForReading(const std::string& path) {
     // Others may still read the file meanwhile, but not change it.

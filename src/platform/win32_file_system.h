@@ -10,7 +10,7 @@ public:
     PathStyle style() const override { return PathStyle::Windows; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
-    bool createFolder(const std::string& path) override;
+    FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "platform/wine_registry_file.h"
@@ -50,17 +49,44 @@ std::vector<std::string> protonPrefixes(const std::string& library) {
 
 }  // namespace
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The quoted text at the start of rest, its escapes undone, and rest moved
+// past it; nothing when rest holds no complete quoted text there.
+std::optional<std::string> takeQuoted(std::string_view& rest) {
+    if (rest.empty() || rest.front() != '"') return std::nullopt;
+    std::string text;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        if (rest[i] == '"') {
+            rest.remove_prefix(i + 1);
+            return text;
+        }
+        if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+        text += rest[i];
+    }
+    return std::nullopt;
+}
+
+void skipBlanks(std::string_view& rest) {
+    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+}
+
+}  // namespace
+
+// One linear pass per line: a damaged or hand-made file with very long lines
+// costs time in proportion to its size and nothing more.
 std::vector<std::string> steamLibraryPaths(const std::string& vdfFile) {
     std::vector<std::string> paths;
-    std::ifstream in(vdfFile);
-    static const std::regex pathLine(R"re(^\s*"path"\s*"((?:[^"\\]|\\.)*)")re", std::regex::icase);
+    std::ifstream in(vdfFile, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, pathLine)) continue;
-        std::string path;
-        const std::string escaped = match[1];
-        for (std::size_t i = 0; i < escaped.size(); ++i) path += (escaped[i] == '\\' && i + 1 < escaped.size()) ? escaped[++i] : escaped[i];
-        paths.push_back(path);
+        std::string_view rest = line;
+        skipBlanks(rest);
+        const std::optional<std::string> key = takeQuoted(rest);
+        if (!key || !sameIgnoringCase(*key, "path")) continue;
+        skipBlanks(rest);
+        if (std::optional<std::string> path = takeQuoted(rest)) paths.push_back(std::move(*path));
     }
     return paths;
 }
@@ -96,7 +122,11 @@ std::vector<std::string> findPrefixes(const std::string& homeText, const std::op
 }
 
 std::optional<std::string> mapWindowsPath(const std::string& prefix, const std::string& windowsPath) {
-    if (windowsPath.size() < 2 || windowsPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(windowsPath[0])))
+    // Only a full path from a drive's root: "C:Games" is relative to that
+    // drive's current folder, which has no meaning here.
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    if (windowsPath.size() < 3 || windowsPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(windowsPath[0])) ||
+        !isSeparator(windowsPath[2]))
         return std::nullopt;
     const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
     std::error_code error;
@@ -105,14 +135,16 @@ std::optional<std::string> mapWindowsPath(const std::string& prefix, const std::
 
     std::string current = root.string();
     if (current.back() == '/') current.pop_back();
-    std::size_t start = 2;
+    const std::size_t rootLength = current.size();
+    std::size_t start = 3;
     while (start <= windowsPath.size()) {
-        const std::size_t end = std::min(windowsPath.find('\\', start), windowsPath.size());
+        const std::size_t end = std::min(windowsPath.find_first_of("\\/", start), windowsPath.size());
         const std::string component = windowsPath.substr(start, end - start);
         start = end + 1;
         if (component.empty() || component == ".") continue;
         if (component == "..") {
-            current = fs::path(current).parent_path().string();
+            // Windows never climbs above a drive's root.
+            if (current.size() > rootLength) current.erase(current.rfind('/'));
             continue;
         }
         if (fs::exists(current + "/" + component, error)) {
@@ -144,7 +176,11 @@ std::optional<std::string> WineRegistry::readInstallDir() {
         RegistryFileValue value;
     };
     std::optional<Found> first;
-    for (const std::string& prefix : findPrefixes(home_, winePrefix_)) {
+    prefixesSeen_ = findPrefixes(home_, winePrefix_);
+    installDir_.reset();
+    chosenPrefix_.clear();
+    source_.clear();
+    for (const std::string& prefix : prefixesSeen_) {
         RegistryFileValue value = readRegistryValue(prefix + "/system.reg", kSections, kInstallDirValue);
         if (!value.keyFound) continue;
         Found found{prefix, std::move(value)};
@@ -166,7 +202,27 @@ std::optional<std::string> WineRegistry::readInstallDir() {
     }
     source_ = "Wine prefix " + first->prefix + ", key HKEY_LOCAL_MACHINE\\" + key + ", value " + kInstallDirValue;
     if (first->value.wrongKind) throw InvalidRegistryData(kInstallDirValue);
-    return first->value.text.value_or("");
+    installDir_ = first->value.text.value_or("");
+    return installDir_;
+}
+
+std::string WineRegistry::explainNotFound() {
+    if (prefixesSeen_.empty())
+        return "no Wine or Proton prefix was found (looked at $WINEPREFIX, " + home_ + "/.wine and the Proton prefixes of " +
+               home_ + "/.steam/steam, " + home_ + "/.local/share/Steam and their library folders)";
+    if (!chosenPrefix_.empty() && installDir_) {
+        if (installDir_->empty()) return source_ + " holds no install folder";
+        const std::string sound = soundFolderOf(*installDir_, PathStyle::Windows);
+        std::string text = "the recorded install folder " + *installDir_ + " (" + source_ + ") ";
+        const std::optional<std::string> mapped = mapWindowsPath(chosenPrefix_, *installDir_);
+        if (mapped) return text + "is " + *mapped + ", but neither it nor its sound folder " + sound + " is a folder";
+        return text + "does not exist in that prefix: its drive or a folder on its way is missing below " +
+               chosenPrefix_ + "/dosdevices";
+    }
+    std::string looked;
+    for (const std::string& prefix : prefixesSeen_) looked += (looked.empty() ? "" : ", ") + prefix;
+    return "none of the " + std::to_string(prefixesSeen_.size()) + " prefixes holds the key HKEY_LOCAL_MACHINE" +
+           std::string(kGameKey) + " (looked at " + looked + ")";
 }
 
 std::optional<std::string> WineRegistry::localFolder(const std::string& registryPath) {

@@ -35,8 +35,11 @@ public:
     std::optional<std::string> readInstallDir() override;
     std::string describeSource() const override { return source_; }
     std::optional<std::string> localFolder(const std::string& registryPath) override;
+    std::string explainNotFound() override;
 
 private:
+    std::vector<std::string> prefixesSeen_;  // of the last readInstallDir
+    std::optional<std::string> installDir_;
     std::string home_;
     std::optional<std::string> winePrefix_;
     std::string chosenPrefix_;

@@ -40,11 +40,15 @@ MemoryFileSystem::MemoryFileSystem() {
     for (const char* root : {"C:\\", "D:\\"}) nodes_[root] = Node{root, "", true, kDirectory, {}};
 }
 
-std::string MemoryFileSystem::key(const std::string& path) {
+std::string MemoryFileSystem::key(const std::string& path) const {
     std::string result = path;
     // "D:" alone means the drive's root here.
     if (result.size() == 2 && result[1] == ':') result += '\\';
     if (result.size() > 1 && result.back() == '\\' && !isDriveRoot(result)) result.pop_back();
+    if (result.size() >= 2 && result[1] == ':' && caseSensitiveDrives_.contains(static_cast<char>(result[0] & ~0x20))) {
+        result[0] = static_cast<char>(result[0] & ~0x20);
+        return result;
+    }
     std::transform(result.begin(), result.end(), result.begin(),
                    [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
     return result;
@@ -74,6 +78,12 @@ void MemoryFileSystem::addFile(const std::string& path, const std::vector<std::u
 
 void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) {
     addFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), attributes);
+}
+
+void MemoryFileSystem::removeFolder(const std::string& path) {
+    const std::string top = key(path);
+    const std::string below = top + "\\";
+    std::erase_if(nodes_, [&](const auto& entry) { return entry.first == top || entry.first.starts_with(below); });
 }
 
 bool MemoryFileSystem::fileExists(const std::string& path) const {
@@ -126,14 +136,15 @@ bool MemoryFileSystem::folderExists(const std::string& path) {
     return !path.empty() && node != nullptr && node->folder;
 }
 
-bool MemoryFileSystem::createFolder(const std::string& path) {
+FolderCreation MemoryFileSystem::createFolder(const std::string& path) {
     createdFolders_.push_back(path);
     const std::string parent(folderPart(key(path), kWindows));
     const Node* parentNode = find(parent);
-    if (uncreatable_.contains(key(path)) || find(path) != nullptr || parentNode == nullptr || !parentNode->folder)
-        return false;
+    if (uncreatable_.contains(key(path))) return {false, "Access is denied."};
+    if (find(path) != nullptr) return {false, "Cannot create a file when that file already exists."};
+    if (parentNode == nullptr || !parentNode->folder) return {false, "The system cannot find the path specified."};
     addFolder(path);
-    return true;
+    return {true, {}};
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& path) {

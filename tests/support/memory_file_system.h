@@ -36,11 +36,15 @@ public:
     void failCreateFolder(const std::string& path) { uncreatable_.insert(key(path)); }
     void failWriteHalfWay(const std::string& path) { halfWritten_.insert(key(path)); }
     void setCapacity(std::uint64_t bytes) { capacity_ = bytes; }  // all files together
+    // Names on this drive keep their case apart, like a Linux volume.
+    void setCaseSensitive(char driveLetter) { caseSensitiveDrives_.insert(static_cast<char>(driveLetter & ~0x20)); }
+    // Removes a folder with everything below it, as another program might during a run.
+    void removeFolder(const std::string& path);
 
     PathStyle style() const override { return PathStyle::Windows; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
-    bool createFolder(const std::string& path) override;
+    FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
@@ -55,13 +59,15 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
-    // The path without a final "\" (a drive root keeps it), upper-cased: names ignore case.
-    static std::string key(const std::string& path);
+    // The path without a final "\" (a drive root keeps it), upper-cased
+    // unless its drive is case-sensitive: names ignore case.
+    std::string key(const std::string& path) const;
     const Node* find(const std::string& path) const;
 
     std::map<std::string, Node> nodes_;
     std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_;
     std::uint64_t capacity_ = UINT64_MAX;
+    std::set<char> caseSensitiveDrives_;
     std::vector<std::string> createdFolders_;
     int folderExistsCalls_ = 0;
     std::vector<std::string> enumeratedPatterns_;

@@ -77,18 +77,23 @@ public:
     std::vector<std::string> prompts;                          // folder browser prompts
     std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
     std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
+    std::vector<std::string> openedIn, savedIn;                // the folder each file dialog opened in
     std::vector<std::pair<std::string, std::string>> boxes;    // "message"/"information"/"error" + title, text
 
     std::optional<std::string> browseForFolder(const std::string& prompt) override {
         prompts.push_back(prompt);
         return next(folderAnswers);
     }
-    std::optional<std::string> openFile(const std::string& filter, const std::string& proposed) override {
+    std::optional<std::string> openFile(const std::string& filter, const std::string& proposed,
+                                        const std::string& folder) override {
         opened.emplace_back(filter, proposed);
+        openedIn.push_back(folder);
         return next(openAnswers);
     }
-    std::optional<std::string> saveFile(const std::string& filter, const std::string& proposed) override {
+    std::optional<std::string> saveFile(const std::string& filter, const std::string& proposed,
+                                        const std::string& folder) override {
         saved.emplace_back(filter, proposed);
+        savedIn.push_back(folder);
         return next(saveAnswers);
     }
     void showMessage(const std::string& title, const std::string& text) override {

@@ -116,6 +116,7 @@ void TfrmMain::createComponents() {
     OpenDialog = named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setDefaultSuffix(QStringLiteral("wav"));  // a name typed without extension opens NAME.wav
     SaveDialog = named(new QFileDialog(this), "SaveDialog");
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);

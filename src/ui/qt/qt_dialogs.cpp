@@ -16,19 +16,24 @@ std::optional<std::string> QtDialogs::browseForFolder(const std::string& prompt)
     return folder.toStdString();
 }
 
-std::optional<std::string> QtDialogs::run(QFileDialog* dialog, const std::string& filter, const std::string& proposed) {
+std::optional<std::string> QtDialogs::run(QFileDialog* dialog, const std::string& filter, const std::string& proposed,
+                                          const std::string& folder) {
     dialog->setNameFilter(text(filter));
+    // The dialog remembers where it was last; the job says where it opens.
+    dialog->setDirectory(folder.empty() ? QDir::currentPath() : text(folder));
     dialog->selectFile(text(proposed));
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
     return dialog->selectedFiles().constFirst().toStdString();
 }
 
-std::optional<std::string> QtDialogs::openFile(const std::string& filter, const std::string& proposedPath) {
-    return run(openDialog_, filter, proposedPath);
+std::optional<std::string> QtDialogs::openFile(const std::string& filter, const std::string& proposedPath,
+                                               const std::string& folder) {
+    return run(openDialog_, filter, proposedPath, folder);
 }
 
-std::optional<std::string> QtDialogs::saveFile(const std::string& filter, const std::string& proposedName) {
-    return run(saveDialog_, filter, proposedName);
+std::optional<std::string> QtDialogs::saveFile(const std::string& filter, const std::string& proposedName,
+                                               const std::string& folder) {
+    return run(saveDialog_, filter, proposedName, folder);
 }
 
 void QtDialogs::showMessage(const std::string& title, const std::string& message) {

@@ -12,14 +12,17 @@ public:
         : owner_(owner), openDialog_(openDialog), saveDialog_(saveDialog) {}
 
     std::optional<std::string> browseForFolder(const std::string& prompt) override;
-    std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath) override;
-    std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName) override;
+    std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
+                                        const std::string& folder) override;
+    std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName,
+                                        const std::string& folder) override;
     void showMessage(const std::string& title, const std::string& text) override;
     void showInformation(const std::string& title, const std::string& text) override;
     void showError(const std::string& title, const std::string& text) override;
 
 private:
-    std::optional<std::string> run(QFileDialog* dialog, const std::string& filter, const std::string& proposed);
+    std::optional<std::string> run(QFileDialog* dialog, const std::string& filter, const std::string& proposed,
+                                   const std::string& folder);
 
     QWidget* owner_;
     QFileDialog* openDialog_;

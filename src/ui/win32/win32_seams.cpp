@@ -103,7 +103,8 @@ std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prom
     return narrow(path.data());
 }
 
-std::optional<std::string> Win32Dialogs::fileDialog(bool save, const std::string& filter, const std::string& proposed) {
+std::optional<std::string> Win32Dialogs::fileDialog(bool save, const std::string& filter, const std::string& proposed,
+                                                    const std::string& folder) {
     std::wstring filters = widen(filter);
     filters.push_back(L'\0');
     filters += widen(filter);
@@ -118,19 +119,26 @@ std::optional<std::string> Win32Dialogs::fileDialog(bool save, const std::string
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
-    // No check that the file exists, no question before replacing, no default extension.
+    const std::wstring initialFolder = widen(folder);
+    if (!folder.empty()) dialog.lpstrInitialDir = initialFolder.c_str();
+    // A name typed without extension opens NAME.wav; a descriptor keeps the name as typed.
+    if (!save) dialog.lpstrDefExt = L"wav";
+    // No check that the file exists, no question before replacing; the
+    // process's current folder stays (every path is used in full).
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
     const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) return std::nullopt;
     return narrow(name.data());
 }
 
-std::optional<std::string> Win32Dialogs::openFile(const std::string& filter, const std::string& proposedPath) {
-    return fileDialog(false, filter, proposedPath);
+std::optional<std::string> Win32Dialogs::openFile(const std::string& filter, const std::string& proposedPath,
+                                                  const std::string& folder) {
+    return fileDialog(false, filter, proposedPath, folder);
 }
 
-std::optional<std::string> Win32Dialogs::saveFile(const std::string& filter, const std::string& proposedName) {
-    return fileDialog(true, filter, proposedName);
+std::optional<std::string> Win32Dialogs::saveFile(const std::string& filter, const std::string& proposedName,
+                                                  const std::string& folder) {
+    return fileDialog(true, filter, proposedName, folder);
 }
 
 void Win32Dialogs::showMessage(const std::string& title, const std::string& text) {
