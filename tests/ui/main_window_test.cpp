@@ -15,6 +15,7 @@
 #include "platform/wine_registry.h"
 #include "support/wine_fixture.h"
 #include "ui/qt/Main.h"
+#include "ui/qt/qt_dialogs.h"
 
 using namespace tamblet;
 using namespace tamblet::ui;
@@ -282,6 +283,38 @@ private slots:
         QCOMPARE(f.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:"}));
         QCOMPARE(f.window.edtSourceFolder->text(), source);
         QCOMPARE(f.window.edtTargetFolder->text(), target);
+    }
+
+    void fileDialogsOpenWhereTheyAreToldAndOpenAddsWav() {
+        testing::TempFolder tmp;
+        std::filesystem::create_directories(tmp / "sounds");
+        std::filesystem::create_directories(tmp / "mod");
+        testing::MemoryFileSystem fs;
+        Fixture f(fs);
+        QCOMPARE(f.window.OpenDialog->defaultSuffix(), QStringLiteral("wav"));
+        QCOMPARE(f.window.SaveDialog->defaultSuffix(), QString());
+        QtDialogs dialogs(&f.window, f.window.OpenDialog, f.window.SaveDialog);
+        const QString startFolder = QDir::currentPath();
+
+        // Each dialog is looked at once it shows, then answered with a name typed without extension.
+        QString openedIn;
+        QTimer::singleShot(0, [&] {
+            openedIn = f.window.OpenDialog->directory().absolutePath();
+            f.window.OpenDialog->selectFile(QStringLiteral("door"));
+            static_cast<QDialog*>(f.window.OpenDialog)->accept();  // as the Open button does
+        });
+        const auto wav = dialogs.openFile("*.wav", "", tmp / "sounds/");
+        QCOMPARE(openedIn, QString::fromStdString(tmp / "sounds"));
+        QCOMPARE(QString::fromStdString(wav.value_or("")), QString::fromStdString(tmp / "sounds/door.wav"));
+
+        QString savedIn;
+        QTimer::singleShot(0, [&] {
+            savedIn = f.window.SaveDialog->directory().absolutePath();
+            f.window.SaveDialog->reject();
+        });
+        QVERIFY(!dialogs.saveFile("*.bsc", "door.bsc", tmp / "mod/"));
+        QCOMPARE(savedIn, QString::fromStdString(tmp / "mod"));
+        QCOMPARE(QDir::currentPath(), startFolder);
     }
 
     void packagingButtonWritesBothFiles() {

@@ -181,6 +181,48 @@ struct TreeWindow {
     Window w;
 };
 
+// The pixels of a control's rectangle as its parent shows them now.
+std::vector<std::uint32_t> pixelsOf(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    HWND parent = GetParent(control);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(parent);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(parent, screen);
+    return pixels;
+}
+
+TEST(Win32Window, ProgressTextLeavesNoOldDigitsOverTheGauge) {
+    TreeWindow t(400);
+    Window& w = t.w;
+    ShowWindow(w.frmMain.handle(), SW_SHOW);
+    std::vector<std::uint32_t> asDrawn, drawnAfresh;
+    w.frmMain.eventPump().setPassHook([&] {
+        w.pumpMessages();
+        if (!asDrawn.empty() || w.frmMain.text("lblProgress") != "File 238/400") return;
+        asDrawn = pixelsOf(w.frmMain.control("lblProgress"));
+        // Drawn afresh: the gauge, then the text over it.
+        RedrawWindow(w.frmMain.control("Bar"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RedrawWindow(w.frmMain.control("lblProgress"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        drawnAfresh = pixelsOf(w.frmMain.control("lblProgress"));
+    });
+    w.click("btnStart");
+    ASSERT_FALSE(asDrawn.empty());
+    EXPECT_TRUE(asDrawn == drawnAfresh) << "the label as updated differs from the label drawn afresh";
+}
+
 TEST(Win32Window, AbortFromInsideThePumpStopsAfterTheCurrentFile) {
     TreeWindow t(10);
     Window& w = t.w;

@@ -126,7 +126,10 @@ void TfrmMain::createComponents() {
 void TfrmMain::setDesignLook() {
     setWindowTitle(windowCaption());
     setFont(designFont());
-    setFixedSize(kClientSize.width, kClientSize.height);
+    // The design size is the least: a window manager offers maximize only to a
+    // window whose size is not fixed, so the border can make it larger too.
+    setMinimumSize(kClientSize.width, kClientSize.height);
+    resize(kClientSize.width, kClientSize.height);
     Tab1->placeControls();
     Tab2->placeControls();
     lblProgress->raise();
@@ -158,19 +161,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
-}
-
-void TfrmMain::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    // The border cannot be dragged, but the window can be maximized and
-    // restored: the size is held only while the window is in its normal state.
-    if (isMaximized()) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else if (!isMinimized()) {
-        setFixedSize(kClientSize.width, kClientSize.height);
-    }
 }
 
 void TfrmMain::setSourceFolderText(const std::string& value) { edtSourceFolder->setText(text(value)); }

@@ -28,7 +28,20 @@ void Win32ExtractionView::showLog(const std::string& entries) {
 }
 
 void Win32ExtractionView::showProgressText(const std::string& text) {
-    SetWindowTextW(form_.control("lblProgress"), widen(text).c_str());
+    HWND label = form_.control("lblProgress");
+    SetWindowTextW(label, widen(text).c_str());
+    // The label is transparent and does not erase its background: what lies
+    // under it is drawn again first, or the old digits stay under the new ones.
+    HWND gauge = form_.control("Bar");
+    if (IsWindowVisible(gauge)) {
+        RedrawWindow(gauge, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    } else {
+        RECT area;
+        GetWindowRect(label, &area);
+        MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&area), 2);
+        RedrawWindow(GetParent(label), &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 void Win32ExtractionView::showGauge(const GaugeState& gauge) { setGaugeState(form_.control("Bar"), gauge); }
