@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/smf.h"
 #include "support/temp_folder.h"
 #include "support/wine_fixture.h"
@@ -131,6 +133,79 @@ TEST(Cli, WhatIsInTheWayIsNamed) {
     EXPECT_NE(blocked.err.find(": Cannot create folder " + (tmp / "out/sub/") + ": File exists\n"), std::string::npos)
         << blocked.err;
     EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("a"));
+}
+
+// A WAVE file of 8-bit mono at 8000 Hz whose data chunk states stated bytes and holds present.
+Bytes pcm(std::uint32_t stated, std::uint32_t present) {
+    Bytes b = bytesOf("RIFF....WAVEfmt ");
+    const Bytes format = {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0};
+    b.insert(b.end(), format.begin(), format.end());
+    const Bytes data = bytesOf("data");
+    b.insert(b.end(), data.begin(), data.end());
+    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<std::uint8_t>(stated >> shift));
+    b.resize(b.size() + present, 0x80);
+    return b;
+}
+
+// A tree with one sound container and one damaged container of each kind.
+struct DamagedTree {
+    TempFolder tmp;
+    DamagedTree() {
+        tmp.write("src/good.smf", smf::wrap(pcm(8000, 8000)));
+        Bytes otherHeader = smf::wrap(pcm(4000, 4000));
+        otherHeader[0] = 'X';
+        tmp.write("src/sub/header.smf", otherHeader);
+        tmp.write("src/sub/text.smf", smf::wrap(bytesOf("just some text")));
+        tmp.write("src/sub/truncated.smf", smf::wrap(pcm(8000, 100)));
+    }
+};
+
+TEST(Cli, InfoTellsEachFileAndItsProblems) {
+    DamagedTree tree;
+    tree.tmp.write("src/short.smf", "short");
+    const CliRun run = cli({"info", tree.tmp / "src"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "good.smf           WAVE     PCM 8 bit, 8000 Hz, mono, 1.000 s\n"
+              "short.smf          unknown  empty                              "
+              "problem: the file is shorter than the 12-byte container header\n"
+              "sub/header.smf     WAVE     PCM 8 bit, 8000 Hz, mono, 0.500 s  "
+              "problem: its header is not the game's: 58 73 73 6D 01 00 00 00 01 00 00 00\n"
+              "sub/text.smf       unknown  starts with 6A 75 73 74            "
+              "problem: not a WAVE or MPEG audio file: it starts with 6A 75 73 74\n"
+              "sub/truncated.smf  WAVE     PCM 8 bit, 8000 Hz, mono, 0.013 s  "
+              "problem: truncated: its data chunk reaches 7900 bytes past the end of the file\n");
+    EXPECT_EQ(run.err, "5 files, 4 with problems, 0:00:01.513 in all\n");
+
+    const CliRun json = cli({"info", "--json", tree.tmp / "src/good.smf", tree.tmp / "src/sub"});
+    EXPECT_EQ(json.exitCode, 1);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["files"].size(), 4u);
+    EXPECT_EQ(document["files"][0]["path"], tree.tmp / "src/good.smf");
+    EXPECT_EQ(document["files"][0]["sampleRate"], 8000);
+    EXPECT_EQ(document["files"][0]["container"]["gameHeader"], true);
+    EXPECT_EQ(document["files"][1]["path"], "header.smf");
+    EXPECT_EQ(document["files"][1]["container"]["gameHeader"], false);
+    EXPECT_EQ(document["files"][2]["kind"], "unknown");
+    EXPECT_EQ(document["files"][3]["missingBytes"], 7900);
+    EXPECT_EQ(document["withProblems"], 3);
+
+    const std::string wav = tree.tmp.write("plain.wav", pcm(16000, 16000));
+    const CliRun plain = cli({"info", wav});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, wav + "  WAVE     PCM 8 bit, 8000 Hz, mono, 2.000 s\n");
+    EXPECT_EQ(cli({"info", tree.tmp / "none"}).exitCode, 2);
+}
+
+TEST(Cli, ExtractWarnsOfDamagedContainersAndStillExtractsThem) {
+    DamagedTree tree;
+    const CliRun run = cli({"extract", tree.tmp / "src", tree.tmp / "out"});
+    EXPECT_EQ(run.exitCode, 0) << "a warning is not a failure";
+    EXPECT_EQ(run.out, "Searching .smf files...\n\nStarting...\n\ngood.wav\nsub/header.wav\nsub/text.mp3\nsub/truncated.wav\n\nFinished.\n");
+    for (const char* name : {"header", "text", "truncated"})
+        EXPECT_NE(run.err.find("warning: " + (tree.tmp / "src/sub/") + name + ".smf: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("4 converted, 0 skipped, 3 with warnings\n"), std::string::npos) << run.err;
+    EXPECT_EQ(readWholeFile(tree.tmp / "out/sub/truncated.wav"), pcm(8000, 100));
 }
 
 TEST(Cli, VersionNamesTheToolAndVersionTwo) {

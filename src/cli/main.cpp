@@ -1,6 +1,7 @@
 // tamblet-cli: the two jobs of the window from a terminal or a script.
 //   tamblet-cli extract SOURCE TARGET   every container below SOURCE to ".wav"/".mp3" below TARGET
 //   tamblet-cli pack WAV [BSC]          WAV into a container and a descriptor, side by side
+//   tamblet-cli info PATH...            what each container or sound file holds, and its problems
 //   tamblet-cli locate                  the game's sound folder, as the window proposes it
 // Exit codes: 0 all done, 1 some file failed, 2 usage error, 130 interrupted.
 #include <CLI/CLI.hpp>
@@ -10,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/info_command.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_view.h"
 #include "jobs/extraction_job.h"
@@ -66,8 +68,21 @@ int extract(const std::string& source, const std::string& target) {
     cli::abortOnInterrupt(abort);
     NoEvents events;
     cli::TerminalView view(source, target, stdout, stderr, cli::progressWanted(stderr));
-    const ExtractionOutcome outcome = runExtractionJob({view, *fileSystem, events, abort});
+    // Damaged containers are extracted all the same; they are only named.
+    std::size_t damaged = 0;
+    const ContainerInspector warnOfDamage = [&](const std::string& path, InputFile& container) {
+        const smf::ContainerFacts facts = smf::examineContainer(
+            [&container](std::uint64_t offset, std::span<std::uint8_t> into) { return container.readAt(offset, into); },
+            container.size());
+        if (facts.healthy()) return;
+        ++damaged;
+        std::string problems;
+        for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;
+        view.warn(path, problems);
+    };
+    const ExtractionOutcome outcome = runExtractionJob({view, *fileSystem, events, abort, warnOfDamage});
     std::fflush(stdout);
+    view.summarize(outcome, damaged);
     if (cli::wasInterrupted()) return kInterrupted;
     if (!outcome.started || outcome.skipped > 0) return kSomeFailed;
     return kSuccess;
@@ -129,6 +144,15 @@ int run(int argc, char** argv) {
     packCommand->add_option("WAV", wav, "The sound file to pack")->required();
     packCommand->add_option("BSC", descriptor, "Descriptor to write (default: WAV's name with .bsc, in WAV's folder)");
 
+    std::vector<std::string> infoPaths;
+    bool infoJson = false;
+    CLI::App* infoCommand = app.add_subcommand(
+        "info", "Tell what each .smf container or .wav/.mp3 file holds (format, rate, channels, length) and name damaged ones");
+    infoCommand->add_option("PATH", infoPaths, "A container, a sound file, or a folder whose containers are all examined")
+        ->required()
+        ->check(CLI::ExistingPath);
+    infoCommand->add_flag("--json", infoJson, "Print one JSON document instead of the aligned lines");
+
     CLI::App* locateCommand =
         app.add_subcommand("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
 
@@ -141,6 +165,10 @@ int run(int argc, char** argv) {
 
     if (*extractCommand) return extract(source, target);
     if (*locateCommand) return locate();
+    if (*infoCommand) {
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return cli::runInfo(*fileSystem, infoPaths, infoJson, stdout, stderr);
+    }
     return pack(wav, descriptor);
 }
 

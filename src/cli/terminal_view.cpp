@@ -62,6 +62,18 @@ void TerminalView::fileSkipped(const std::string& path, const std::string& reaso
     std::fprintf(status_, "skipped %s: %s\n", path.c_str(), reason.c_str());
 }
 
+void TerminalView::warn(const std::string& path, const std::string& problems) {
+    clearStatusLine();
+    std::fprintf(status_, "warning: %s: %s\n", path.c_str(), problems.c_str());
+}
+
+void TerminalView::summarize(const ExtractionOutcome& outcome, std::size_t damaged) {
+    clearStatusLine();
+    if (!outcome.started) return;
+    std::fprintf(status_, "%zu converted, %zu skipped, %zu with warnings%s\n", outcome.converted, outcome.skipped, damaged,
+                 outcome.aborted ? ", aborted" : "");
+}
+
 void TerminalView::clearStatusLine() {
     if (!statusLineShown_) return;
     std::fprintf(status_, "\r\033[K");

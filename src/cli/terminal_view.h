@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "jobs/extraction_job.h"
 #include "jobs/extraction_view.h"
 
 namespace tamblet::cli {
@@ -31,6 +32,11 @@ public:
     void advanceBar() override {}
     void setBarVisible(bool) override {}
     void fileSkipped(const std::string& path, const std::string& reason) override;
+
+    // A container that is extracted but looks damaged.
+    void warn(const std::string& path, const std::string& problems);
+    // The one summary line at the end.
+    void summarize(const ExtractionOutcome& outcome, std::size_t damaged);
 
 private:
     void clearStatusLine();

@@ -69,7 +69,7 @@ void examineWave(Reader& in, SoundFacts& facts) {
                 facts.problems.push_back("its fmt chunk is too short (" + bytesText(size) + ")");
                 return;
             }
-            haveFormat = true;
+            haveFormat = wave.formatKnown = true;
             wave.formatTag = le16(&format[0]);
             wave.channels = le16(&format[2]);
             wave.sampleRate = le32(&format[4]);
@@ -155,23 +155,37 @@ std::uint64_t id3v2Size(std::span<const std::uint8_t> bytes) {
     return 10 + size + ((bytes[5] & 0x10) != 0 ? 10 : 0);
 }
 
-// Reads the length header (Xing/Info or VBRI) in the first frame, if there is one.
+// Reads the length header (Xing/Info or VBRI) in the first frame, if there
+// is one, and the encoder's delay and padding of a LAME tag behind it.
 void readLengthHeader(Reader& in, const FrameHeader& h, SoundFacts& facts) {
-    std::array<std::uint8_t, 64> frame{};
-    if (!in.exact(facts.mpeg.audioStart, 4, frame.data())) return;
+    std::array<std::uint8_t, 256> frame{};
     const std::span<const std::uint8_t> bytes = in.window(facts.mpeg.audioStart);
     std::memcpy(frame.data(), bytes.data(), std::min(bytes.size(), frame.size()));
     const bool mono = h.channelModeIndex == 3;
     const std::size_t xing = 4 + (h.versionIndex == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     std::uint64_t frames = 0;
+    std::uint64_t silent = 0;  // samples the encoder added before and after the sound
     if (std::memcmp(&frame[xing], "Xing", 4) == 0 || std::memcmp(&frame[xing], "Info", 4) == 0) {
         facts.mpeg.lengthHeader.assign(reinterpret_cast<const char*>(&frame[xing]), 4);
-        if ((be32(&frame[xing + 4]) & 1) != 0) frames = be32(&frame[xing + 8]);
+        const std::uint32_t flags = be32(&frame[xing + 4]);
+        std::size_t at = xing + 8;
+        if ((flags & 1) != 0) {
+            frames = be32(&frame[at]);
+            at += 4;
+        }
+        if ((flags & 2) != 0) at += 4;    // stream size
+        if ((flags & 4) != 0) at += 100;  // seek table
+        if ((flags & 8) != 0) at += 4;    // quality
+        if (at + 24 <= frame.size() && std::memcmp(&frame[at], "LAME", 4) == 0) {
+            const std::uint8_t* p = &frame[at + 21];
+            silent = static_cast<std::uint64_t>(p[0] << 4 | p[1] >> 4) + ((p[1] & 0x0F) << 8 | p[2]);
+        }
     } else if (std::memcmp(&frame[36], "VBRI", 4) == 0) {
         facts.mpeg.lengthHeader = "VBRI";
         frames = be32(&frame[36 + 14]);
     }
-    if (frames > 0) facts.seconds = static_cast<double>(frames) * samplesPerFrame(h) / h.sampleRate;
+    const std::uint64_t samples = frames * samplesPerFrame(h);
+    if (frames > 0) facts.seconds = static_cast<double>(samples > silent ? samples - silent : samples) / h.sampleRate;
 }
 
 void examineMpeg(Reader& in, SoundFacts& facts, std::uint64_t tagSize) {
@@ -259,7 +273,7 @@ std::string formatName(std::uint16_t formatTag) {
 std::string describeFacts(const SoundFacts& facts) {
     std::string text;
     char number[64];
-    if (facts.kind == Kind::Wave) {
+    if (facts.kind == Kind::Wave && facts.wave.formatKnown) {
         const WaveFacts& w = facts.wave;
         text = (w.extensible ? "extensible " : "") + formatName(w.formatTag);
         if (w.bitsPerSample > 0) text += " " + std::to_string(w.bitsPerSample) + " bit";

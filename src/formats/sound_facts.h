@@ -15,6 +15,7 @@ namespace tamblet::sound {
 enum class Kind { Wave, Mpeg, Unknown };
 
 struct WaveFacts {
+    bool formatKnown = false;        // a fmt chunk was read
     std::uint16_t formatTag = 0;     // as stored; for extensible files the sub-format's tag
     bool extensible = false;         // format tag 0xFFFE
     std::uint16_t channels = 0;

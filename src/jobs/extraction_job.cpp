@@ -53,6 +53,7 @@ public:
         // Only the header and the kind byte are read here; the payload goes
         // from file to file.
         const std::unique_ptr<InputFile> input = context_.fileSystem.openForReading(sourcePath);
+        if (context_.inspect) context_.inspect(sourcePath, *input);
         std::array<std::uint8_t, smf::kHeaderSize + 1> head{};
         const std::size_t headSize = input->readAt(0, head);
         const smf::Unwrapped container = smf::unwrap(std::span(head.data(), headSize));

@@ -3,6 +3,8 @@
 // source folder is unwrapped into a ".wav" or ".mp3" file at the same place
 // below the target folder.
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "jobs/abort_flag.h"
 #include "jobs/event_pump.h"
@@ -19,11 +21,16 @@ struct ExtractionOutcome {
     bool aborted = false;      // the abort flag ended the search or the loop
 };
 
+// Looks at each container once it is open, before its payload is written
+// (the command line warns of damaged ones); it does not change the job.
+using ContainerInspector = std::function<void(const std::string& path, InputFile& container)>;
+
 struct ExtractionContext {
     ExtractionView& view;
     FileSystem& fileSystem;
     EventPump& events;
     AbortFlag& abort;
+    ContainerInspector inspect = nullptr;
 };
 
 // Runs the whole job to its end. Each file that fails is listed among the

@@ -1,0 +1,171 @@
+#include "cli/info_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "jobs/find_files.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+bool endsWithSmf(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".smf";
+}
+
+// Characters, not bytes, so that names with accents line up too.
+std::size_t displayWidth(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    const std::size_t shown = displayWidth(text);
+    return text + std::string(width > shown ? width - shown : 0, ' ');
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+std::string duration(double seconds) {
+    const long total = std::lround(std::floor(seconds));
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%03ld", total / 3600, total / 60 % 60, total % 60,
+                  std::lround((seconds - std::floor(seconds)) * 1000) % 1000);
+    return text;
+}
+
+nlohmann::json toJson(const FileReport& report) {
+    const sound::SoundFacts& sound = report.facts.payload;
+    nlohmann::json file = {{"path", report.path}, {"kind", kindName(sound)}};
+    if (report.container)
+        file["container"] = {{"header", sound::hexBytes(report.facts.header)}, {"gameHeader", report.facts.gameHeader}};
+    if (sound.kind == sound::Kind::Wave) {
+        const sound::WaveFacts& w = sound.wave;
+        file["format"] = (w.extensible ? "extensible " : "") + sound::formatName(w.formatTag);
+        file["formatTag"] = w.formatTag;
+        file["channels"] = w.channels;
+        file["sampleRate"] = w.sampleRate;
+        file["bitsPerSample"] = w.bitsPerSample;
+        file["blockAlign"] = w.blockAlign;
+        file["dataSize"] = w.dataSize;
+        if (w.missingBytes > 0) file["missingBytes"] = w.missingBytes;
+    } else if (sound.kind == sound::Kind::Mpeg && sound.mpeg.layer > 0) {
+        const sound::MpegFacts& m = sound.mpeg;
+        file["mpegVersion"] = m.version;
+        file["layer"] = m.layer;
+        file["bitRate"] = m.bitRate;
+        file["sampleRate"] = m.sampleRate;
+        file["channelMode"] = m.channelMode;
+        file["id3v2Size"] = m.tagSize;
+        if (!m.lengthHeader.empty()) file["lengthHeader"] = m.lengthHeader;
+    } else if (sound.kind == sound::Kind::Unknown) {
+        file["firstBytes"] = sound::hexBytes(sound.firstBytes);
+    }
+    if (sound.seconds) {
+        file["seconds"] = *sound.seconds;
+        file["secondsEstimated"] = sound.secondsEstimated;
+    }
+    file["problems"] = report.facts.problems;
+    return file;
+}
+
+}  // namespace
+
+std::string kindName(const sound::SoundFacts& facts) {
+    switch (facts.kind) {
+        case sound::Kind::Wave: return "WAVE";
+        case sound::Kind::Mpeg: return facts.mpeg.layer == 3 || facts.mpeg.layer == 0 ? "MP3" : "MPEG";
+        case sound::Kind::Unknown: break;
+    }
+    return "unknown";
+}
+
+FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath) {
+    FileReport report{std::move(shownPath), endsWithSmf(path), {}};
+    try {
+        const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
+        const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {
+            return input->readAt(offset, into);
+        };
+        if (report.container) {
+            report.facts = smf::examineContainer(read, input->size());
+        } else {
+            report.facts.payload = sound::examineSound(read, input->size());
+            report.facts.problems = report.facts.payload.problems;
+        }
+    } catch (const std::exception& failure) {
+        report.facts.payload.problems.push_back(describeFailure(failure));
+        report.facts.problems = report.facts.payload.problems;
+    }
+    return report;
+}
+
+int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status) {
+    std::vector<FileReport> reports;
+    const PathStyle style = fileSystem.style();
+    for (const std::string& path : paths) {
+        if (!fileSystem.folderExists(path)) {
+            reports.push_back(examineFile(fileSystem, path, path));
+            continue;
+        }
+        // Every container below the folder, found as the extraction finds them.
+        const std::string folder = withFinalSeparator(path, style);
+        std::vector<std::string> files;
+        NoEvents events;
+        AbortFlag abort;
+        FindFiles({fileSystem, events, abort}, folder, "*.smf", files);
+        for (const std::string& file : files) reports.push_back(examineFile(fileSystem, file, std::string(relativePart(file, folder))));
+    }
+
+    std::size_t withProblems = 0;
+    double seconds = 0;
+    for (const FileReport& report : reports) {
+        if (!report.facts.healthy() || report.facts.payload.kind == sound::Kind::Unknown) ++withProblems;
+        seconds += report.facts.payload.seconds.value_or(0);
+    }
+
+    if (json) {
+        nlohmann::json document = {{"files", nlohmann::json::array()}};
+        for (const FileReport& report : reports) document["files"].push_back(toJson(report));
+        document["count"] = reports.size();
+        document["withProblems"] = withProblems;
+        document["totalSeconds"] = seconds;
+        const std::string text = document.dump(2) + "\n";
+        std::fwrite(text.data(), 1, text.size(), out);
+    } else {
+        std::size_t pathWidth = 0, factsWidth = 0;
+        std::vector<std::string> facts;
+        for (const FileReport& report : reports) {
+            facts.push_back(sound::describeFacts(report.facts.payload));
+            pathWidth = std::max(pathWidth, displayWidth(report.path));
+            factsWidth = std::max(factsWidth, displayWidth(facts.back()));
+        }
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            const FileReport& report = reports[i];
+            std::string line = padded(report.path, pathWidth) + "  " + padded(kindName(report.facts.payload), 7) + "  ";
+            if (report.facts.problems.empty()) {
+                line += facts[i];
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+            } else {
+                line += padded(facts[i], factsWidth) + "  problem: " + joined(report.facts.problems);
+            }
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+    }
+    std::fflush(out);
+    std::fprintf(status, "%zu %s, %zu with problems, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
+                 withProblems, duration(seconds).c_str());
+    return withProblems == 0 ? 0 : 1;
+}
+
+}  // namespace tamblet::cli

@@ -1,0 +1,32 @@
+#pragma once
+// tamblet-cli info: what each container or sound file holds, one aligned line
+// per file (or one JSON document), with every problem found.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/container_facts.h"
+#include "platform/file_system.h"
+
+namespace tamblet::cli {
+
+// The facts of one file, and how it is shown.
+struct FileReport {
+    std::string path;       // as shown: relative to the folder given, or as given
+    bool container = false; // a ".smf" file, examined with its header
+    smf::ContainerFacts facts;  // for a plain sound file only .payload and .problems count
+};
+
+// The container at path (".smf", case ignored) or the plain sound file,
+// examined from its first bytes. A file that cannot be read is a problem of its report.
+FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath);
+
+// "WAVE", "MP3", "MPEG" or "unknown".
+std::string kindName(const sound::SoundFacts& facts);
+
+// Examines every PATH (a file, or every container below a folder) and prints
+// the reports to out and a summary to status. 0 when every file is a sound
+// without problem, 1 otherwise.
+int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status);
+
+}  // namespace tamblet::cli
