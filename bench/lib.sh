@@ -20,7 +20,7 @@ measure() {
     local start=$EPOCHREALTIME
     /usr/bin/time -f "%M" -o build/bench/time "$@" >/dev/null 2>&1 || true
     local end=$EPOCHREALTIME
-    echo "$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.4f", e - s}') $(cat build/bench/time)"
+    echo "$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.4f", e - s}') $(tail -1 build/bench/time)"
 }
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
