@@ -204,8 +204,63 @@ TEST(Cli, ExtractWarnsOfDamagedContainersAndStillExtractsThem) {
     EXPECT_EQ(run.out, "Searching .smf files...\n\nStarting...\n\ngood.wav\nsub/header.wav\nsub/text.mp3\nsub/truncated.wav\n\nFinished.\n");
     for (const char* name : {"header", "text", "truncated"})
         EXPECT_NE(run.err.find("warning: " + (tree.tmp / "src/sub/") + name + ".smf: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("4 converted, 0 skipped, 3 with warnings\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("4 converted, 0 skipped, 0 kept, 3 with warnings, "), std::string::npos) << run.err;
     EXPECT_EQ(readWholeFile(tree.tmp / "out/sub/truncated.wav"), pcm(8000, 100));
+}
+
+TEST(Cli, AnyNumberOfJobsGivesTheSameFilesAndTheSameLog) {
+    TempFolder tmp;
+    for (int i = 0; i < 120; ++i)
+        tmp.write("src/d" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".smf",
+                  smf::wrap(i % 4 == 0 ? Bytes{0xFF, 0xFB, 0x90, std::uint8_t(i)} : wave(std::string(static_cast<std::size_t>(i) * 97, 'w'))));
+    tmp.write("src/d3/short.smf", "short");
+    const CliRun one = cli({"extract", "--jobs", "1", tmp / "src", tmp / "out1"});
+    EXPECT_EQ(one.exitCode, 1);
+    for (const char* jobs : {"2", "8"}) {
+        const std::string out = tmp / (std::string("out") + jobs);
+        const CliRun several = cli({"extract", "-j", jobs, tmp / "src", out});
+        EXPECT_EQ(several.exitCode, 1) << jobs;
+        EXPECT_EQ(several.out, one.out) << jobs << " jobs";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp / "out1")) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = std::filesystem::relative(entry.path(), tmp / "out1").string();
+            EXPECT_EQ(readWholeFile(out + "/" + relative), readWholeFile(entry.path().string())) << relative;
+        }
+    }
+}
+
+TEST(Cli, SkipExistingKeepsEditedOutputs) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(wave("a")));
+    tmp.write("src/sub/b.smf", smf::wrap(wave("b")));
+    const std::string edited = tmp.write("out/sub/b.wav", "my edit");
+    const CliRun run = cli({"extract", "--skip-existing", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Searching .smf files...\n\nStarting...\n\na.wav\n\nFinished.\n");
+    EXPECT_EQ(readWholeFile(edited), bytesOf("my edit"));
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("a"));
+    EXPECT_NE(run.err.find("kept " + edited + ": it exists\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 converted, 0 skipped, 1 kept, "), std::string::npos) << run.err;
+    EXPECT_EQ(cli({"extract", "--quiet", "--skip-existing", tmp / "src", tmp / "out"}).err.find("converted"), std::string::npos);
+}
+
+TEST(Cli, JsonReportsEveryFileForScripts) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(wave("aa")));
+    const std::string bad = tmp.write("src/b.smf", "short");
+    tmp.write("src/c.smf", smf::wrap(Bytes{0xFF, 0xFB, 0x90, 0x00}));
+    const CliRun run = cli({"extract", "--json", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["source"], tmp / "src");
+    EXPECT_EQ(document["target"], tmp / "out");
+    EXPECT_EQ(document["aborted"], false);
+    ASSERT_EQ(document["files"].size(), 3u);
+    EXPECT_EQ(document["files"][0]["output"], tmp / "out/a.wav");
+    EXPECT_EQ(document["files"][0]["size"], 6);
+    EXPECT_EQ(document["files"][1]["source"], bad);
+    EXPECT_EQ(document["files"][1]["skipped"], "the file is shorter than the 12-byte container header");
+    EXPECT_EQ(document["files"][2]["output"], tmp / "out/c.mp3");
 }
 
 TEST(Cli, VersionNamesTheToolAndVersionTwo) {

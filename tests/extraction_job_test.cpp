@@ -4,6 +4,7 @@
 
 #include "formats/smf.h"
 #include "jobs/extraction_job.h"
+#include "jobs/find_files.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 
@@ -273,6 +274,115 @@ TEST(ExtractionJob, FolderTextsWithoutFinalSeparatorMeanThatFolder) {
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave());
     EXPECT_EQ(job.view.logLines()[4], "speech\\a.wav");
     EXPECT_EQ(job.fs.allFiles().size(), 3u) << "the sibling folder C:\\src1 is not searched";
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+// The same run with several files converted at once: what the view sees does not change.
+struct ParallelRun {
+    MemoryFileSystem fs;
+    RecordingView view;
+    ScriptedPump pump;
+    AbortFlag abort;
+    explicit ParallelRun(const std::function<void(MemoryFileSystem&)>& arrange) {
+        view.source = "C:\\src\\";
+        view.target = "D:\\out\\";
+        fs.addFolder("D:\\out");
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "C:\\src\\d" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".smf";
+            fs.addFile(name, smf::wrap(i % 3 == 0 ? mp3() : wave(std::string(static_cast<std::size_t>(i) * 10, 'x'))));
+        }
+        fs.addFile("C:\\src\\d3\\short.smf", "short");
+        if (arrange) arrange(fs);
+    }
+    ExtractionOutcome run(unsigned jobs) {
+        ExtractionContext context{view, fs, pump, abort};
+        context.jobs = jobs;
+        return runExtractionJob(context);
+    }
+};
+
+TEST(ExtractionJobInParallel, EveryNumberOfJobsGivesTheSameFilesAndTheSameWindow) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryFileSystem&)> arrange;
+    };
+    const Case cases[] = {
+        {"clean", nullptr},
+        {"unreadable and half-written files",
+         [](MemoryFileSystem& fs) {
+             fs.failRead("C:\\src\\d2\\f9.smf");
+             fs.failWriteHalfWay("D:\\out\\d5\\f40.wav");
+             fs.failCreateFolder("D:\\out\\d4\\");
+         }},
+        {"two outputs of one name", [](MemoryFileSystem& fs) { fs.addFile("C:\\src\\d1\\f1.SMF.smf", smf::wrap(wave())); }},
+    };
+    for (const Case& c : cases) {
+        ParallelRun one(c.arrange);
+        const ExtractionOutcome sequential = one.run(1);
+        for (unsigned jobs : {2u, 8u}) {
+            ParallelRun several(c.arrange);
+            const ExtractionOutcome outcome = several.run(jobs);
+            EXPECT_EQ(several.view.calls, one.view.calls) << c.what << ", " << jobs << " jobs";
+            EXPECT_EQ(several.view.skipped, one.view.skipped) << c.what << ", " << jobs << " jobs";
+            EXPECT_EQ(several.pump.turns, one.pump.turns) << c.what;
+            EXPECT_EQ(outcome.converted, sequential.converted) << c.what;
+            for (const std::string& file : one.fs.allFiles())
+                EXPECT_EQ(several.fs.fileBytes(file), one.fs.fileBytes(file)) << c.what << ": " << file;
+            EXPECT_EQ(several.fs.allFiles(), one.fs.allFiles()) << c.what;
+        }
+    }
+}
+
+TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder) {
+    ParallelRun run([](MemoryFileSystem& fs) { fs.setCapacity(fs.usedSpace() + 9000); });
+    std::vector<std::string> listed;
+    NoEvents events;
+    AbortFlag noAbort;
+    FindFiles({run.fs, events, noAbort}, "C:\\src\\", "*.smf", listed);
+    const ExtractionOutcome outcome = run.run(4);
+    EXPECT_GT(outcome.skipped, 1u);
+    std::vector<std::size_t> positions;
+    for (const auto& [path, reason] : run.view.skipped)
+        positions.push_back(static_cast<std::size_t>(std::find(listed.begin(), listed.end(), path) - listed.begin()));
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "skipped files are listed in list order";
+    for (const std::string& file : run.fs.allFiles()) {
+        if (file.rfind("D:\\OUT\\", 0) != 0) continue;
+        const std::vector<std::uint8_t> bytes = run.fs.fileBytes(file);
+        EXPECT_TRUE(bytes == mp3() || (bytes.size() >= 4 && bytes[0] == 'R')) << file << " is whole";
+    }
+}
+
+TEST(ExtractionJobInParallel, AbortStartsNoFurtherFileAndKeepsTheLogInOrder) {
+    ParallelRun one(nullptr);
+    one.run(1);
+    const std::vector<std::string> fullLog = one.view.logLines();
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        ParallelRun run(nullptr);
+        run.pump.everyTurn = [&run](int) {
+            if (run.view.logLines().size() >= 4 + 10) run.abort.set();  // after the 10th logged file
+        };
+        const ExtractionOutcome outcome = run.run(jobs);
+        EXPECT_TRUE(outcome.aborted);
+        EXPECT_GE(outcome.converted, 10u);
+        EXPECT_LE(outcome.converted, 10u + 64u * jobs) << "no file started after the abort was seen";
+        const std::vector<std::string> log = run.view.logLines();
+        ASSERT_GE(log.size(), 4u + outcome.converted + 2u);
+        EXPECT_TRUE(std::equal(log.begin(), log.begin() + 4 + static_cast<long>(outcome.converted), fullLog.begin()))
+            << jobs << " jobs: the log is the sequential run's, up to the files in flight";
+        EXPECT_EQ(log[4 + outcome.converted + 1], "Finished.");
+        std::size_t outputs = 0;
+        for (const std::string& file : run.fs.allFiles())
+            if (file.rfind("D:\\OUT\\", 0) == 0) {
+                ++outputs;
+                EXPECT_EQ(run.fs.fileBytes(file), one.fs.fileBytes(file)) << file << " is complete";
+            }
+        EXPECT_EQ(outputs, outcome.converted) << "every file written is logged";
+    }
 }
 
 }  // namespace

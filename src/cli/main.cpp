@@ -6,14 +6,18 @@
 // Exit codes: 0 all done, 1 some file failed, 2 usage error, 130 interrupted.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <system_error>
 
 #include "cli/info_command.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_view.h"
+#include "formats/container_facts.h"
 #include "jobs/extraction_job.h"
 #include "jobs/packaging_job.h"
 #include "platform/file_error.h"
@@ -61,28 +65,39 @@ bool ensureTargetFolder(const std::string& target) {
     return true;
 }
 
-int extract(const std::string& source, const std::string& target) {
-    if (!ensureTargetFolder(target)) return kSomeFailed;
+struct ExtractOptions {
+    std::string source, target;
+    unsigned jobs = 1;
+    bool skipExisting = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+// The default number of files converted at once: one per core, at most 8.
+unsigned defaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+// What is wrong with a container, "" for nothing: damaged ones are extracted all the same, only named.
+std::string containerProblems(const std::string&, InputFile& container) {
+    const smf::ContainerFacts facts = smf::examineContainer(
+        [&container](std::uint64_t offset, std::span<std::uint8_t> into) { return container.readAt(offset, into); },
+        container.size());
+    std::string problems;
+    for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;
+    return problems;
+}
+
+int extract(const ExtractOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    if (!ensureTargetFolder(options.target)) return kSomeFailed;
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     AbortFlag abort;
     cli::abortOnInterrupt(abort);
     NoEvents events;
-    cli::TerminalView view(source, target, stdout, stderr, cli::progressWanted(stderr));
-    // Damaged containers are extracted all the same; they are only named.
-    std::size_t damaged = 0;
-    const ContainerInspector warnOfDamage = [&](const std::string& path, InputFile& container) {
-        const smf::ContainerFacts facts = smf::examineContainer(
-            [&container](std::uint64_t offset, std::span<std::uint8_t> into) { return container.readAt(offset, into); },
-            container.size());
-        if (facts.healthy()) return;
-        ++damaged;
-        std::string problems;
-        for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;
-        view.warn(path, problems);
-    };
-    const ExtractionOutcome outcome = runExtractionJob({view, *fileSystem, events, abort, warnOfDamage});
-    std::fflush(stdout);
-    view.summarize(outcome, damaged);
+    cli::TerminalView view(options.source, options.target, stdout, stderr,
+                           {cli::progressWanted(stderr), options.json, options.quiet});
+    ExtractionContext context{view, *fileSystem, events, abort, containerProblems, options.jobs, options.skipExisting};
+    const ExtractionOutcome outcome = runExtractionJob(context);
+    view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (cli::wasInterrupted()) return kInterrupted;
     if (!outcome.started || outcome.skipped > 0) return kSomeFailed;
     return kSuccess;
@@ -130,13 +145,21 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", std::string("tamblet-cli ") + TAMBLET_VERSION);
     app.require_subcommand(1);
 
-    std::string source, target;
+    ExtractOptions extractOptions;
+    extractOptions.jobs = defaultJobs();
     CLI::App* extractCommand = app.add_subcommand(
         "extract", "Unpack every .smf file below SOURCE into a .wav or .mp3 file at the same place below TARGET");
-    extractCommand->add_option("SOURCE", source, "Folder searched for .smf files, with its subfolders")
+    extractCommand->add_option("SOURCE", extractOptions.source, "Folder searched for .smf files, with its subfolders")
         ->required()
         ->check(CLI::ExistingDirectory);
-    extractCommand->add_option("TARGET", target, "Folder that receives the sounds (created when missing)")->required();
+    extractCommand->add_option("TARGET", extractOptions.target, "Folder that receives the sounds (created when missing)")
+        ->required();
+    extractCommand->add_option("-j,--jobs", extractOptions.jobs, "Files converted at once (default: one per core, at most 8)")
+        ->check(CLI::Range(1u, 64u));
+    extractCommand->add_flag("--skip-existing", extractOptions.skipExisting,
+                             "Leave outputs that exist as they are (resume a run, keep edited sounds)");
+    extractCommand->add_flag("--json", extractOptions.json, "Print one JSON document of every file instead of the log");
+    extractCommand->add_flag("-q,--quiet", extractOptions.quiet, "No summary line at the end");
 
     std::string wav, descriptor;
     CLI::App* packCommand = app.add_subcommand(
@@ -163,7 +186,7 @@ int run(int argc, char** argv) {
         return code == 0 ? kSuccess : kUsageError;
     }
 
-    if (*extractCommand) return extract(source, target);
+    if (*extractCommand) return extract(extractOptions);
     if (*locateCommand) return locate();
     if (*infoCommand) {
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();

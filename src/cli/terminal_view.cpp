@@ -27,8 +27,8 @@ std::string logLines(const std::string& entry) {
     return lines;
 }
 
-TerminalView::TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, bool showProgress)
-    : source_(std::move(source)), target_(std::move(target)), log_(log), status_(status), showProgress_(showProgress) {}
+TerminalView::TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, TerminalOptions options)
+    : source_(std::move(source)), target_(std::move(target)), log_(log), status_(status), options_(options) {}
 
 TerminalView::~TerminalView() { clearStatusLine(); }
 
@@ -38,13 +38,14 @@ void TerminalView::showMessage(const std::string& text) {
 }
 
 void TerminalView::appendLog(const std::string& entry) {
+    if (options_.json) return;
     clearStatusLine();
     const std::string lines = logLines(entry);
     std::fwrite(lines.data(), 1, lines.size(), log_);
 }
 
 void TerminalView::setProgressText(const std::string& text) {
-    if (!showProgress_ || text.empty()) return;
+    if (!options_.showProgress || text.empty()) return;
     // The log must be on screen before the status line is drawn under it.
     std::fflush(log_);
     std::fprintf(status_, "\r%s\033[K", text.c_str());
@@ -60,18 +61,53 @@ void TerminalView::fileSkipped(const std::string& path, const std::string& reaso
     clearStatusLine();
     std::fflush(log_);
     std::fprintf(status_, "skipped %s: %s\n", path.c_str(), reason.c_str());
+    if (options_.json) entryFor(path)["skipped"] = reason;
 }
 
-void TerminalView::warn(const std::string& path, const std::string& problems) {
+nlohmann::json& TerminalView::entryFor(const std::string& path) {
+    // A file's warning comes before its outcome: both go into one entry.
+    if (files_.empty() || files_.back()["source"] != path) files_.push_back({{"source", path}});
+    return files_.back();
+}
+
+void TerminalView::fileConverted(const std::string& path, const std::string& outputPath, std::uint64_t bytes) {
+    if (!options_.json) return;
+    nlohmann::json& entry = entryFor(path);
+    entry["output"] = outputPath;
+    entry["size"] = bytes;
+}
+
+void TerminalView::fileKept(const std::string& path, const std::string& outputPath) {
     clearStatusLine();
+    std::fflush(log_);
+    std::fprintf(status_, "kept %s: it exists\n", outputPath.c_str());
+    if (options_.json) {
+        nlohmann::json& entry = entryFor(path);
+        entry["output"] = outputPath;
+        entry["kept"] = true;
+    }
+}
+
+void TerminalView::fileWarning(const std::string& path, const std::string& problems) {
+    clearStatusLine();
+    std::fflush(log_);
     std::fprintf(status_, "warning: %s: %s\n", path.c_str(), problems.c_str());
+    if (options_.json) entryFor(path)["warning"] = problems;
 }
 
-void TerminalView::summarize(const ExtractionOutcome& outcome, std::size_t damaged) {
+void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
     clearStatusLine();
-    if (!outcome.started) return;
-    std::fprintf(status_, "%zu converted, %zu skipped, %zu with warnings%s\n", outcome.converted, outcome.skipped, damaged,
-                 outcome.aborted ? ", aborted" : "");
+    if (options_.json) {
+        const nlohmann::json document = {{"source", source_}, {"target", target_}, {"aborted", outcome.aborted},
+                                         {"files", files_}};
+        const std::string text = document.dump(2) + "\n";
+        std::fwrite(text.data(), 1, text.size(), log_);
+    }
+    std::fflush(log_);
+    if (options_.quiet || !outcome.started) return;
+    std::fprintf(status_, "%zu converted, %zu skipped, %zu kept, %zu with warnings, %llu bytes in %.2f s%s\n",
+                 outcome.converted, outcome.skipped, outcome.kept, outcome.warnings,
+                 static_cast<unsigned long long>(outcome.bytes), seconds, outcome.aborted ? ", aborted" : "");
 }
 
 void TerminalView::clearStatusLine() {

@@ -1,9 +1,11 @@
 #pragma once
 // The extraction job's view on a terminal: the log goes to standard output,
-// line by line as the window shows it; progress ("File 3/120") overwrites one
-// status line on standard error when that is a terminal; every skipped file
-// is named with its reason on standard error.
+// line by line as the window shows it (or, for scripts, one JSON document at
+// the end); progress ("File 3/120") overwrites one status line on standard
+// error when that is a terminal; every skipped, kept or damaged file is named
+// with its reason on standard error, and one summary line ends the run.
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "jobs/extraction_job.h"
@@ -11,9 +13,15 @@
 
 namespace tamblet::cli {
 
+struct TerminalOptions {
+    bool showProgress = false;  // a status line on the status stream
+    bool json = false;          // one JSON document instead of the log lines
+    bool quiet = false;         // no summary line
+};
+
 class TerminalView final : public ExtractionView {
 public:
-    TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, bool showProgress);
+    TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, TerminalOptions options);
     ~TerminalView() override;
 
     std::string sourceFolderText() override { return source_; }
@@ -32,21 +40,24 @@ public:
     void advanceBar() override {}
     void setBarVisible(bool) override {}
     void fileSkipped(const std::string& path, const std::string& reason) override;
+    void fileConverted(const std::string& path, const std::string& outputPath, std::uint64_t bytes) override;
+    void fileKept(const std::string& path, const std::string& outputPath) override;
+    void fileWarning(const std::string& path, const std::string& problems) override;
 
-    // A container that is extracted but looks damaged.
-    void warn(const std::string& path, const std::string& problems);
-    // The one summary line at the end.
-    void summarize(const ExtractionOutcome& outcome, std::size_t damaged);
+    // The end of the run: the JSON document (when asked for) and the summary line.
+    void finish(const ExtractionOutcome& outcome, double seconds);
 
 private:
     void clearStatusLine();
+    nlohmann::json& entryFor(const std::string& path);
 
     std::string source_;
     std::string target_;
     std::FILE* log_;
     std::FILE* status_;
-    bool showProgress_;
+    TerminalOptions options_;
     bool statusLineShown_ = false;
+    nlohmann::json files_ = nlohmann::json::array();
 };
 
 // True when progress may be drawn on stream: a terminal that is not "dumb".

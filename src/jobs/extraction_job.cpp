@@ -4,11 +4,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "formats/smf.h"
+#include "jobs/container_conversion.h"
 #include "jobs/find_files.h"
+#include "jobs/ordered_work.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -38,99 +38,86 @@ private:
     ExtractionView& view_;
 };
 
-// Converts one container after the other, with the state a run shares.
-class Converter {
-public:
-    Converter(ExtractionContext& context, std::string source, std::string target)
-        : context_(context),
-          style_(context.fileSystem.style()),
-          source_(std::move(source)),
-          target_(std::move(target)) {}
+// Tells the view about one file, in list order, after its conversion.
+void reportFile(ExtractionContext& context, const std::string& path, const ConvertedFile& file, std::string& skippedList,
+                ExtractionOutcome& outcome) {
+    ExtractionView& view = context.view;
+    if (!file.warning.empty()) {
+        view.fileWarning(path, file.warning);
+        ++outcome.warnings;
+    }
+    if (file.failure) {
+        skippedList += kCrLf + path;
+        ++outcome.skipped;
+        view.fileSkipped(path, *file.failure);
+        return;
+    }
+    view.advanceBar();
+    if (file.kept) {
+        view.fileKept(path, file.outputPath);
+        ++outcome.kept;
+        return;
+    }
+    view.appendLog(file.relative);
+    view.fileConverted(path, file.outputPath, file.bytes);
+    ++outcome.converted;
+    outcome.bytes += file.bytes;
+}
 
-    // Unwraps one container into its mirrored output; returns the relative
-    // path that the log shows. Throws on any failure of this file.
-    std::string convert(const std::string& sourcePath) {
-        // Only the header and the kind byte are read here; the payload goes
-        // from file to file.
-        const std::unique_ptr<InputFile> input = context_.fileSystem.openForReading(sourcePath);
-        if (context_.inspect) context_.inspect(sourcePath, *input);
-        std::array<std::uint8_t, smf::kHeaderSize + 1> head{};
-        const std::size_t headSize = input->readAt(0, head);
-        const smf::Unwrapped container = smf::unwrap(std::span(head.data(), headSize));
-        std::string relative =
-            changeExtension(relativePart(sourcePath, source_), smf::outputExtension(container.kind), style_);
-        const std::string outputPath = target_ + relative;
+std::string progressText(std::size_t index, std::size_t count) {
+    return "File " + std::to_string(index + 1) + "/" + std::to_string(count);
+}
 
-        refuseEarlierOutput(outputPath);
-
-        const std::string outputFolder(folderPart(outputPath, style_));
-        if (outputFolder != knownFolder_) {
-            makeTargetFolders(relative, outputFolder);
-            context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
-        } else {
-            try {
-                context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
-            } catch (const FileError&) {
-                // The folder was there for the last file; it may have been
-                // removed since. Make it again, once, only when it is gone.
-                if (context_.fileSystem.folderExists(outputFolder)) throw;
-                makeTargetFolders(relative, outputFolder);
-                context_.fileSystem.writeFileFrom(outputPath, *input, smf::kHeaderSize);
-            }
+// One file after the other, the window's turn after each.
+void convertOneByOne(ExtractionContext& context, ContainerConversion& conversion, const std::vector<std::string>& files,
+                     std::string& skippedList, ExtractionOutcome& outcome) {
+    std::string knownFolder;  // the output folder of the last file written: it exists
+    std::string countText(1, '/');
+    countText += std::to_string(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (context.abort.isSet()) break;
+        const std::string& path = files[index];
+        ConvertedFile file;
+        try {
+            context.view.setProgressText("File " + std::to_string(index + 1) + countText);
+            conversion.convert(path, file, knownFolder);
+        } catch (const std::exception& failure) {
+            file.failure = describeFailure(failure);
         }
-        knownFolder_ = outputFolder;
-        written_[foldedCase(outputPath)].push_back(outputPath);
-        return relative;
+        reportFile(context, path, file, skippedList, outcome);
+        // Also after a file that failed, so that an Abort click is never held back.
+        context.events.letEventsRun();
     }
+}
 
-private:
-    // On a case-sensitive source "a.smf" and "a.SMF" both become "a.wav", and
-    // on a case-insensitive target "a.wav" and "A.wav" are one file: the
-    // second must not silently replace the first one's sound. Only names
-    // that agree but for case are looked up on the disk.
-    void refuseEarlierOutput(const std::string& outputPath) {
-        const auto earlier = written_.find(foldedCase(outputPath));
-        if (earlier == written_.end()) return;
-        for (const std::string& path : earlier->second)
-            if (path == outputPath || context_.fileSystem.sameFile(path, outputPath))
-                throw std::runtime_error("an earlier file of this run was already written to " + path);
-    }
-
-    // Creates the missing folders of the output, one level at a time from the
-    // target folder down. A folder that cannot be made fails the file with the
-    // folder's name and the system's reason.
-    void makeTargetFolders(std::string_view relative, const std::string& outputFolder) {
-        FileSystem& fs = context_.fileSystem;
-        const char separator = folderSeparator(style_);
-        std::string_view rest = relative;
-        std::string built = target_;
-        while (!fs.folderExists(outputFolder)) {
-            const std::size_t at = rest.find(separator);
-            if (at == std::string_view::npos) break;
-            built.append(rest.substr(0, at + 1));
-            if (!fs.folderExists(built)) {
-                const FolderCreation made = fs.createFolder(built);
-                // Another program may have made it meanwhile.
-                if (!made && !fs.folderExists(built)) throw cannotCreateFolder(built, made.reason);
-            }
-            rest.remove_prefix(at + 1);
+// Several files at once on worker threads; the view hears of each in list order here.
+void convertSeveralAtOnce(ExtractionContext& context, ContainerConversion& conversion, const std::vector<std::string>& files,
+                          std::string& skippedList, ExtractionOutcome& outcome) {
+    std::vector<ConvertedFile> converted(files.size());
+    InOrder claims;
+    const auto work = [&](std::size_t index) {
+        thread_local std::string knownFolder;
+        ConvertedFile& file = converted[index];
+        bool claimed = false;
+        try {
+            conversion.prepare(files[index], file);
+            claimed = true;
+            claims.take(index, [&] { conversion.claim(file); });
+            conversion.write(file, knownFolder);
+        } catch (const std::exception& failure) {
+            file.input.reset();
+            file.failure = describeFailure(failure);
         }
-    }
-
-    // ASCII letters in one case: the key under which names that may be one file are kept together.
-    static std::string foldedCase(std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
-
-    ExtractionContext& context_;
-    PathStyle style_;
-    std::string source_;
-    std::string target_;
-    std::string knownFolder_;  // the output folder of the last file written: it exists
-    std::unordered_map<std::string, std::vector<std::string>> written_;  // by foldedCase
-};
+        if (!claimed) claims.take(index, [] {});  // later files wait for this one's turn
+    };
+    const auto report = [&](std::size_t index) {
+        context.view.setProgressText(progressText(index, files.size()));
+        reportFile(context, files[index], converted[index], skippedList, outcome);
+        converted[index] = ConvertedFile{};  // what is reported is not kept
+        context.events.letEventsRun();
+    };
+    runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }});
+}
 
 }  // namespace
 
@@ -180,26 +167,9 @@ ExtractionOutcome runExtractionJob(ExtractionContext context) {
     view.appendLog(std::string("Starting...") + kCrLf);
 
     std::string skippedList;
-    Converter converter(context, source, target);
-    std::string countText(1, '/');
-    countText += std::to_string(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        if (context.abort.isSet()) break;
-        const std::string& path = files[index];
-        try {
-            view.setProgressText("File " + std::to_string(index + 1) + countText);
-            const std::string relative = converter.convert(path);
-            view.advanceBar();
-            view.appendLog(relative);
-            ++outcome.converted;
-        } catch (const std::exception& failure) {
-            skippedList += kCrLf + path;
-            ++outcome.skipped;
-            view.fileSkipped(path, describeFailure(failure));
-        }
-        // Also after a file that failed, so that an Abort click is never held back.
-        context.events.letEventsRun();
-    }
+    ContainerConversion conversion(context.fileSystem, source, target, context.inspect, context.keepExisting);
+    if (context.jobs <= 1) convertOneByOne(context, conversion, files, skippedList, outcome);
+    else convertSeveralAtOnce(context, conversion, files, skippedList, outcome);
     outcome.aborted = context.abort.isSet();
 
     view.appendLog(kCrLf + std::string("Finished."));

@@ -3,6 +3,7 @@
 // source folder is unwrapped into a ".wav" or ".mp3" file at the same place
 // below the target folder.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,12 +19,17 @@ struct ExtractionOutcome {
     std::size_t found = 0;     // containers the search listed
     std::size_t converted = 0;
     std::size_t skipped = 0;
+    std::size_t kept = 0;      // outputs that existed and were left (keepExisting)
+    std::size_t warnings = 0;  // containers the inspector found fault with
+    std::uint64_t bytes = 0;   // payload bytes written
     bool aborted = false;      // the abort flag ended the search or the loop
 };
 
-// Looks at each container once it is open, before its payload is written
-// (the command line warns of damaged ones); it does not change the job.
-using ContainerInspector = std::function<void(const std::string& path, InputFile& container)>;
+// Looks at each container once it is open, before its payload is written,
+// and says what is wrong with it ("" for nothing); the view hears of it as a
+// warning (the command line names damaged containers). It does not change the
+// job. May run on several threads at once.
+using ContainerInspector = std::function<std::string(const std::string& path, InputFile& container)>;
 
 struct ExtractionContext {
     ExtractionView& view;
@@ -31,6 +37,13 @@ struct ExtractionContext {
     EventPump& events;
     AbortFlag& abort;
     ContainerInspector inspect = nullptr;
+    // Files converted at once. 1 is the window's way: one file after the
+    // other, with the window's turn after each. With more, the view still
+    // hears of every file in list order, on the calling thread, and an abort
+    // starts no further file.
+    unsigned jobs = 1;
+    // An output that exists is left as it is (the view hears fileKept).
+    bool keepExisting = false;
 };
 
 // Runs the whole job to its end. Each file that fails is listed among the

@@ -2,6 +2,7 @@
 // What the extraction job does to its window, one operation per control
 // action. The window, the command line and the tests' recording fake
 // implement it.
+#include <cstdint>
 #include <string>
 
 namespace tamblet {
@@ -39,6 +40,14 @@ public:
     /// A file could not be converted; reason says why. The window only lists the
     /// path at the end of its log; a terminal shows the reason too.
     virtual void fileSkipped(const std::string& path, const std::string& reason) = 0;
+
+    // What only the command line shows; the window ignores them.
+    /// The container was converted into outputPath, bytes long.
+    virtual void fileConverted(const std::string& /*path*/, const std::string& /*outputPath*/, std::uint64_t /*bytes*/) {}
+    /// The output existed and was left as it was.
+    virtual void fileKept(const std::string& /*path*/, const std::string& /*outputPath*/) {}
+    /// The container looks damaged; it is converted all the same.
+    virtual void fileWarning(const std::string& /*path*/, const std::string& /*problems*/) {}
 };
 
 }  // namespace tamblet

@@ -65,6 +65,8 @@ public:
     virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
 };
 
+// The operations may be called from several threads at once, for different
+// output paths (the command line converts several files at a time).
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -81,6 +83,9 @@ public:
 
     /// True when path names an existing folder (a file of that name does not count).
     virtual bool folderExists(const std::string& path) = 0;
+
+    /// True when anything (a file, a folder, a link) stands at path.
+    virtual bool exists(const std::string& path) = 0;
 
     /// Creates one folder level. Not made when it could not be (its parent
     /// missing, refused, a file in the way, already there), with the system's

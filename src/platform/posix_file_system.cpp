@@ -99,6 +99,11 @@ bool PosixFileSystem::folderExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PosixFileSystem::exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 FolderCreation PosixFileSystem::createFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) return {true, {}};
     return {false, systemReason(errno)};

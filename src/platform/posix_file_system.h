@@ -4,6 +4,7 @@
 // its owner's write permission is read-only (a listing shows that only for
 // entries it has to look up anyway: folders and links, not plain files),
 // masks ignore case, and names are bytes that pass through unchanged.
+#include <atomic>
 #include <functional>
 
 #include "platform/file_system.h"
@@ -17,6 +18,7 @@ public:
     PathStyle style() const override { return PathStyle::Posix; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
+    bool exists(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
@@ -34,7 +36,7 @@ private:
 
     long processId_;
     bool canNameUnnamedFiles_;
-    unsigned temporaryCounter_ = 0;
+    std::atomic<unsigned> temporaryCounter_{0};
 };
 
 }  // namespace tamblet

@@ -120,6 +120,10 @@ bool Win32FileSystem::folderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool Win32FileSystem::exists(const std::string& path) {
+    return !path.empty() && GetFileAttributesW(extendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 FolderCreation Win32FileSystem::createFolder(const std::string& path) {
     if (CreateDirectoryW(extendedPath(path).c_str(), nullptr) != 0) return {true, {}};
     return {false, errorText(GetLastError())};
@@ -141,7 +145,7 @@ namespace {
 
 // Writes through a temporary beside path that is then moved over it, so
 // path is the old file or the whole new one. writeContent returns 0 or an error code.
-void replaceWholeOrNothing(const std::string& path, unsigned& counter, const std::function<DWORD(HANDLE)>& writeContent) {
+void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& counter, const std::function<DWORD(HANDLE)>& writeContent) {
     const std::wstring target = extendedPath(path);
     const DWORD existing = GetFileAttributesW(target.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
@@ -181,6 +185,8 @@ void Win32FileSystem::writeFile(const std::string& path, std::span<const std::ui
 }
 
 void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
+    // One buffer for each thread that writes, kept between files.
+    thread_local ByteBuffer copyBuffer_;
     copyBuffer_.resize(1 << 20);
     replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
         for (std::uint64_t at = offset;;) {

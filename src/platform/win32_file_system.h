@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The file-system seam on Windows: the wide APIs inside, UTF-8 paths outside,
 // long paths through the "\\?\" form, the volume's own attributes.
 #include "platform/file_system.h"
@@ -10,6 +11,7 @@ public:
     PathStyle style() const override { return PathStyle::Windows; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
+    bool exists(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
@@ -17,8 +19,7 @@ public:
     bool sameFile(const std::string& a, const std::string& b) override;
 
 private:
-    unsigned temporaryCounter_ = 0;
-    ByteBuffer copyBuffer_;
+    std::atomic<unsigned> temporaryCounter_{0};
 };
 
 }  // namespace tamblet

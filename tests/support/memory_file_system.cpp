@@ -60,6 +60,7 @@ const MemoryFileSystem::Node* MemoryFileSystem::find(const std::string& path) co
 }
 
 void MemoryFileSystem::addFolder(const std::string& path, std::uint32_t attributes) {
+    const std::lock_guard lock(mutex_);
     std::string clean = path;
     if (clean.size() == 2 && clean[1] == ':') clean += '\\';
     if (clean.size() > 1 && clean.back() == '\\' && !isDriveRoot(clean)) clean.pop_back();
@@ -71,6 +72,7 @@ void MemoryFileSystem::addFolder(const std::string& path, std::uint32_t attribut
 }
 
 void MemoryFileSystem::addFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes) {
+    const std::lock_guard lock(mutex_);
     const std::string parent(folderPart(path, kWindows));
     addFolder(parent);
     nodes_[key(path)] = Node{std::string(fileNamePart(path, kWindows)), key(parent), false, attributes, bytes};
@@ -81,22 +83,26 @@ void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes
 }
 
 void MemoryFileSystem::removeFolder(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     const std::string top = key(path);
     const std::string below = top + "\\";
     std::erase_if(nodes_, [&](const auto& entry) { return entry.first == top || entry.first.starts_with(below); });
 }
 
 bool MemoryFileSystem::fileExists(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
     const Node* node = find(path);
     return node != nullptr && !node->folder;
 }
 
 std::vector<std::uint8_t> MemoryFileSystem::fileBytes(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
     const Node* node = find(path);
     return node != nullptr && !node->folder ? node->bytes : std::vector<std::uint8_t>{};
 }
 
 std::vector<std::string> MemoryFileSystem::allFiles() const {
+    const std::lock_guard lock(mutex_);
     std::vector<std::string> files;
     for (const auto& [k, node] : nodes_)
         if (!node.folder) files.push_back(k);
@@ -104,12 +110,14 @@ std::vector<std::string> MemoryFileSystem::allFiles() const {
 }
 
 std::uint64_t MemoryFileSystem::usedSpace() const {
+    const std::lock_guard lock(mutex_);
     std::uint64_t used = 0;
     for (const auto& entry : nodes_) used += entry.second.bytes.size();
     return used;
 }
 
 std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+    const std::lock_guard lock(mutex_);
     enumeratedPatterns_.push_back(pattern);
     std::vector<DirEntry> entries;
     const std::string folder(folderPart(pattern, kWindows));
@@ -130,13 +138,20 @@ std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, st
     return entries;
 }
 
+bool MemoryFileSystem::exists(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    return !path.empty() && find(path) != nullptr;
+}
+
 bool MemoryFileSystem::folderExists(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     ++folderExistsCalls_;
     const Node* node = find(path);
     return !path.empty() && node != nullptr && node->folder;
 }
 
 FolderCreation MemoryFileSystem::createFolder(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     createdFolders_.push_back(path);
     const std::string parent(folderPart(key(path), kWindows));
     const Node* parentNode = find(parent);
@@ -148,6 +163,7 @@ FolderCreation MemoryFileSystem::createFolder(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     const Node* node = find(path);
     if (node == nullptr) throw cannotOpen(path, "The system cannot find the file specified.");
     if (node->folder || unreadable_.contains(key(path))) throw cannotOpen(path, "Access is denied.");
@@ -159,6 +175,7 @@ void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source,
 }
 
 void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(mutex_);
     const Node* parent = find(std::string(folderPart(path, kWindows)));
     if (parent == nullptr || !parent->folder) throw cannotCreate(path, "The system cannot find the path specified.");
     if (const Node* existing = find(path)) {
@@ -173,6 +190,7 @@ void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::u
 }
 
 bool MemoryFileSystem::sameFile(const std::string& a, const std::string& b) {
+    const std::lock_guard lock(mutex_);
     return find(a) != nullptr && key(a) == key(b);
 }
 

@@ -4,6 +4,7 @@
 // enumeration order (by name, case ignored) and injected faults.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ public:
     PathStyle style() const override { return PathStyle::Windows; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
     bool folderExists(const std::string& path) override;
+    bool exists(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
@@ -68,6 +70,8 @@ private:
     std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_;
     std::uint64_t capacity_ = UINT64_MAX;
     std::set<char> caseSensitiveDrives_;
+    // Every operation holds it: jobs may call from several threads.
+    mutable std::recursive_mutex mutex_;
     std::vector<std::string> createdFolders_;
     int folderExistsCalls_ = 0;
     std::vector<std::string> enumeratedPatterns_;
