@@ -77,9 +77,17 @@ struct ExtractOptions {
 unsigned defaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 // What is wrong with a container, "" for nothing: damaged ones are extracted all the same, only named.
-std::string containerProblems(const std::string&, InputFile& container) {
+std::string containerProblems(const std::string&, std::span<const std::uint8_t> head, InputFile& container) {
+    // From the bytes already read; the file itself only beyond them.
     const smf::ContainerFacts facts = smf::examineContainer(
-        [&container](std::uint64_t offset, std::span<std::uint8_t> into) { return container.readAt(offset, into); },
+        [&](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+            const bool wholeFile = head.size() < kInspectedHead;
+            if (!wholeFile && offset + into.size() > head.size()) return container.readAt(offset, into);
+            if (offset >= head.size()) return 0;
+            const std::size_t n = std::min<std::size_t>(into.size(), head.size() - offset);
+            std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+            return n;
+        },
         container.size());
     std::string problems;
     for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;

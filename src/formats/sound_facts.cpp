@@ -44,7 +44,7 @@ public:
 private:
     const ReadAt& read_;
     std::uint64_t total_;
-    std::array<std::uint8_t, kWindowSize> buffer_{};
+    std::array<std::uint8_t, kWindowSize> buffer_;  // only what was read is looked at
     std::uint64_t start_ = 0;
     std::size_t size_ = 0;
 };

@@ -1,6 +1,10 @@
 #include "jobs/extraction_job.h"
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,11 +94,52 @@ void convertOneByOne(ExtractionContext& context, ContainerConversion& conversion
     }
 }
 
+// Files whose outputs may turn out to be one file (their paths below the
+// source agree but for the extension and the case of ASCII letters) claim
+// their outputs in list order; every other file claims at once.
+class ClaimsInListOrder {
+public:
+    ClaimsInListOrder(const std::vector<std::string>& files, const std::string& source, PathStyle style)
+        : previous_(files.size(), kNone), takenFlags_(files.size(), 0) {
+        std::unordered_map<std::string, std::size_t> last;
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            std::string key = changeExtension(relativePart(files[index], source), "", style);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            const auto [it, first] = last.try_emplace(std::move(key), index);
+            if (!first) previous_[index] = std::exchange(it->second, index);
+        }
+    }
+
+    /// Runs claim once the earlier files of the same name have claimed theirs.
+    void take(std::size_t index, const std::function<void()>& claim) {
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [&] { return previous_[index] == kNone || takenFlags_[previous_[index]] != 0; });
+        struct MarkTaken {
+            ClaimsInListOrder& self;
+            std::size_t index;
+            ~MarkTaken() {
+                self.takenFlags_[index] = 1;
+                self.taken_.notify_all();
+            }
+        } mark{*this, index};
+        claim();
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> previous_;  // the earlier file of the same name, or kNone
+    std::vector<char> takenFlags_;
+    std::mutex mutex_;
+    std::condition_variable taken_;
+};
+
 // Several files at once on worker threads; the view hears of each in list order here.
-void convertSeveralAtOnce(ExtractionContext& context, ContainerConversion& conversion, const std::vector<std::string>& files,
-                          std::string& skippedList, ExtractionOutcome& outcome) {
+void convertSeveralAtOnce(ExtractionContext& context, ContainerConversion& conversion, const std::string& source,
+                          const std::vector<std::string>& files, std::string& skippedList, ExtractionOutcome& outcome) {
+    const PathStyle style = context.fileSystem.style();
     std::vector<ConvertedFile> converted(files.size());
-    InOrder claims;
+    ClaimsInListOrder claims(files, source, style);
     const auto work = [&](std::size_t index) {
         thread_local std::string knownFolder;
         ConvertedFile& file = converted[index];
@@ -116,7 +161,14 @@ void convertSeveralAtOnce(ExtractionContext& context, ContainerConversion& conve
         converted[index] = ConvertedFile{};  // what is reported is not kept
         context.events.letEventsRun();
     };
-    runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }});
+    // The files of one folder stand together in the list and go to one thread.
+    const auto folderEnd = [&](std::size_t index) {
+        const std::string_view folder = folderPart(files[index], style);
+        std::size_t end = index + 1;
+        while (end < files.size() && end - index < 256 && folderPart(files[end], style) == folder) ++end;
+        return end;
+    };
+    runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, folderEnd});
 }
 
 }  // namespace
@@ -169,7 +221,7 @@ ExtractionOutcome runExtractionJob(ExtractionContext context) {
     std::string skippedList;
     ContainerConversion conversion(context.fileSystem, source, target, context.inspect, context.keepExisting);
     if (context.jobs <= 1) convertOneByOne(context, conversion, files, skippedList, outcome);
-    else convertSeveralAtOnce(context, conversion, files, skippedList, outcome);
+    else convertSeveralAtOnce(context, conversion, source, files, skippedList, outcome);
     outcome.aborted = context.abort.isSet();
 
     view.appendLog(kCrLf + std::string("Finished."));

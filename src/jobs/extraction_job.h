@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "jobs/abort_flag.h"
@@ -27,9 +28,13 @@ struct ExtractionOutcome {
 
 // Looks at each container once it is open, before its payload is written,
 // and says what is wrong with it ("" for nothing); the view hears of it as a
-// warning (the command line names damaged containers). It does not change the
-// job. May run on several threads at once.
-using ContainerInspector = std::function<std::string(const std::string& path, InputFile& container)>;
+// warning (the command line names damaged containers). It gets the first
+// bytes that the job read anyway (kInspectedHead of them, fewer for a short
+// file) and the open file for anything beyond. It does not change the job.
+// May run on several threads at once.
+using ContainerInspector =
+    std::function<std::string(const std::string& path, std::span<const std::uint8_t> head, InputFile& container)>;
+inline constexpr std::size_t kInspectedHead = 12 + 4096;
 
 struct ExtractionContext {
     ExtractionView& view;

@@ -1,49 +1,48 @@
 #include "jobs/ordered_work.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace tamblet {
 
-void InOrder::take(std::size_t index, const std::function<void()>& step) {
-    std::unique_lock lock(mutex_);
-    turnPassed_.wait(lock, [&] { return turn_ == index; });
-    struct PassOn {
-        InOrder& self;
-        ~PassOn() {
-            ++self.turn_;
-            self.turnPassed_.notify_all();
-        }
-    } passOn{*this};
-    step();
-}
-
 std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWorkSteps& steps) {
     // Workers run at most this far ahead of the report, so memory stays bounded by the threads, not the list.
-    const std::size_t ahead = static_cast<std::size_t>(threads) * 64;
+    const std::size_t ahead = static_cast<std::size_t>(threads) * 1024;
     std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<bool> done(count, false);
-    std::size_t next = 0;       // the next item to start
-    std::size_t reported = 0;   // items reported so far
+    std::condition_variable workerMayGo, reportMayGo;
+    std::vector<char> done(count, 0);
+    std::size_t next = 0;      // the next item to start
+    std::size_t reported = 0;  // items reported so far
+    std::size_t finished = 0;  // items whose work is done
     bool stop = false;
 
     const auto worker = [&] {
         for (;;) {
-            std::size_t index;
+            std::size_t begin, end;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= count || next < reported + ahead; });
+                workerMayGo.wait(lock, [&] { return stop || next >= count || next < reported + ahead; });
                 if (stop || next >= count) return;
-                index = next++;
+                begin = next;
+                end = std::min(std::max(steps.runEnd(begin), begin + 1), count);
+                next = end;
             }
-            steps.work(index);
-            {
-                const std::lock_guard lock(mutex);
-                done[index] = true;
+            for (std::size_t index = begin; index < end; ++index) {
+                steps.work(index);
+                bool wake;
+                {
+                    const std::lock_guard lock(mutex);
+                    done[index] = 1;
+                    // The report looks by itself every few milliseconds; it is woken only
+                    // when it could otherwise hold the workers up: at the end, or when
+                    // they are about to wait for it.
+                    wake = ++finished == count || (index == reported && next >= reported + ahead / 2);
+                }
+                if (wake) reportMayGo.notify_one();
             }
-            changed.notify_all();
         }
     };
     std::vector<std::jthread> workers;
@@ -53,24 +52,24 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
     for (;;) {
         if (!stop && steps.stopStarting()) {
             stop = true;
-            changed.notify_all();
+            workerMayGo.notify_all();
         }
         if (reported == count || (stop && reported == next)) break;
-        if (reported < next && done[reported]) {
+        if (reported < next && done[reported] != 0) {
             const std::size_t index = reported;
             lock.unlock();
             steps.report(index);
             lock.lock();
             ++reported;
-            changed.notify_all();
+            if (next == reported + ahead - 1 || next >= count) workerMayGo.notify_all();
             continue;
         }
-        // Also wakes now and then to see whether starting should stop (Ctrl-C, Abort).
-        changed.wait_for(lock, std::chrono::milliseconds(20));
+        // Also wakes now and then to report and to see whether starting should stop (Ctrl-C, Abort).
+        reportMayGo.wait_for(lock, std::chrono::milliseconds(5));
     }
     stop = true;
     lock.unlock();
-    changed.notify_all();
+    workerMayGo.notify_all();
     workers.clear();  // joins
     return reported;
 }

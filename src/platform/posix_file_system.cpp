@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <utility>
@@ -122,6 +123,10 @@ Descriptor openRegularFile(const std::string& path, std::uint64_t& size) {
     if (::fstat(fd.get(), &st) != 0) throw cannotRead(path, systemReason(errno));
     if (!S_ISREG(st.st_mode)) throw cannotOpen(path, "not a regular file");
     size = static_cast<std::uint64_t>(st.st_size);
+    // Each file is read once and whole: the system may start reading all of it
+    // now (on a cold cache this took extraction from 1.0 to 0.88 times cp -r;
+    // "sequential" made no difference).
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
     return fd;
 }
 
@@ -157,14 +162,17 @@ private:
 int copyTail(PosixInputFile& source, std::uint64_t offset, int output) {
     // In the kernel where it can, so the bytes never pass through our memory.
     loff_t from = static_cast<loff_t>(offset);
-    for (;;) {
-        const ssize_t n = ::copy_file_range(source.descriptor(), &from, output, nullptr, 1 << 30, 0);
+    const loff_t end = static_cast<loff_t>(source.size());
+    // The file as it was when opened: up to that size, and no call more to learn that the end is reached.
+    while (from < end) {
+        const ssize_t n = ::copy_file_range(source.descriptor(), &from, output, nullptr, static_cast<std::size_t>(end - from), 0);
         if (n > 0) continue;
         if (n == 0) return 0;
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
         break;  // not supported between these files: copy through a buffer
     }
+    if (from >= end) return 0;
     std::vector<std::uint8_t> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::pread(source.descriptor(), buffer.data(), buffer.size(), from);
@@ -200,20 +208,25 @@ std::string PosixFileSystem::temporaryName(const std::string& folder) {
     return folder + ".tamblet-" + std::to_string(processId_) + "-" + std::to_string(++temporaryCounter_) + ".part";
 }
 
-void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent) {
+// An existing entry at path that must not be replaced: a folder, or a read-only file.
+static void refuseToReplace(const std::string& path) {
     struct stat st {};
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) throw cannotCreate(path, "a folder of that name exists");
-    if (exists && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) throw cannotCreate(path, "a folder of that name exists");
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
+}
 
+void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent) {
     const std::string folder(folderPart(path, PathStyle::Posix));
-    if (!exists && canNameUnnamedFiles_) {
-        // A new file is written without a name and named once it is complete:
+    if (canNameUnnamedFiles_) {
+        // The file is written without a name and named once it is complete:
         // one change to the folder, and nothing to clean up when it fails.
+        // Whether the name is taken is learnt when it is given, not before.
         const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) return writeUnnamedThenName(path, Descriptor(fd), writeContent);
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate(path, systemReason(errno));
     }
+    refuseToReplace(path);
 
     // Written beside the target under a hidden name, then renamed over it, so
     // the target is either the old file or the whole new one.
@@ -240,7 +253,9 @@ void PosixFileSystem::writeUnnamedThenName(const std::string& path, Descriptor o
     if (const int error = writeContent(output.get()); error != 0) throw cannotWrite(path, systemReason(error));
     const std::string self = "/proc/self/fd/" + std::to_string(output.get());
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
-    // The name appeared meanwhile: name the file beside it and rename it over.
+    if (errno != EEXIST) throw cannotCreate(path, systemReason(errno));
+    // The name is taken: unless that must stay, name the file beside it and rename it over.
+    refuseToReplace(path);
     const std::string temporary = temporaryName(std::string(folderPart(path, PathStyle::Posix)));
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
         throw cannotCreate(path, systemReason(errno));
