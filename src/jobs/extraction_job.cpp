@@ -138,11 +138,12 @@ private:
 void convertSeveralAtOnce(ExtractionContext& context, ContainerConversion& conversion, const std::string& source,
                           const std::vector<std::string>& files, std::string& skippedList, ExtractionOutcome& outcome) {
     const PathStyle style = context.fileSystem.style();
-    std::vector<ConvertedFile> converted(files.size());
+    // The files between started and reported, in a ring: memory in proportion to the jobs, not the tree.
+    std::vector<ConvertedFile> converted(std::min(files.size(), itemsInFlight(context.jobs)));
     ClaimsInListOrder claims(files, source, style);
     const auto work = [&](std::size_t index) {
         thread_local std::string knownFolder;
-        ConvertedFile& file = converted[index];
+        ConvertedFile& file = converted[index % converted.size()];
         bool claimed = false;
         try {
             conversion.prepare(files[index], file);
@@ -157,15 +158,16 @@ void convertSeveralAtOnce(ExtractionContext& context, ContainerConversion& conve
     };
     const auto report = [&](std::size_t index) {
         context.view.setProgressText(progressText(index, files.size()));
-        reportFile(context, files[index], converted[index], skippedList, outcome);
-        converted[index] = ConvertedFile{};  // what is reported is not kept
+        ConvertedFile& file = converted[index % converted.size()];
+        reportFile(context, files[index], file, skippedList, outcome);
+        file = ConvertedFile{};  // the place is the next round's
         context.events.letEventsRun();
     };
     // The files of one folder stand together in the list and go to one thread.
     const auto folderEnd = [&](std::size_t index) {
         const std::string_view folder = folderPart(files[index], style);
         std::size_t end = index + 1;
-        while (end < files.size() && end - index < 256 && folderPart(files[end], style) == folder) ++end;
+        while (end < files.size() && end - index < kLongestRun && folderPart(files[end], style) == folder) ++end;
         return end;
     };
     runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, folderEnd});

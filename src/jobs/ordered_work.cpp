@@ -1,5 +1,6 @@
 #include "jobs/ordered_work.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,7 +28,7 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
                 workerMayGo.wait(lock, [&] { return stop || next >= count || next < reported + ahead; });
                 if (stop || next >= count) return;
                 begin = next;
-                end = std::min(std::max(steps.runEnd(begin), begin + 1), count);
+                end = std::min({std::max(steps.runEnd(begin), begin + 1), begin + kLongestRun, count});
                 next = end;
             }
             for (std::size_t index = begin; index < end; ++index) {

@@ -21,6 +21,13 @@ struct OrderedWorkSteps {
     std::function<std::size_t(std::size_t index)> runEnd;
 };
 
+// The longest run of neighbours given to one thread at a time.
+inline constexpr std::size_t kLongestRun = 256;
+
+// At most this many items are between started and reported at any time, so
+// a caller can keep the items' results in a ring of this size.
+constexpr std::size_t itemsInFlight(unsigned threads) { return static_cast<std::size_t>(threads) * 1024 + kLongestRun; }
+
 // Works through items 0..count-1 with up to threads workers; returns how many
 // were started (all of them reported).
 std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWorkSteps& steps);
