@@ -101,11 +101,12 @@ public:
     /// a name that is not a regular file is refused without being opened.
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
 
-    /// Writes the bytes of source from offset to its end as the whole content
-    /// of path, with the same whole-or-nothing rules as writeFile. The bytes
-    /// go from file to file without passing through the caller's memory where
-    /// the system allows it. Throws FileError.
-    virtual void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) = 0;
+    /// Writes prefix and then the bytes of source from offset to its end as
+    /// the whole content of path, with the same whole-or-nothing rules as
+    /// writeFile. The bytes go from file to file without passing through the
+    /// caller's memory where the system allows it. Throws FileError.
+    virtual void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                               std::span<const std::uint8_t> prefix = {}) = 0;
 
     /// Writes bytes as the whole content of path, creating or replacing it,
     /// whole or not at all: on failure neither a partial file nor a temporary

@@ -198,10 +198,14 @@ void PosixFileSystem::writeFile(const std::string& path, std::span<const std::ui
     });
 }
 
-void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
+void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                                    std::span<const std::uint8_t> prefix) {
     auto* posixSource = dynamic_cast<PosixInputFile*>(&source);
     if (posixSource == nullptr) throw cannotWrite(path, "the source was not opened by this file system");
-    replaceWholeOrNothing(path, [&](int output) { return copyTail(*posixSource, offset, output); });
+    replaceWholeOrNothing(path, [&](int output) {
+        if (!prefix.empty() && writeAll(output, prefix.data(), prefix.size()) < 0) return errno;
+        return copyTail(*posixSource, offset, output);
+    });
 }
 
 std::string PosixFileSystem::temporaryName(const std::string& folder) {

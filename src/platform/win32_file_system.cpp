@@ -184,11 +184,13 @@ void Win32FileSystem::writeFile(const std::string& path, std::span<const std::ui
     });
 }
 
-void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
+void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                                    std::span<const std::uint8_t> prefix) {
     // One buffer for each thread that writes, kept between files.
     thread_local ByteBuffer copyBuffer_;
     copyBuffer_.resize(1 << 20);
     replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
+        if (!prefix.empty() && !writeAll(output, prefix.data(), prefix.size())) return GetLastError();
         for (std::uint64_t at = offset;;) {
             std::size_t read = 0;
             try {

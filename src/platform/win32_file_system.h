@@ -14,7 +14,8 @@ public:
     bool exists(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
-    void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) override;
+    void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                       std::span<const std::uint8_t> prefix = {}) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
     bool sameFile(const std::string& a, const std::string& b) override;
 

@@ -170,8 +170,12 @@ std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& p
     return std::make_unique<MemoryInputFile>(path, node->bytes);
 }
 
-void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset) {
-    writeFile(path, dynamic_cast<MemoryInputFile&>(source).from(offset));
+void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                                     std::span<const std::uint8_t> prefix) {
+    std::vector<std::uint8_t> bytes(prefix.begin(), prefix.end());
+    const std::span<const std::uint8_t> tail = dynamic_cast<MemoryInputFile&>(source).from(offset);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    writeFile(path, bytes);
 }
 
 void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {

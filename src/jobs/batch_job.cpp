@@ -1,0 +1,234 @@
+#include "jobs/batch_job.h"
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "jobs/find_files.h"
+#include "jobs/ordered_work.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// Puts the window back into its idle state when the job ends, also when the
+// search itself fails (memory running out while the list grows).
+class RestoreIdleState {
+public:
+    explicit RestoreIdleState(ExtractionView& view) : view_(view) {}
+    ~RestoreIdleState() {
+        view_.setBarVisible(false);
+        view_.setProgressVisible(false);
+        view_.setButtonEnabled(JobButton::SpeedButton1, true);
+        view_.setButtonEnabled(JobButton::SpeedButton2, true);
+        view_.setButtonEnabled(JobButton::btnStart, true);
+        view_.setCloseCaption("Close");
+        view_.setBusyCursor(false);
+    }
+    RestoreIdleState(const RestoreIdleState&) = delete;
+    RestoreIdleState& operator=(const RestoreIdleState&) = delete;
+
+private:
+    ExtractionView& view_;
+};
+
+// Tells the view about one file, in list order, after its conversion.
+void reportFile(ExtractionContext& context, const std::string& path, const ConvertedFile& file, std::string& skippedList,
+                ExtractionOutcome& outcome) {
+    ExtractionView& view = context.view;
+    if (!file.warning.empty()) {
+        view.fileWarning(path, file.warning);
+        ++outcome.warnings;
+    }
+    if (file.failure) {
+        skippedList += kCrLf + path;
+        ++outcome.skipped;
+        view.fileSkipped(path, *file.failure);
+        return;
+    }
+    view.advanceBar();
+    if (file.kept) {
+        view.fileKept(path, file.outputPath);
+        ++outcome.kept;
+        return;
+    }
+    view.appendLog(file.relative);
+    view.fileConverted(path, file.outputPath, file.bytes);
+    ++outcome.converted;
+    outcome.bytes += file.bytes;
+}
+
+std::string progressText(std::size_t index, std::size_t count) {
+    return "File " + std::to_string(index + 1) + "/" + std::to_string(count);
+}
+
+// One file after the other, the window's turn after each.
+void convertOneByOne(ExtractionContext& context, FileConversion& conversion, const std::vector<std::string>& files,
+                     std::string& skippedList, ExtractionOutcome& outcome) {
+    std::string knownFolder;  // the output folder of the last file written: it exists
+    std::string countText(1, '/');
+    countText += std::to_string(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (context.abort.isSet()) break;
+        const std::string& path = files[index];
+        ConvertedFile file;
+        try {
+            context.view.setProgressText("File " + std::to_string(index + 1) + countText);
+            conversion.convert(path, file, knownFolder);
+        } catch (const std::exception& failure) {
+            file.failure = describeFailure(failure);
+        }
+        reportFile(context, path, file, skippedList, outcome);
+        // Also after a file that failed, so that an Abort click is never held back.
+        context.events.letEventsRun();
+    }
+}
+
+// Files whose outputs may turn out to be one file (their paths below the
+// source agree but for the extension and the case of ASCII letters) claim
+// their outputs in list order; every other file claims at once.
+class ClaimsInListOrder {
+public:
+    ClaimsInListOrder(const std::vector<std::string>& files, const std::string& source, PathStyle style)
+        : previous_(files.size(), kNone), takenFlags_(files.size(), 0) {
+        std::unordered_map<std::string, std::size_t> last;
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            std::string key = changeExtension(relativePart(files[index], source), "", style);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            const auto [it, first] = last.try_emplace(std::move(key), index);
+            if (!first) previous_[index] = std::exchange(it->second, index);
+        }
+    }
+
+    /// Runs claim once the earlier files of the same name have claimed theirs.
+    void take(std::size_t index, const std::function<void()>& claim) {
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [&] { return previous_[index] == kNone || takenFlags_[previous_[index]] != 0; });
+        struct MarkTaken {
+            ClaimsInListOrder& self;
+            std::size_t index;
+            ~MarkTaken() {
+                self.takenFlags_[index] = 1;
+                self.taken_.notify_all();
+            }
+        } mark{*this, index};
+        claim();
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> previous_;  // the earlier file of the same name, or kNone
+    std::vector<char> takenFlags_;
+    std::mutex mutex_;
+    std::condition_variable taken_;
+};
+
+// Several files at once on worker threads; the view hears of each in list order here.
+void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion, const std::string& source,
+                          const std::vector<std::string>& files, std::string& skippedList, ExtractionOutcome& outcome) {
+    const PathStyle style = context.fileSystem.style();
+    // The files between started and reported, in a ring: memory in proportion to the jobs, not the tree.
+    std::vector<ConvertedFile> converted(std::min(files.size(), itemsInFlight(context.jobs)));
+    ClaimsInListOrder claims(files, source, style);
+    const auto work = [&](std::size_t index) {
+        thread_local std::string knownFolder;
+        ConvertedFile& file = converted[index % converted.size()];
+        bool claimed = false;
+        try {
+            conversion.prepare(files[index], file);
+            claimed = true;
+            claims.take(index, [&] { conversion.claim(file); });
+            conversion.write(file, knownFolder);
+        } catch (const std::exception& failure) {
+            file.input.reset();
+            file.failure = describeFailure(failure);
+        }
+        if (!claimed) claims.take(index, [] {});  // later files wait for this one's turn
+    };
+    const auto report = [&](std::size_t index) {
+        context.view.setProgressText(progressText(index, files.size()));
+        ConvertedFile& file = converted[index % converted.size()];
+        reportFile(context, files[index], file, skippedList, outcome);
+        file = ConvertedFile{};  // the place is the next round's
+        context.events.letEventsRun();
+    };
+    // The files of one folder stand together in the list and go to one thread.
+    const auto folderEnd = [&](std::size_t index) {
+        const std::string_view folder = folderPart(files[index], style);
+        std::size_t end = index + 1;
+        while (end < files.size() && end - index < kLongestRun && folderPart(files[end], style) == folder) ++end;
+        return end;
+    };
+    runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, folderEnd});
+}
+
+}  // namespace
+
+ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kind) {
+    ExtractionView& view = context.view;
+    ExtractionOutcome outcome;
+
+    const std::string targetText = view.targetFolderText();
+    if (!context.fileSystem.folderExists(targetText)) {
+        view.showMessage("Select target folder first.");
+        return outcome;
+    }
+    outcome.started = true;
+
+    view.setBusyCursor(true);
+    context.abort.clear();
+    view.setCloseCaption("Abort");
+    view.setButtonEnabled(JobButton::SpeedButton1, false);
+    view.setButtonEnabled(JobButton::SpeedButton2, false);
+    view.setButtonEnabled(JobButton::btnStart, false);
+    RestoreIdleState restore(view);
+
+    view.clearLog();
+    view.appendLog(kind.searching + kCrLf);
+
+    // A folder text without its final separator means that folder, not a prefix of its siblings.
+    const PathStyle style = context.fileSystem.style();
+    const std::string source = withFinalSeparator(view.sourceFolderText(), style);
+    const std::string target = withFinalSeparator(targetText, style);
+
+    std::vector<std::string> files;
+    FindFiles({context.fileSystem, context.events, context.abort}, source, kind.mask, files);
+    if (kind.wanted) std::erase_if(files, [&](const std::string& path) { return !kind.wanted(path); });
+    outcome.found = files.size();
+    if (files.empty()) {
+        outcome.aborted = context.abort.isSet();
+        view.appendLog(kind.noneFound + kCrLf);
+        return outcome;
+    }
+
+    const std::size_t count = files.size();
+    view.setProgressText("");
+    view.setProgressVisible(true);
+    view.setBarPosition(0);
+    view.setBarMinimum(0);
+    view.setBarMaximum(static_cast<int>(count - 1));
+    view.setBarVisible(true);
+    view.appendLog(std::string("Starting...") + kCrLf);
+
+    std::string skippedList;
+    const std::unique_ptr<FileConversion> conversion = kind.conversion(source, target);
+    if (context.jobs <= 1) convertOneByOne(context, *conversion, files, skippedList, outcome);
+    else convertSeveralAtOnce(context, *conversion, source, files, skippedList, outcome);
+    outcome.aborted = context.abort.isSet();
+
+    view.appendLog(kCrLf + std::string("Finished."));
+    if (!skippedList.empty()) view.appendLog(std::string(kCrLf) + kCrLf + "Files skipped: " + kCrLf + skippedList);
+    return outcome;
+}
+
+}  // namespace tamblet

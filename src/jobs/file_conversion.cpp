@@ -1,0 +1,92 @@
+#include "jobs/file_conversion.h"
+
+#include <stdexcept>
+
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+namespace {
+
+// ASCII letters in one case: the key under which names that may be one file are kept together.
+std::string foldedCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+FileConversion::FileConversion(FileSystem& fileSystem, std::string source, std::string target, bool keepExisting)
+    : fileSystem_(fileSystem),
+      style_(fileSystem.style()),
+      source_(std::move(source)),
+      target_(std::move(target)),
+      keepExisting_(keepExisting) {}
+
+void FileConversion::nameOutput(ConvertedFile& file, std::string relative) {
+    file.relative = std::move(relative);
+    file.outputPath = target_ + file.relative;
+    file.outputFolder = folderPart(file.outputPath, style_);
+}
+
+// On a case-sensitive source "a.smf" and "a.SMF" both become "a.wav", and on
+// a case-insensitive target "a.wav" and "A.wav" are one file: the second must
+// not silently replace the first one's sound. Only names that agree but for
+// case are looked up on the disk.
+void FileConversion::claim(const ConvertedFile& file) {
+    std::vector<std::string>& sameName = claimed_[foldedCase(file.outputPath)];
+    for (const std::string& path : sameName)
+        if (path == file.outputPath || fileSystem_.sameFile(path, file.outputPath))
+            throw std::runtime_error("an earlier file of this run was already written to " + path);
+    sameName.push_back(file.outputPath);
+}
+
+void FileConversion::write(ConvertedFile& file, std::string& knownFolder) {
+    if (keepExisting_ && fileSystem_.exists(file.outputPath)) {
+        file.kept = true;
+    } else if (file.outputFolder != knownFolder) {
+        makeTargetFolders(file.relative, file.outputFolder);
+        writeOutputs(file);
+    } else {
+        try {
+            writeOutputs(file);
+        } catch (const FileError&) {
+            // The folder was there for the last file; it may have been
+            // removed since. Make it again, once, only when it is gone.
+            if (fileSystem_.folderExists(file.outputFolder)) throw;
+            makeTargetFolders(file.relative, file.outputFolder);
+            writeOutputs(file);
+        }
+    }
+    knownFolder = file.outputFolder;
+    file.input.reset();
+}
+
+void FileConversion::convert(const std::string& sourcePath, ConvertedFile& file, std::string& knownFolder) {
+    prepare(sourcePath, file);
+    claim(file);
+    write(file, knownFolder);
+}
+
+// Creates the missing folders of the output, one level at a time from the
+// target folder down. A folder that cannot be made fails the file with the
+// folder's name and the system's reason.
+void FileConversion::makeTargetFolders(std::string_view relative, const std::string& outputFolder) {
+    const char separator = folderSeparator(style_);
+    std::string_view rest = relative;
+    std::string built = target_;
+    while (!fileSystem_.folderExists(outputFolder)) {
+        const std::size_t at = rest.find(separator);
+        if (at == std::string_view::npos) break;
+        built.append(rest.substr(0, at + 1));
+        if (!fileSystem_.folderExists(built)) {
+            const FolderCreation made = fileSystem_.createFolder(built);
+            // Another program, or another file of this run, may have made it meanwhile.
+            if (!made && !fileSystem_.folderExists(built)) throw cannotCreateFolder(built, made.reason);
+        }
+        rest.remove_prefix(at + 1);
+    }
+}
+
+}  // namespace tamblet

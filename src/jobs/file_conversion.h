@@ -1,0 +1,66 @@
+#pragma once
+// The conversion of one file of a batch job into its outputs at the mirrored
+// place below the target folder, in three steps so that several files can be
+// converted at once: prepare (open it, look at it, name its outputs), claim
+// (in list order: no two files of a run write one output) and write (the
+// mirror step, then the outputs, each whole or nothing). One thread may run
+// all three for every file, as the window does.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tamblet {
+
+// One file of the list, from its preparation to its report.
+struct ConvertedFile {
+    std::unique_ptr<InputFile> input;  // open from prepare until write
+    std::string relative;              // the log entry: the output below the target
+    std::string outputPath;            // the output that claims the name
+    std::string outputFolder;
+    std::uint64_t bytes = 0;           // written to outputPath
+    std::string descriptorPath;        // a second output beside it, when the conversion has one
+    std::vector<std::uint8_t> descriptor;
+    std::string warning;               // what is odd about the input; it is converted all the same
+    bool kept = false;                 // the output existed and was left as it was
+    std::optional<std::string> failure;  // the reason the file was skipped
+};
+
+class FileConversion {
+public:
+    FileConversion(FileSystem& fileSystem, std::string source, std::string target, bool keepExisting);
+    virtual ~FileConversion() = default;
+
+    /// Opens the file, looks at it and names its outputs. Throws on a failure of this file.
+    virtual void prepare(const std::string& sourcePath, ConvertedFile& file) = 0;
+    /// Refuses an output that an earlier file of the run writes; call in list order.
+    void claim(const ConvertedFile& file);
+    /// Makes the missing folders and writes the outputs. knownFolder is the
+    /// output folder of the calling thread's last file (it exists). Throws.
+    void write(ConvertedFile& file, std::string& knownFolder);
+    /// All three in a row, as one thread converts.
+    void convert(const std::string& sourcePath, ConvertedFile& file, std::string& knownFolder);
+
+protected:
+    /// Writes the outputs into their folder, which exists.
+    virtual void writeOutputs(ConvertedFile& file) = 0;
+    /// Fills relative, outputPath and outputFolder for the path below the target.
+    void nameOutput(ConvertedFile& file, std::string relative);
+
+    FileSystem& fileSystem_;
+    PathStyle style_;
+    std::string source_;
+    std::string target_;
+
+private:
+    void makeTargetFolders(std::string_view relative, const std::string& outputFolder);
+
+    bool keepExisting_;
+    std::unordered_map<std::string, std::vector<std::string>> claimed_;  // by their name in one case
+};
+
+}  // namespace tamblet
