@@ -263,6 +263,60 @@ TEST(Cli, JsonReportsEveryFileForScripts) {
     EXPECT_EQ(document["files"][2]["output"], tmp / "out/c.mp3");
 }
 
+TEST(Cli, PackFolderPacksEverySoundBesideItsDescriptor) {
+    TempFolder tmp;
+    const Bytes door = pcm(800, 800);
+    tmp.write("mod/speech/door.wav", door);
+    tmp.write("mod/music/theme.mp3", Bytes{0xFF, 0xFB, 0x90, 0x40, 0, 0, 0, 0});
+    const std::string fake = tmp.write("mod/readme.wav", "just text");
+    tmp.write("mod/notes.txt", "ignored");
+    const CliRun run = cli({"pack-folder", tmp / "mod", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "Searching .wav and .mp3 files...\n\nStarting...\n\nmusic/theme.smf\nspeech/door.smf\n\nFinished.\n\n\n"
+                       "Files skipped: \n\n" + fake + "\n");
+    EXPECT_NE(run.err.find("skipped " + fake + ": not a sound: not a WAVE or MPEG audio file"), std::string::npos) << run.err;
+    EXPECT_EQ(readWholeFile(tmp / "out/speech/door.smf"), smf::wrap(door));
+    // The descriptor: the 118-byte template, the name's length at offset 114, then the name.
+    const Bytes descriptor = readWholeFile(tmp / "out/speech/door.bsc");
+    ASSERT_EQ(descriptor.size(), 118u + 4u);
+    EXPECT_EQ(std::string(descriptor.begin(), descriptor.begin() + 4), "sbhs");
+    EXPECT_EQ(descriptor[114], 4);
+    EXPECT_EQ(std::string(descriptor.begin() + 118, descriptor.end()), "door");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out/readme.smf"));
+
+    std::filesystem::remove(fake);
+    EXPECT_EQ(cli({"pack-folder", "--jobs", "3", tmp / "mod", tmp / "out2"}).exitCode, 0);
+    EXPECT_EQ(readWholeFile(tmp / "out2/music/theme.smf"), readWholeFile(tmp / "out/music/theme.smf"));
+    EXPECT_EQ(cli({"pack-folder", tmp / "none", tmp / "out3"}).exitCode, 2);
+    EXPECT_EQ(cli({"pack-folder", tmp / "mod"}).exitCode, 2);
+}
+
+TEST(Cli, PackFolderNeverWritesOntoASound) {
+    TempFolder tmp;
+    const std::string wav = tmp.write("mod/a.wav", pcm(100, 100));
+    std::filesystem::create_directories(tmp / "out");
+    std::filesystem::create_symlink(wav, tmp / "out/a.smf");  // the container's name leads to the sound
+    const CliRun run = cli({"pack-folder", tmp / "mod", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Cannot pack file " + wav + " onto itself"), std::string::npos) << run.err;
+    EXPECT_EQ(readWholeFile(wav), pcm(100, 100));
+}
+
+TEST(Cli, ExtractThenPackFolderGivesTheContainersBack) {
+    TempFolder tmp;
+    for (int i = 0; i < 40; ++i)
+        tmp.write("game/d" + std::to_string(i % 5) + "/s" + std::to_string(i) + ".smf",
+                  smf::wrap(i % 2 == 0 ? pcm(static_cast<std::uint32_t>(i) * 50, static_cast<std::uint32_t>(i) * 50)
+                                       : Bytes{0xFF, 0xFB, 0x90, 0x40, std::uint8_t(i)}));
+    EXPECT_EQ(cli({"extract", tmp / "game", tmp / "sounds"}).exitCode, 0);
+    EXPECT_EQ(cli({"pack-folder", tmp / "sounds", tmp / "back"}).exitCode, 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp / "game")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = std::filesystem::relative(entry.path(), tmp / "game").string();
+        EXPECT_EQ(readWholeFile(tmp / ("back/" + relative)), readWholeFile(entry.path().string())) << relative;
+    }
+}
+
 TEST(Cli, VersionNamesTheToolAndVersionTwo) {
     const CliRun run = cli({"--version"});
     EXPECT_EQ(run.out.rfind("tamblet-cli 2.", 0), 0u) << run.out;

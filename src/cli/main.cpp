@@ -1,6 +1,7 @@
 // tamblet-cli: the two jobs of the window from a terminal or a script.
 //   tamblet-cli extract SOURCE TARGET   every container below SOURCE to ".wav"/".mp3" below TARGET
 //   tamblet-cli pack WAV [BSC]          WAV into a container and a descriptor, side by side
+//   tamblet-cli pack-folder SOURCE TARGET  every .wav/.mp3 below SOURCE to ".smf"+".bsc" below TARGET
 //   tamblet-cli info PATH...            what each container or sound file holds, and its problems
 //   tamblet-cli locate                  the game's sound folder, as the window proposes it
 // Exit codes: 0 all done, 1 some file failed, 2 usage error, 130 interrupted.
@@ -18,6 +19,8 @@
 #include "cli/interrupt.h"
 #include "cli/terminal_view.h"
 #include "formats/container_facts.h"
+#include "jobs/head_reader.h"
+#include "jobs/batch_packing_job.h"
 #include "jobs/extraction_job.h"
 #include "jobs/packaging_job.h"
 #include "platform/file_error.h"
@@ -79,22 +82,14 @@ unsigned defaultJobs() { return std::clamp(std::thread::hardware_concurrency(), 
 // What is wrong with a container, "" for nothing: damaged ones are extracted all the same, only named.
 std::string containerProblems(const std::string&, std::span<const std::uint8_t> head, InputFile& container) {
     // From the bytes already read; the file itself only beyond them.
-    const smf::ContainerFacts facts = smf::examineContainer(
-        [&](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
-            const bool wholeFile = head.size() < kInspectedHead;
-            if (!wholeFile && offset + into.size() > head.size()) return container.readAt(offset, into);
-            if (offset >= head.size()) return 0;
-            const std::size_t n = std::min<std::size_t>(into.size(), head.size() - offset);
-            std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
-            return n;
-        },
-        container.size());
+    const smf::ContainerFacts facts = smf::examineContainer(headThenFile(head, kInspectedHead, container), container.size());
     std::string problems;
     for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;
     return problems;
 }
 
-int extract(const ExtractOptions& options) {
+// Extraction or batch packing, from a terminal.
+int runBatch(const ExtractOptions& options, ExtractionOutcome (*job)(ExtractionContext), const ContainerInspector& inspect) {
     const auto started = std::chrono::steady_clock::now();
     if (!ensureTargetFolder(options.target)) return kSomeFailed;
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
@@ -103,8 +98,8 @@ int extract(const ExtractOptions& options) {
     NoEvents events;
     cli::TerminalView view(options.source, options.target, stdout, stderr,
                            {cli::progressWanted(stderr), options.json, options.quiet});
-    ExtractionContext context{view, *fileSystem, events, abort, containerProblems, options.jobs, options.skipExisting};
-    const ExtractionOutcome outcome = runExtractionJob(context);
+    ExtractionContext context{view, *fileSystem, events, abort, inspect, options.jobs, options.skipExisting};
+    const ExtractionOutcome outcome = job(context);
     view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (cli::wasInterrupted()) return kInterrupted;
     if (!outcome.started || outcome.skipped > 0) return kSomeFailed;
@@ -169,6 +164,21 @@ int run(int argc, char** argv) {
     extractCommand->add_flag("--json", extractOptions.json, "Print one JSON document of every file instead of the log");
     extractCommand->add_flag("-q,--quiet", extractOptions.quiet, "No summary line at the end");
 
+    ExtractOptions packFolderOptions;
+    packFolderOptions.jobs = defaultJobs();
+    CLI::App* packFolderCommand = app.add_subcommand(
+        "pack-folder", "Pack every .wav and .mp3 file below SOURCE into a .smf container and its .bsc descriptor at the "
+                       "same place below TARGET");
+    packFolderCommand->add_option("SOURCE", packFolderOptions.source, "Folder searched for .wav and .mp3 files, with its subfolders")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    packFolderCommand->add_option("TARGET", packFolderOptions.target, "Folder that receives the containers and descriptors (created when missing)")
+        ->required();
+    packFolderCommand->add_option("-j,--jobs", packFolderOptions.jobs, "Files packed at once (default: one per core, at most 8)")
+        ->check(CLI::Range(1u, 64u));
+    packFolderCommand->add_flag("--json", packFolderOptions.json, "Print one JSON document of every file instead of the log");
+    packFolderCommand->add_flag("-q,--quiet", packFolderOptions.quiet, "No summary line at the end");
+
     std::string wav, descriptor;
     CLI::App* packCommand = app.add_subcommand(
         "pack", "Pack WAV into a .smf container and its .bsc descriptor; the container goes beside the descriptor");
@@ -194,7 +204,8 @@ int run(int argc, char** argv) {
         return code == 0 ? kSuccess : kUsageError;
     }
 
-    if (*extractCommand) return extract(extractOptions);
+    if (*extractCommand) return runBatch(extractOptions, runExtractionJob, containerProblems);
+    if (*packFolderCommand) return runBatch(packFolderOptions, runBatchPackingJob, nullptr);
     if (*locateCommand) return locate();
     if (*infoCommand) {
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();

@@ -1,0 +1,21 @@
+#include "jobs/batch_packing_job.h"
+
+#include "jobs/batch_job.h"
+#include "jobs/sound_packing.h"
+
+namespace tamblet {
+
+ExtractionOutcome runBatchPackingJob(ExtractionContext context) {
+    const BatchJobKind kind{
+        "Searching .wav and .mp3 files...",
+        "No .wav or .mp3 files found.",
+        "*.*",  // one search, so that the sounds of a folder come in the order of its listing
+        isSoundFileName,
+        [&context](const std::string& source, const std::string& target) -> std::unique_ptr<FileConversion> {
+            return std::make_unique<SoundPacking>(context.fileSystem, source, target);
+        },
+    };
+    return runBatchJob(context, kind);
+}
+
+}  // namespace tamblet

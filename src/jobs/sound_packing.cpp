@@ -1,0 +1,53 @@
+#include "jobs/sound_packing.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "formats/bsc.h"
+#include "formats/smf.h"
+#include "formats/sound_facts.h"
+#include "jobs/head_reader.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+
+bool isSoundFileName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".wav" || extension == ".mp3";
+}
+
+SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target)
+    : FileConversion(fileSystem, std::move(source), std::move(target), false) {}
+
+void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
+    file.input = fileSystem_.openForReading(sourcePath);
+    // Only sounds are packed: a text renamed ".wav" or an empty file would make a container the game cannot play.
+    std::array<std::uint8_t, 4096> head;  // filled by the read, as far as it reaches
+    const std::size_t headSize = file.input->readAt(0, head);
+    const sound::SoundFacts facts =
+        sound::examineSound(headThenFile(std::span(head.data(), headSize), head.size(), *file.input), file.input->size());
+    if (facts.kind == sound::Kind::Unknown) throw std::runtime_error("not a sound: " + facts.problems.front());
+    for (const std::string& problem : facts.problems) file.warning += (file.warning.empty() ? "" : "; ") + problem;
+
+    nameOutput(file, changeExtension(relativePart(sourcePath, source_), ".smf", style_));
+    file.descriptorPath = changeExtension(file.outputPath, ".bsc", style_);
+    file.descriptor = bsc::buildDescriptor(descriptorNameBytes(baseName(sourcePath, style_)));
+    file.bytes = smf::kHeaderSize + file.input->size();
+    // Never onto an input: a target folder that is the source, reached through a link, say.
+    for (const std::string* output : {&file.outputPath, &file.descriptorPath})
+        if (fileSystem_.sameFile(*output, sourcePath))
+            throw FileError("Cannot pack file " + sourcePath + " onto itself", *output,
+                            "the container or descriptor would replace the sound being packed");
+}
+
+void SoundPacking::writeOutputs(ConvertedFile& file) {
+    // Container first, then descriptor, each whole or nothing, as a single sound is packed.
+    fileSystem_.writeFileFrom(file.outputPath, *file.input, 0, smf::kHeader);
+    fileSystem_.writeFile(file.descriptorPath, file.descriptor);
+}
+
+}  // namespace tamblet

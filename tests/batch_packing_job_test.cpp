@@ -1,0 +1,169 @@
+// Facts about packing a whole folder of sounds into containers and
+// descriptors, on a file system with Windows rules and a recording view.
+#include <gtest/gtest.h>
+
+#include "formats/bsc.h"
+#include "formats/smf.h"
+#include "jobs/batch_packing_job.h"
+#include "jobs/extraction_job.h"
+#include "platform/native.h"
+#include "support/memory_file_system.h"
+#include "support/recording_view.h"
+
+namespace tamblet {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::RecordingView;
+using testing::ScriptedPump;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+// An 8-bit mono WAVE file of n samples.
+Bytes wave(std::size_t n, std::uint8_t fill = 0x80) {
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+               0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
+    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<std::uint8_t>(n >> shift));
+    b.resize(b.size() + n, fill);
+    return b;
+}
+
+Bytes mp3() {
+    Bytes b = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x40};
+    b.resize(500, 0);
+    return b;
+}
+
+Bytes descriptorFor(const std::string& name) { return bsc::buildDescriptor(descriptorNameBytes(name)); }
+
+struct PackJob {
+    MemoryFileSystem fs;
+    RecordingView view;
+    ScriptedPump pump;
+    AbortFlag abort;
+    PackJob() {
+        view.source = "C:\\mod\\";
+        view.target = "D:\\out\\";
+        fs.addFolder("C:\\mod");
+        fs.addFolder("D:\\out");
+    }
+    ExtractionOutcome run(unsigned jobs = 1) {
+        ExtractionContext context{view, fs, pump, abort};
+        context.jobs = jobs;
+        return runBatchPackingJob(context);
+    }
+};
+
+TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
+    PackJob job;
+    job.fs.addFile("C:\\mod\\speech\\door.wav", wave(100));
+    job.fs.addFile("C:\\mod\\music\\theme.MP3", mp3());
+    job.fs.addFile("C:\\mod\\music\\notes.txt", "not looked at");
+    job.fs.addFile("C:\\mod\\fake.wav", "a text renamed .wav");
+    job.fs.addFile("C:\\mod\\empty.mp3", "");
+    job.fs.addFile("C:\\mod\\noext", wave(5));
+    job.fs.addFile("C:\\mod\\a.wav", wave(10));
+    job.fs.addFile("C:\\mod\\a.mp3", mp3());
+    job.fs.addFile("C:\\mod\\.hidden\\x.wav", wave(3));
+    job.fs.addFolder("C:\\mod\\secret", kHidden);
+    job.fs.addFile("C:\\mod\\secret\\y.wav", wave(3));
+    job.fs.addFile("C:\\mod\\Gr\xC3\xB6\xC3\x9F" "e\\\xE9\x9F\xB3.wav", wave(7));
+    const ExtractionOutcome outcome = job.run();
+
+    EXPECT_EQ(job.view.logLines(),
+              (Lines{"Searching .wav and .mp3 files...", "", "Starting...", "", "a.smf", ".hidden\\x.smf",
+                     "Gr\xC3\xB6\xC3\x9F" "e\\\xE9\x9F\xB3.smf", "music\\theme.smf", "speech\\door.smf", "", "Finished.",
+                     "", "", "Files skipped: ", "", "C:\\mod\\a.wav", "C:\\mod\\empty.mp3", "C:\\mod\\fake.wav"}));
+    EXPECT_EQ(outcome.converted, 5u);
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.smf"), smf::wrap(wave(100)));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.bsc"), descriptorFor("door"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.smf"), smf::wrap(mp3()));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.bsc"), descriptorFor("theme"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.smf"), smf::wrap(mp3())) << "a.mp3 is listed first and stays";
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\Gr\xC3\xB6\xC3\x9F" "e\\\xE9\x9F\xB3.bsc"), descriptorFor("\xE9\x9F\xB3"));
+    EXPECT_FALSE(job.fs.fileExists("D:\\out\\secret\\y.smf")) << "hidden folders are not entered";
+    EXPECT_FALSE(job.fs.fileExists("D:\\out\\fake.smf"));
+    EXPECT_FALSE(job.fs.fileExists("D:\\out\\noext.smf"));
+
+    std::map<std::string, std::string> reasons(job.view.skipped.begin(), job.view.skipped.end());
+    EXPECT_EQ(reasons["C:\\mod\\a.wav"], "an earlier file of this run was already written to D:\\out\\a.smf");
+    EXPECT_EQ(reasons["C:\\mod\\fake.wav"], "not a sound: not a WAVE or MPEG audio file: it starts with 61 20 74 65");
+    EXPECT_EQ(reasons["C:\\mod\\empty.mp3"], "not a sound: the sound is empty");
+    EXPECT_EQ(job.view.barPosition, 5);
+    EXPECT_EQ(job.view.closeCaption, "Close");
+}
+
+TEST(BatchPackingJob, AbortAndFailuresBehaveAsInTheExtraction) {
+    {
+        PackJob job;
+        for (int i = 0; i < 10; ++i) job.fs.addFile("C:\\mod\\s" + std::to_string(i) + ".wav", wave(20));
+        job.pump.everyTurn = [&job](int) {
+            if (job.view.progressText == "File 3/10") job.abort.set();
+        };
+        const ExtractionOutcome outcome = job.run();
+        EXPECT_TRUE(outcome.aborted);
+        EXPECT_EQ(outcome.converted, 3u);
+        EXPECT_TRUE(job.fs.fileExists("D:\\out\\s2.bsc"));
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\s3.smf"));
+        EXPECT_EQ(job.view.logLines().back(), "Finished.");
+    }
+    {
+        PackJob job;
+        job.fs.addFile("C:\\mod\\a.wav", wave(20));
+        job.fs.addFile("C:\\mod\\b.wav", wave(30));
+        job.fs.addFile("C:\\mod\\c.wav", wave(40));
+        job.fs.failWriteHalfWay("D:\\out\\b.bsc");  // the container is written, its descriptor fails
+        job.fs.failWriteHalfWay("D:\\out\\c.smf");
+        const ExtractionOutcome outcome = job.run();
+        EXPECT_EQ(outcome.converted, 1u);
+        EXPECT_EQ(job.view.logLines().back(), "C:\\mod\\c.wav");
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\b.smf"), smf::wrap(wave(30))) << "whole, as the single packaging leaves it";
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\b.bsc"));
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\c.smf"));
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\c.bsc")) << "no descriptor without its container";
+    }
+}
+
+TEST(BatchPackingJob, TheSourceFolderMayBeTheTarget) {
+    PackJob job;
+    job.view.target = "C:\\mod\\";  // target and source are one folder
+    job.fs.addFile("C:\\mod\\a.wav", wave(20));
+    EXPECT_EQ(job.run().converted, 1u) << "its outputs are no sounds";
+    EXPECT_EQ(job.fs.fileBytes("C:\\mod\\a.wav"), wave(20));
+    EXPECT_EQ(job.fs.fileBytes("C:\\mod\\a.smf"), smf::wrap(wave(20)));
+}
+
+TEST(BatchPackingJob, ExtractingAndPackingAgainGivesTheContainersBack) {
+    MemoryFileSystem fs;
+    fs.addFolder("D:\\x");
+    fs.addFolder("D:\\y");
+    std::vector<std::pair<std::string, Bytes>> containers;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "C:\\game\\f" + std::to_string(i % 4) + "\\s" + std::to_string(i) + ".smf";
+        containers.emplace_back(name, smf::wrap(i % 3 == 0 ? mp3() : wave(static_cast<std::size_t>(i) * 11)));
+        fs.addFile(name, containers.back().second);
+    }
+    for (unsigned jobs : {1u, 4u}) {
+        RecordingView view;
+        ScriptedPump pump;
+        AbortFlag abort;
+        view.source = "C:\\game\\";
+        view.target = "D:\\x\\";
+        runExtractionJob({view, fs, pump, abort});
+        RecordingView packView;
+        packView.source = "D:\\x\\";
+        packView.target = "D:\\y\\";
+        ExtractionContext context{packView, fs, pump, abort};
+        context.jobs = jobs;
+        EXPECT_EQ(runBatchPackingJob(context).converted, containers.size());
+        for (const auto& [name, bytes] : containers) {
+            const std::string back = "D:\\y\\" + name.substr(8);
+            EXPECT_EQ(fs.fileBytes(back), bytes) << back;
+            EXPECT_EQ(fs.fileBytes(back.substr(0, back.size() - 4) + ".bsc"),
+                      descriptorFor(back.substr(back.rfind('\\') + 1, back.size() - back.rfind('\\') - 5)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamblet
