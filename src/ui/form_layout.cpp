@@ -27,6 +27,8 @@ const ControlLayout* findControl(std::string_view name) {
         if (control.name == name) return &control;
     for (const ControlLayout& control : kPackagingTab)
         if (control.name == name) return &control;
+    for (const ControlLayout& control : kPackFolderTab)
+        if (control.name == name) return &control;
     return nullptr;
 }
 

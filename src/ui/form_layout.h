@@ -45,6 +45,21 @@ inline constexpr ControlLayout kExtractionTab[] = {
     {"btnClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
 };
 
+// The third tab ("WAV/MP3 -> SMF/BSC"), the way back in bulk: laid out like the first.
+inline constexpr ControlLayout kPackFolderTab[] = {
+    {"Label3", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtPackSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
+    {"SpeedButton3", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"Label4", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtPackTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
+    {"SpeedButton4", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"Memo2", {8, 104, 716, 348}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 2},
+    {"Bar2", {8, 465, 521, 24}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"lblProgress2", {8, 470, 521, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 3},
+    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
+};
+
 // The second tab ("WAV -> BSC/SMF").
 inline constexpr ControlLayout kPackagingTab[] = {
     {"Button1", {16, 16, 185, 25}, kAnchorLeft | kAnchorTop, 0},

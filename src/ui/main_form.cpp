@@ -1,5 +1,8 @@
 #include "ui/main_form.h"
 
+#include <functional>
+
+#include "jobs/batch_packing_job.h"
 #include "jobs/error_report.h"
 #include "platform/game_folders.h"
 
@@ -27,17 +30,50 @@ void MainForm::FormCreate() {
 }
 
 void MainForm::SpeedButtonClick(const std::string& senderName) {
-    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kFolderPrompt);
+    const std::optional<std::string> chosen =
+        s_.dialogs.browseForFolder(senderName == "SpeedButton3" ? kSoundFolderPrompt : kFolderPrompt);
     if (!chosen || chosen->empty()) return;
     const std::string folder = withFinalSeparator(*chosen, s_.fileSystem.style());
     if (senderName == "SpeedButton1") s_.controls.setSourceFolderText(folder);
+    else if (senderName == "SpeedButton3") s_.controls.setPackSourceFolderText(folder);
+    else if (senderName == "SpeedButton4") s_.controls.setPackTargetFolderText(folder);
     else s_.controls.setTargetFolderText(folder);
 }
 
-ExtractionOutcome MainForm::btnStartClick() {
+ExtractionOutcome MainForm::btnStartClick() { return runBatch(s_.view, s_.packView, runExtractionJob); }
+
+ExtractionOutcome MainForm::btnPackStartClick() { return runBatch(s_.packView, s_.view, runBatchPackingJob); }
+
+void MainForm::btnPackCloseClick() {
+    if (s_.controls.packCloseCaption() == "Abort") s_.abort.set();
+    else s_.controls.closeWindow();
+}
+
+ExtractionOutcome MainForm::runBatch(ExtractionView& own, ExtractionView& other, ExtractionOutcome (*job)(ExtractionContext)) {
     ExtractionOutcome outcome;
     jobRunning_ = true;
-    runReportingErrors(s_.dialogs, [&] { outcome = runExtractionJob({s_.view, s_.fileSystem, s_.events, s_.abort}); });
+    const std::function<void(bool)> setOther = [&other](bool idle) {
+        other.setButtonEnabled(JobButton::SpeedButton1, idle);
+        other.setButtonEnabled(JobButton::SpeedButton2, idle);
+        other.setButtonEnabled(JobButton::btnStart, idle);
+        other.setCloseCaption(idle ? "Close" : "Abort");
+    };
+    runReportingErrors(s_.dialogs, [&] {
+        // Only once the job has started (its target exists) is the other tab held.
+        struct OtherTab {
+            const std::function<void(bool)>& set;
+            bool held = false;
+            ~OtherTab() {
+                if (held) set(true);
+            }
+        } otherTab{setOther};
+        ExtractionContext context{own, s_.fileSystem, s_.events, s_.abort};
+        if (s_.fileSystem.folderExists(own.targetFolderText())) {
+            setOther(false);
+            otherTab.held = true;
+        }
+        outcome = job(context);
+    });
     jobRunning_ = false;
     if (closePending_) {
         closePending_ = false;

@@ -17,8 +17,15 @@
 namespace tamblet::ui {
 
 inline constexpr const char* kFolderPrompt = "Select folder for .smf files:";
+inline constexpr const char* kSoundFolderPrompt = "Select folder for .wav and .mp3 files:";
 inline constexpr const char* kDesignSourceText = "C:\\";
 inline constexpr const char* kDesignTargetText = "<select target folder>";
+inline constexpr const char* kDesignPackSourceText = "<select source folder>";
+
+// The captions of the three tabs.
+inline constexpr const char* kExtractionTabCaption = "SMF -> WAV/MP3";
+inline constexpr const char* kPackagingTabCaption = "WAV -> BSC/SMF";
+inline constexpr const char* kPackFolderTabCaption = "WAV/MP3 -> SMF/BSC";
 
 // What the handlers do to the window beyond the extraction job's view.
 class FormControls {
@@ -30,10 +37,15 @@ public:
     virtual void selectFirstTab() = 0;
     virtual std::string closeCaption() = 0;
     virtual void closeWindow() = 0;
+    // The third tab.
+    virtual void setPackSourceFolderText(const std::string& text) = 0;
+    virtual void setPackTargetFolderText(const std::string& text) = 0;
+    virtual std::string packCloseCaption() = 0;
 };
 
 struct FormServices {
-    ExtractionView& view;
+    ExtractionView& view;      // the first tab's controls
+    ExtractionView& packView;  // the third tab's, laid out like the first
     FormControls& controls;
     FileSystem& fileSystem;
     EventPump& events;
@@ -59,6 +71,9 @@ public:
     void btnCloseClick();
     // The packaging job.
     void Button1Click();
+    // The third tab: the batch packing job, and Abort or close.
+    ExtractionOutcome btnPackStartClick();
+    void btnPackCloseClick();
 
     // The window is asked to close (title bar, system menu). True when it may
     // close now; while the extraction job runs, the request is recorded and
@@ -67,6 +82,10 @@ public:
     bool jobRunning() const { return jobRunning_; }
 
 private:
+    // Runs a batch job of one tab; meanwhile the other tab's Start and folder
+    // buttons are disabled too and its Close button aborts.
+    ExtractionOutcome runBatch(ExtractionView& own, ExtractionView& other, ExtractionOutcome (*job)(ExtractionContext));
+
     FormServices s_;
     PackagingMemory packaging_;
     bool jobRunning_ = false;

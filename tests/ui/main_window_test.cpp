@@ -16,6 +16,7 @@
 #include "support/wine_fixture.h"
 #include "ui/qt/Main.h"
 #include "ui/qt/qt_dialogs.h"
+#include "layout_check.h"
 
 using namespace tamblet;
 using namespace tamblet::ui;
@@ -51,6 +52,14 @@ struct TreeWindow {
     PosixFileSystem fs;
     Fixture f;
 };
+
+// A small WAVE file, different for each i.
+std::vector<std::uint8_t> soundFile(int i) {
+    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                   0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 20, 0, 0, 0};
+    b.resize(b.size() + 20, static_cast<std::uint8_t>(i));
+    return b;
+}
 
 QStringList memoLines(const TfrmMain& window) { return window.Memo->toPlainText().split(QLatin1Char('\n')); }
 
@@ -96,6 +105,11 @@ private slots:
             }
         };
         checkAll("at design size");
+        f.window.PageControl1->setCurrentIndex(2);  // a hidden page has no size of its own yet
+        QTRY_COMPARE(f.window.Tab3->size(), designPage);
+        QVERIFY2(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage).isEmpty(),
+                 qPrintable(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage)));
+        f.window.PageControl1->setCurrentIndex(0);
         for (const ControlLayout& control : kExtractionTab) {  // design size: exactly the table
             if (control.autoSize) continue;
             auto* widget = f.window.Tab1->findChild<QWidget*>(QString::fromUtf8(control.name.data(), int(control.name.size())));
@@ -106,6 +120,11 @@ private slots:
         QTRY_VERIFY(f.window.width() > 742 && f.window.height() > 533);
         QTRY_VERIFY(f.window.Tab1->width() > designPage.width());
         checkAll("maximized");
+        f.window.PageControl1->setCurrentIndex(2);
+        QTRY_VERIFY(f.window.Tab3->width() > designPage.width());
+        QVERIFY2(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage).isEmpty(),
+                 qPrintable(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage)));
+        f.window.PageControl1->setCurrentIndex(0);
         const int grownBy = f.window.Tab1->width() - designPage.width();
         QCOMPARE(f.window.edtSourceFolder->width(), 692 + grownBy);
         QCOMPARE(f.window.SpeedButton1->x(), 702 + grownBy);
@@ -115,14 +134,20 @@ private slots:
         QTRY_COMPARE(f.window.size(), QSize(742, 533));
         QTRY_COMPARE(f.window.btnStart->geometry(), QRect(561, 464, 75, 25));
         checkAll("restored");
+        f.window.PageControl1->setCurrentIndex(2);
+        QTRY_VERIFY(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage).isEmpty());
     }
 
     void captionsTabsAndDesignTexts() {
         testing::MemoryFileSystem fs;
         Fixture f(fs, "C:\\");
-        QCOMPARE(f.window.PageControl1->count(), 2);
+        QCOMPARE(f.window.PageControl1->count(), 3);
         QCOMPARE(f.window.PageControl1->tabText(0), QStringLiteral("SMF -> WAV/MP3"));
         QCOMPARE(f.window.PageControl1->tabText(1), QStringLiteral("WAV -> BSC/SMF"));
+        QCOMPARE(f.window.PageControl1->tabText(2), QStringLiteral("WAV/MP3 -> SMF/BSC"));
+        QCOMPARE(f.window.edtPackSourceFolder->text(), QStringLiteral("<select source folder>"));
+        QCOMPARE(f.window.edtPackTargetFolder->text(), QStringLiteral("<select target folder>"));
+        QVERIFY(f.window.Bar2->isHidden() && f.window.lblProgress2->isHidden());
         QCOMPARE(f.window.PageControl1->currentIndex(), 0);
         QCOMPARE(f.window.Label2->text(), QStringLiteral("Target folder"));
         QCOMPARE(f.window.edtSourceFolder->text(), QStringLiteral("C:\\"));
@@ -132,7 +157,9 @@ private slots:
         QCOMPARE(f.window.Button1->geometry(), QRect(16, 16, 185, 25));
         for (const char* name : {"PageControl1", "Tab1", "Tab2", "Label1", "Label2", "SpeedButton1", "SpeedButton2", "Bar",
                                  "lblProgress", "edtSourceFolder", "edtTargetFolder", "Memo", "btnStart", "btnClose",
-                                 "Button1", "OpenDialog", "SaveDialog"})
+                                 "Button1", "OpenDialog", "SaveDialog", "Tab3", "Label3", "Label4", "edtPackSourceFolder",
+                                 "edtPackTargetFolder", "SpeedButton3", "SpeedButton4", "Memo2", "Bar2", "lblProgress2",
+                                 "btnPackStart", "btnPackClose"})
             QVERIFY2(f.window.findChild<QObject*>(QLatin1String(name)) != nullptr, name);
     }
 
@@ -195,6 +222,66 @@ private slots:
         QCOMPARE(memoLines(window).mid(memoLines(window).size() - 2), (QStringList{"Finished.", ""}));
         QVERIFY2(window.isVisible(), "Abort does not close the window");
         window.btnClose->click();  // reads "Close" again: closes
+        QVERIFY(!window.isVisible());
+    }
+
+    void packFolderTabPacksEverySoundAndHoldsTheFirstTab() {
+        testing::TempFolder tmp;
+        for (int i = 0; i < 6; ++i) tmp.write("mod/d" + std::to_string(i % 2) + "/s" + std::to_string(i) + ".wav", soundFile(i));
+        std::filesystem::create_directories(tmp / "packed");
+        PosixFileSystem fs;
+        Fixture f(fs);
+        TfrmMain& window = f.window;
+        window.show();
+        window.eventPump().setInterval(0);
+        f.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
+        window.SpeedButton3->click();
+        window.SpeedButton4->click();
+        QCOMPARE(f.dialogs.prompts, (std::vector<std::string>{"Select folder for .wav and .mp3 files:", "Select folder for .smf files:"}));
+        QCOMPARE(window.edtPackSourceFolder->text().toStdString(), tmp / "mod/");
+        QCOMPARE(window.edtPackTargetFolder->text().toStdString(), tmp / "packed/");
+        QCOMPARE(window.edtTargetFolder->text(), QStringLiteral("<select target folder>"));  // the first tab keeps its folders
+
+        QString heldWhileRunning;
+        OnEveryPass look([&] {
+            if (heldWhileRunning.isEmpty() && window.btnPackClose->text() == "Abort")
+                heldWhileRunning = QStringLiteral("%1 %2 %3 %4").arg(window.btnClose->text()).arg(window.btnStart->isEnabled())
+                                       .arg(window.SpeedButton1->isEnabled()).arg(window.SpeedButton4->isEnabled());
+        });
+        window.btnPackStart->click();
+        QCOMPARE(heldWhileRunning, QStringLiteral("Abort 0 0 0"));
+        QCOMPARE(window.Memo2->toPlainText().split(QLatin1Char('\n')),
+                 (QStringList{"Searching .wav and .mp3 files...", "", "Starting...", "", "d0/s0.smf", "d0/s2.smf", "d0/s4.smf",
+                              "d1/s1.smf", "d1/s3.smf", "d1/s5.smf", "", "Finished.", ""}));
+        QCOMPARE(testing::readWholeFile(tmp / "packed/d1/s3.smf"), smf::wrap(soundFile(3)));
+        QCOMPARE(testing::readWholeFile(tmp / "packed/d1/s3.bsc"), bsc::buildDescriptor("s3"));
+        QVERIFY(window.btnStart->isEnabled() && window.SpeedButton1->isEnabled() && window.btnPackStart->isEnabled());
+        QCOMPARE(window.btnClose->text(), QStringLiteral("Close"));
+        QCOMPARE(window.btnPackClose->text(), QStringLiteral("Close"));
+        QVERIFY2(window.Memo->toPlainText().isEmpty(), "the first tab's log is its own");
+    }
+
+    void eitherCloseButtonAbortsThePacking() {
+        testing::TempFolder tmp;
+        for (int i = 0; i < 10; ++i) tmp.write("mod/s" + std::to_string(i) + ".wav", soundFile(i));
+        std::filesystem::create_directories(tmp / "packed");
+        PosixFileSystem fs;
+        Fixture f(fs);
+        TfrmMain& window = f.window;
+        window.show();
+        window.eventPump().setInterval(0);
+        f.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
+        window.SpeedButton3->click();
+        window.SpeedButton4->click();
+        OnEveryPass clickAbort([&] {
+            if (window.lblProgress2->text() == QStringLiteral("File 3/10") && window.btnClose->text() == "Abort")
+                window.btnClose->click();  // the first tab's Close aborts the running job of the third
+        });
+        window.btnPackStart->click();
+        QVERIFY(std::filesystem::exists(tmp / "packed/s2.bsc"));
+        QVERIFY(!std::filesystem::exists(tmp / "packed/s3.smf"));
+        QVERIFY2(window.isVisible(), "Abort does not close the window");
+        window.btnPackClose->click();  // reads "Close" again: closes
         QVERIFY(!window.isVisible());
     }
 

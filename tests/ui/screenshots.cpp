@@ -1,5 +1,5 @@
 // Saves screenshots of the window for the documentation: each tab, during
-// and after a real extraction of a small tree. Not a test and not part of the
+// and after a real extraction of a small tree, and after packing it again. Not a test and not part of the
 // product; run by scripts/screenshots.
 //   usage: tamblet_screenshots OUTPUT_FOLDER
 #include <QApplication>
@@ -22,6 +22,13 @@ void writeContainer(const std::filesystem::path& path, const std::string& payloa
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// An 8-bit mono WAVE file at 8000 Hz with n samples.
+std::string waveFile(std::uint32_t n) {
+    std::string text("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data", 40);
+    for (int shift = 0; shift < 32; shift += 8) text += static_cast<char>(n >> shift);
+    return text + std::string(n, '\x80');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +44,7 @@ int main(int argc, char** argv) {
     for (const char* folder : folders)
         for (int i = 0; i < 40; ++i)
             writeContainer(tree / "sound" / folder / ("clip_" + std::to_string(index++) + ".smf"),
-                           (i % 4 == 3 ? std::string("\xFF\xFB") : std::string("RIFF")) + std::string(2000, 'x'));
+                           i % 4 == 3 ? std::string("\xFF\xFB\x90\x40", 4) + std::string(2000, '\0') : waveFile(2000));
     writeContainer(tree / "sound" / "broken.smf", "");  // shorter than the header: skipped
     std::filesystem::create_directories(tree / "out");
     std::filesystem::resize_file(tree / "sound" / "broken.smf", 5);
@@ -63,6 +70,14 @@ int main(int argc, char** argv) {
     window.grab().save(output + "/window-finished.png");
     window.PageControl1->setCurrentIndex(1);
     window.grab().save(output + "/window-packaging.png");
+
+    // The way back: the sounds just unpacked, packed again below another folder.
+    std::filesystem::create_directories(tree / "mod");
+    window.edtPackSourceFolder->setText(QString::fromStdString((tree / "out").string() + "/"));
+    window.edtPackTargetFolder->setText(QString::fromStdString((tree / "mod").string() + "/"));
+    window.PageControl1->setCurrentIndex(2);
+    window.btnPackStart->click();
+    window.grab().save(output + "/window-pack-folder.png");
     std::filesystem::remove_all(tree);
     return taken ? 0 : 1;
 }

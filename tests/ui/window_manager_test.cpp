@@ -53,6 +53,10 @@ private slots:
         QCOMPARE(window.PageControl1->geometry(), window.rect());
         QTRY_VERIFY2(testing::layoutMismatch(*window.Tab1, kExtractionTab, designPage).isEmpty(),
                      qPrintable(testing::layoutMismatch(*window.Tab1, kExtractionTab, designPage)));
+        window.PageControl1->setCurrentIndex(2);
+        QTRY_VERIFY2(testing::layoutMismatch(*window.Tab3, kPackFolderTab, designPage).isEmpty(),
+                     qPrintable(testing::layoutMismatch(*window.Tab3, kPackFolderTab, designPage)));
+        window.PageControl1->setCurrentIndex(0);
 
         QVERIFY(askWindowManager(window.windowTitle(), "remove"));
         QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(742, 533), 10000);

@@ -57,8 +57,15 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         ExtractionWidgets{edtSourceFolder, edtTargetFolder, SpeedButton1, SpeedButton2, btnStart, btnClose, Memo,
                           lblProgress, Bar},
         *dialogs_);
-    pump_ = std::make_unique<QtEventPump>([this] { view_->refresh(); });
-    form_ = std::make_unique<MainForm>(FormServices{*view_, *this, services_.fileSystem, *pump_, *dialogs_,
+    packView_ = std::make_unique<QtExtractionView>(
+        ExtractionWidgets{edtPackSourceFolder, edtPackTargetFolder, SpeedButton3, SpeedButton4, btnPackStart, btnPackClose,
+                          Memo2, lblProgress2, Bar2},
+        *dialogs_);
+    pump_ = std::make_unique<QtEventPump>([this] {
+        view_->refresh();
+        packView_->refresh();
+    });
+    form_ = std::make_unique<MainForm>(FormServices{*view_, *packView_, *this, services_.fileSystem, *pump_, *dialogs_,
                                                     services_.registry, abort_, services_.startFolder});
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
@@ -66,6 +73,10 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
     connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
+    connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 
     FormCreate();
 }
@@ -77,41 +88,27 @@ void TfrmMain::createComponents() {
 
     Tab1 = named(new AnchoredPage(kExtractionTab), "Tab1");
     Tab2 = named(new AnchoredPage(kPackagingTab), "Tab2");
-    PageControl1->addTab(Tab1, QStringLiteral("SMF -> WAV/MP3"));
-    PageControl1->addTab(Tab2, QStringLiteral("WAV -> BSC/SMF"));
+    Tab3 = named(new AnchoredPage(kPackFolderTab), "Tab3");
+    PageControl1->addTab(Tab1, QLatin1String(kExtractionTabCaption));
+    PageControl1->addTab(Tab2, QLatin1String(kPackagingTabCaption));
+    PageControl1->addTab(Tab3, QLatin1String(kPackFolderTabCaption));
 
-    Label1 = named(new QLabel(QStringLiteral("Source folder"), Tab1), "Label1");
-    Label2 = named(new QLabel(QStringLiteral("Target folder"), Tab1), "Label2");
-    edtSourceFolder = named(new QLineEdit(Tab1), "edtSourceFolder");
-    edtTargetFolder = named(new QLineEdit(Tab1), "edtTargetFolder");
-    makeFolderField(edtSourceFolder, kDesignSourceText);
-    makeFolderField(edtTargetFolder, kDesignTargetText);
-    SpeedButton1 = named(new QToolButton(Tab1), "SpeedButton1");
-    SpeedButton2 = named(new QToolButton(Tab1), "SpeedButton2");
-    for (QToolButton* button : {SpeedButton1, SpeedButton2}) {
-        button->setIcon(folderIcon());
-        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
-        button->setFocusPolicy(Qt::NoFocus);
-    }
-    Memo = named(new QPlainTextEdit(Tab1), "Memo");
-    Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Bar = named(new GaugeWidget(Tab1), "Bar");
-    Bar->hide();
-    lblProgress = named(new QLabel(Tab1), "lblProgress");
-    lblProgress->setAlignment(Qt::AlignCenter);
-    lblProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lblProgress->hide();
-    btnStart = named(new QPushButton(QStringLiteral("Start"), Tab1), "btnStart");
-    btnClose = named(new QPushButton(QStringLiteral("Close"), Tab1), "btnClose");
-    Button1 = named(new QPushButton(QStringLiteral("WAV -> BSC/SMF"), Tab2), "Button1");
-
-    setTabOrder(edtSourceFolder, edtTargetFolder);
-    setTabOrder(edtTargetFolder, Memo);
-    setTabOrder(Memo, btnStart);
-    setTabOrder(btnStart, btnClose);
+    // The first and the third tab: two folders, a log, a gauge, Start and Close.
+    const BatchTab first = createBatchTab(Tab1, {"Label1", "Label2", "edtSourceFolder", "edtTargetFolder", "SpeedButton1",
+                                                 "SpeedButton2", "Memo", "Bar", "lblProgress", "btnStart", "btnClose"},
+                                          kDesignSourceText);
+    Label1 = first.sourceLabel, Label2 = first.targetLabel, edtSourceFolder = first.source, edtTargetFolder = first.target;
+    SpeedButton1 = first.sourceButton, SpeedButton2 = first.targetButton, Memo = first.log, Bar = first.gauge;
+    lblProgress = first.progress, btnStart = first.start, btnClose = first.close;
+    Button1 = named(new QPushButton(QLatin1String(kPackagingTabCaption), Tab2), "Button1");
+    const BatchTab third = createBatchTab(Tab3, {"Label3", "Label4", "edtPackSourceFolder", "edtPackTargetFolder",
+                                                 "SpeedButton3", "SpeedButton4", "Memo2", "Bar2", "lblProgress2",
+                                                 "btnPackStart", "btnPackClose"},
+                                          kDesignPackSourceText);
+    Label3 = third.sourceLabel, Label4 = third.targetLabel, edtPackSourceFolder = third.source;
+    edtPackTargetFolder = third.target, SpeedButton3 = third.sourceButton, SpeedButton4 = third.targetButton;
+    Memo2 = third.log, Bar2 = third.gauge, lblProgress2 = third.progress, btnPackStart = third.start;
+    btnPackClose = third.close;
 
     OpenDialog = named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
@@ -123,6 +120,41 @@ void TfrmMain::createComponents() {
     SaveDialog->setDefaultSuffix(QString());  // a name typed without extension stays without one
 }
 
+TfrmMain::BatchTab TfrmMain::createBatchTab(QWidget* page, const std::array<const char*, 11>& names, const char* sourceText) {
+    BatchTab tab;
+    tab.sourceLabel = named(new QLabel(QStringLiteral("Source folder"), page), names[0]);
+    tab.targetLabel = named(new QLabel(QStringLiteral("Target folder"), page), names[1]);
+    tab.source = named(new QLineEdit(page), names[2]);
+    tab.target = named(new QLineEdit(page), names[3]);
+    makeFolderField(tab.source, sourceText);
+    makeFolderField(tab.target, kDesignTargetText);
+    tab.sourceButton = named(new QToolButton(page), names[4]);
+    tab.targetButton = named(new QToolButton(page), names[5]);
+    for (QToolButton* button : {tab.sourceButton, tab.targetButton}) {
+        button->setIcon(folderIcon());
+        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    tab.log = named(new QPlainTextEdit(page), names[6]);
+    tab.log->setReadOnly(true);
+    tab.log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    tab.log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tab.log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tab.gauge = named(new GaugeWidget(page), names[7]);
+    tab.gauge->hide();
+    tab.progress = named(new QLabel(page), names[8]);
+    tab.progress->setAlignment(Qt::AlignCenter);
+    tab.progress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tab.progress->hide();
+    tab.start = named(new QPushButton(QStringLiteral("Start"), page), names[9]);
+    tab.close = named(new QPushButton(QStringLiteral("Close"), page), names[10]);
+    setTabOrder(tab.source, tab.target);
+    setTabOrder(tab.target, tab.log);
+    setTabOrder(tab.log, tab.start);
+    setTabOrder(tab.start, tab.close);
+    return tab;
+}
+
 void TfrmMain::setDesignLook() {
     setWindowTitle(windowCaption());
     setFont(designFont());
@@ -132,7 +164,9 @@ void TfrmMain::setDesignLook() {
     resize(kClientSize.width, kClientSize.height);
     Tab1->placeControls();
     Tab2->placeControls();
+    Tab3->placeControls();
     lblProgress->raise();
+    lblProgress2->raise();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -149,6 +183,10 @@ void TfrmMain::btnStartClick() { form_->btnStartClick(); }
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
 
 void TfrmMain::Button1Click() { form_->Button1Click(); }
+
+void TfrmMain::btnPackStartClick() { form_->btnPackStartClick(); }
+
+void TfrmMain::btnPackCloseClick() { form_->btnPackCloseClick(); }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -169,5 +207,8 @@ void TfrmMain::setSourceFolderHint(const std::string& hint) { edtSourceFolder->s
 void TfrmMain::selectFirstTab() { PageControl1->setCurrentIndex(0); }
 std::string TfrmMain::closeCaption() { return btnClose->text().toStdString(); }
 void TfrmMain::closeWindow() { close(); }
+void TfrmMain::setPackSourceFolderText(const std::string& value) { edtPackSourceFolder->setText(text(value)); }
+void TfrmMain::setPackTargetFolderText(const std::string& value) { edtPackTargetFolder->setText(text(value)); }
+std::string TfrmMain::packCloseCaption() { return btnPackClose->text().toStdString(); }
 
 }  // namespace tamblet::ui

@@ -1,6 +1,7 @@
 #pragma once
-// TfrmMain: the main window in Qt Widgets. Two tabs: the extraction job
-// ("SMF -> WAV/MP3") and the packaging job ("WAV -> BSC/SMF"). The controls
+// TfrmMain: the main window in Qt Widgets. Three tabs: the extraction job
+// ("SMF -> WAV/MP3"), the packaging job ("WAV -> BSC/SMF") and the batch
+// packing job ("WAV/MP3 -> SMF/BSC", laid out like the first). The controls
 // carry their design names as object names; the handlers' logic lives in
 // MainForm, shared with the Win32 window.
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 #include "jobs/abort_flag.h"
@@ -54,6 +56,19 @@ public:
     QPushButton* Button1;
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
+    // The third tab.
+    AnchoredPage* Tab3;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLineEdit* edtPackSourceFolder;
+    QLineEdit* edtPackTargetFolder;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QPlainTextEdit* Memo2;
+    GaugeWidget* Bar2;
+    QLabel* lblProgress2;
+    QPushButton* btnPackStart;
+    QPushButton* btnPackClose;
 
     // The handlers.
     void FormCreate();
@@ -61,6 +76,8 @@ public:
     void btnStartClick();
     void btnCloseClick();
     void Button1Click();
+    void btnPackStartClick();
+    void btnPackCloseClick();
 
     QtEventPump& eventPump() { return *pump_; }
     bool jobRunning() const { return form_->jobRunning(); }
@@ -70,6 +87,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The controls of a tab laid out like the first.
+    struct BatchTab {
+        QLabel* sourceLabel;
+        QLabel* targetLabel;
+        QLineEdit* source;
+        QLineEdit* target;
+        QToolButton* sourceButton;
+        QToolButton* targetButton;
+        QPlainTextEdit* log;
+        GaugeWidget* gauge;
+        QLabel* progress;
+        QPushButton* start;
+        QPushButton* close;
+    };
+    BatchTab createBatchTab(QWidget* page, const std::array<const char*, 11>& names, const char* sourceText);
     void createComponents();
     void setDesignLook();
 
@@ -80,12 +112,16 @@ private:
     void selectFirstTab() override;
     std::string closeCaption() override;
     void closeWindow() override;
+    void setPackSourceFolderText(const std::string& text) override;
+    void setPackTargetFolderText(const std::string& text) override;
+    std::string packCloseCaption() override;
 
     WindowServices services_;
     AbortFlag abort_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
     std::unique_ptr<QtExtractionView> view_;
+    std::unique_ptr<QtExtractionView> packView_;
     std::unique_ptr<QtEventPump> pump_;
     std::unique_ptr<MainForm> form_;
 };
