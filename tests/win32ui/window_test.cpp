@@ -67,7 +67,8 @@ TEST(Win32Window, ControlsStandWhereTheDesignSaysAndFollowTheirAnchors) {
     const Size designPage = w.pageSize();
 
     const auto check = [&](const char* when) {
-        for (const ControlLayout& control : kExtractionTab) {
+        for (const auto& tab : {std::span<const ControlLayout>(kExtractionTab), std::span<const ControlLayout>(kPackFolderTab)})
+        for (const ControlLayout& control : tab) {
             const Rect design{scaled(control.rect.left), scaled(control.rect.top), scaled(control.rect.width), scaled(control.rect.height)};
             const Rect expected = anchoredRect(design, control.anchors, designPage, w.pageSize());
             const RECT actual = w.rectOf(std::string(control.name));
@@ -111,7 +112,17 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "<select target folder>");
     EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
     EXPECT_EQ(w.frmMain.text("Button1"), "WAV -> BSC/SMF");
-    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 3);
+    wchar_t tab[64];
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = tab;
+    item.cchTextMax = 64;
+    SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(std::wstring(tab), L"WAV/MP3 -> SMF/BSC");
+    EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), "<select source folder>");
+    EXPECT_EQ(w.frmMain.text("edtPackTargetFolder"), "<select target folder>");
+    EXPECT_EQ(w.frmMain.text("btnPackClose"), "Close");
     EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 0);
     EXPECT_FALSE(IsWindowVisible(w.frmMain.control("Bar")));
     EXPECT_FALSE(IsWindowVisible(w.frmMain.control("lblProgress")));
@@ -301,6 +312,84 @@ TEST(Win32Window, FolderButtonsAndPackaging) {
     EXPECT_EQ(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(wave("door")));
     EXPECT_EQ(fs.fileBytes("D:\\mod\\door.bsc"), bsc::buildDescriptor("door"));
     EXPECT_EQ(w.dialogs.boxes, (Boxes{{"information Information", "Files saved."}}));
+}
+
+
+// A WAVE file of n samples of value.
+std::vector<std::uint8_t> soundFile(std::size_t n, std::uint8_t value) {
+    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                   0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
+    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<std::uint8_t>(n >> shift));
+    b.resize(b.size() + n, value);
+    return b;
+}
+
+TEST(Win32Window, ThirdTabPacksEverySoundAndEitherCloseAborts) {
+    testing::TempFolder tmp;
+    for (int i = 0; i < 10; ++i) tmp.write("mod/d" + std::to_string(i % 2) + "/s" + std::to_string(i) + ".wav", soundFile(30, std::uint8_t(i)));
+    std::filesystem::create_directories(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed").c_str())));
+    Win32FileSystem fs;
+    Window w(fs);
+    w.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
+    w.click("SpeedButton3");
+    w.click("SpeedButton4");
+    EXPECT_EQ(w.dialogs.prompts, (std::vector<std::string>{"Select folder for .wav and .mp3 files:", "Select folder for .smf files:"}));
+    EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), tmp / "mod/");
+    EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "<select target folder>") << "the first tab keeps its folders";
+
+    w.frmMain.eventPump().setInterval(0);
+    std::string heldWhileRunning;
+    w.frmMain.eventPump().setPassHook([&] {
+        if (heldWhileRunning.empty() && w.frmMain.text("btnPackClose") == "Abort")
+            heldWhileRunning = w.frmMain.text("btnClose") + " " + std::to_string(IsWindowEnabled(w.frmMain.control("btnStart"))) +
+                               std::to_string(IsWindowEnabled(w.frmMain.control("SpeedButton2")));
+        // The first tab's Close aborts the third tab's job.
+        if (w.frmMain.text("lblProgress2") == "File 7/10" && w.frmMain.text("btnClose") == "Abort") w.click("btnClose");
+    });
+    w.click("btnPackStart");
+    EXPECT_EQ(heldWhileRunning, "Abort 00");
+    EXPECT_EQ(w.frmMain.text("Memo2"),
+              "Searching .wav and .mp3 files...\r\n\r\nStarting...\r\n\r\nd0\\s0.smf\r\nd0\\s2.smf\r\nd0\\s4.smf\r\n"
+              "d0\\s6.smf\r\nd0\\s8.smf\r\nd1\\s1.smf\r\nd1\\s3.smf\r\n\r\nFinished.\r\n");
+    EXPECT_EQ(testing::readWholeFile(tmp / "packed/d1/s3.smf"), smf::wrap(soundFile(30, 3)));
+    EXPECT_EQ(testing::readWholeFile(tmp / "packed/d1/s3.bsc"), bsc::buildDescriptor("s3"));
+    EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnStart")) && IsWindowEnabled(w.frmMain.control("SpeedButton4")));
+    EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
+    EXPECT_EQ(w.frmMain.text("btnPackClose"), "Close");
+    EXPECT_EQ(w.frmMain.text("Memo"), "");
+
+    if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+        SendMessageW(w.frmMain.control("PageControl1"), TCM_SETCURSEL, 2, 0);
+        NMHDR change{w.frmMain.control("PageControl1"), 0, static_cast<UINT>(TCN_SELCHANGE)};
+        SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+        ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+        UpdateWindow(w.frmMain.handle());
+        w.pumpMessages();
+        RECT area;
+        GetClientRect(w.frmMain.handle(), &area);
+        HDC screen = GetDC(w.frmMain.handle());
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        BitBlt(memory, 0, 0, area.right, area.bottom, screen, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), area.right, area.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        const int stride = (area.right * 3 + 3) & ~3;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * area.bottom);
+        GetDIBits(memory, bitmap, 0, area.bottom, pixels.data(), &info, DIB_RGB_COLORS);
+        BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + pixels.size()), 0, 0,
+                              sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+        FILE* out = std::fopen((std::string(folder) + "/window-windows-pack-folder.bmp").c_str(), "wb");
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+        std::fwrite(pixels.data(), 1, pixels.size(), out);
+        std::fclose(out);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(w.frmMain.handle(), screen);
+    }
 }
 
 }  // namespace

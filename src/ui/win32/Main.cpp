@@ -27,7 +27,7 @@ struct ControlDesign {
     const wchar_t* caption;
     DWORD style;
     DWORD exStyle;
-    int page;  // 1 or 2
+    int page;  // 1, 2 or 3
 };
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -47,7 +47,24 @@ const ControlDesign kControls[] = {
     {"btnStart", L"BUTTON", L"Start", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
     {"btnClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
     {"Button1", L"BUTTON", L"WAV -> BSC/SMF", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 2},
+    // The third tab, laid out like the first.
+    {"Label3", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
+    {"edtPackSourceFolder", L"EDIT", L"<select source folder>",
+     kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
+    {"SpeedButton3", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
+    {"Label4", L"STATIC", L"Target folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
+    {"edtPackTargetFolder", L"EDIT", L"<select target folder>",
+     kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
+    {"SpeedButton4", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
+    {"Memo2", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+     WS_EX_CLIENTEDGE, 3},
+    {"Bar2", kGaugeClass, L"", WS_CHILD, 0, 3},
+    {"lblProgress2", L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, WS_EX_TRANSPARENT, 3},
+    {"btnPackStart", L"BUTTON", L"Start", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 3},
+    {"btnPackClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 3},
 };
+
+constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3"};
 
 void registerClasses(HINSTANCE instance) {
     static bool registered = false;
@@ -139,9 +156,15 @@ TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
 
     if (services_.dialogs == nullptr) ownDialogs_ = std::make_unique<Win32Dialogs>(frmMain_);
     dialogs_ = services_.dialogs != nullptr ? services_.dialogs : ownDialogs_.get();
-    view_ = std::make_unique<Win32ExtractionView>(*this, *dialogs_);
-    pump_ = std::make_unique<Win32EventPump>(*view_, frmMain_);
-    form_ = std::make_unique<MainForm>(FormServices{*view_, *this, services_.fileSystem, *pump_, *dialogs_,
+    view_ = std::make_unique<Win32ExtractionView>(*this, *dialogs_, kExtractionTabNames);
+    packView_ = std::make_unique<Win32ExtractionView>(*this, *dialogs_, kPackFolderTabNames);
+    pump_ = std::make_unique<Win32EventPump>(
+        [this] {
+            view_->refresh();
+            packView_->refresh();
+        },
+        frmMain_);
+    form_ = std::make_unique<MainForm>(FormServices{*view_, *packView_, *this, services_.fileSystem, *pump_, *dialogs_,
                                                     services_.registry, abort_, services_.startFolder});
     FormCreate();
 }
@@ -162,18 +185,19 @@ void TfrmMain::createControls() {
                                 nullptr, instance, nullptr);
     controls_["PageControl1"] = tabs;
     SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    const wchar_t* captions[] = {L"SMF -> WAV/MP3", L"WAV -> BSC/SMF"};
-    for (int i = 0; i < 2; ++i) {
+    const char* captions[] = {kExtractionTabCaption, kPackagingTabCaption, kPackFolderTabCaption};
+    for (int i = 0; i < 3; ++i) {
+        std::wstring caption = widen(captions[i]);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
-        item.pszText = const_cast<wchar_t*>(captions[i]);
+        item.pszText = caption.data();
         SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-        controls_[i == 0 ? "Tab1" : "Tab2"] = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN,
-                                                              0, 0, 0, 0, frmMain_, nullptr, instance, nullptr);
+        controls_[kPages[i]] = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                                               frmMain_, nullptr, instance, nullptr);
     }
     int id = kFirstControlId;
     for (const ControlDesign& design : kControls) {
-        HWND page = control(design.page == 1 ? "Tab1" : "Tab2");
+        HWND page = control(kPages[design.page - 1]);
         HWND window = CreateWindowExW(design.exStyle, design.windowClass, design.caption, design.style, 0, 0, 0, 0, page,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -207,7 +231,7 @@ void TfrmMain::layout() {
     RECT page = client;
     SendMessageW(control("PageControl1"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
     const Size actual{page.right - page.left, page.bottom - page.top};
-    for (const char* name : {"Tab1", "Tab2"}) {
+    for (const char* name : kPages) {
         MoveWindow(control(name), page.left, page.top, actual.width, actual.height, TRUE);
         SetWindowPos(control(name), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -231,13 +255,13 @@ void TfrmMain::layout() {
     };
     for (const ControlLayout& entry : kExtractionTab) place(entry);
     for (const ControlLayout& entry : kPackagingTab) place(entry);
+    for (const ControlLayout& entry : kPackFolderTab) place(entry);
     SelectObject(dc, oldFont);
     ReleaseDC(frmMain_, dc);
 }
 
 void TfrmMain::showPage(int index) {
-    ShowWindow(control("Tab1"), index == 0 ? SW_SHOW : SW_HIDE);
-    ShowWindow(control("Tab2"), index == 1 ? SW_SHOW : SW_HIDE);
+    for (int i = 0; i < 3; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
 }
 
 void TfrmMain::drawFolderButton(const DRAWITEMSTRUCT& item) {
@@ -278,21 +302,25 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             const int index = LOWORD(wParam) - kFirstControlId;
             if (index < 0 || index >= static_cast<int>(std::size(kControls))) break;
             const std::string name = kControls[index].name;
-            if (name == "SpeedButton1" || name == "SpeedButton2") SpeedButtonClick(name);
+            if (name.rfind("SpeedButton", 0) == 0) SpeedButtonClick(name);
             else if (name == "btnStart") btnStartClick();
             else if (name == "btnClose") btnCloseClick();
             else if (name == "Button1") Button1Click();
+            else if (name == "btnPackStart") btnPackStartClick();
+            else if (name == "btnPackClose") btnPackCloseClick();
             return 0;
         }
         case WM_DRAWITEM:
             drawFolderButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
             return TRUE;
         case WM_CTLCOLORSTATIC:
-            if (reinterpret_cast<HWND>(lParam) == control("lblProgress")) {  // transparent over the gauge
+            if (reinterpret_cast<HWND>(lParam) == control("lblProgress") ||
+                reinterpret_cast<HWND>(lParam) == control("lblProgress2")) {  // transparent over the gauge
                 SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
                 return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
             }
-            if (reinterpret_cast<HWND>(lParam) == control("Memo")) {  // the log stays white though read-only
+            if (reinterpret_cast<HWND>(lParam) == control("Memo") ||
+                reinterpret_cast<HWND>(lParam) == control("Memo2")) {  // the log stays white though read-only
                 SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
             }
@@ -321,6 +349,8 @@ void TfrmMain::btnStartClick() { form_->btnStartClick(); }
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
 void TfrmMain::Button1Click() { form_->Button1Click(); }
+void TfrmMain::btnPackStartClick() { form_->btnPackStartClick(); }
+void TfrmMain::btnPackCloseClick() { form_->btnPackCloseClick(); }
 
 void TfrmMain::setSourceFolderText(const std::string& value) { SetWindowTextW(control("edtSourceFolder"), widen(value).c_str()); }
 void TfrmMain::setTargetFolderText(const std::string& value) { SetWindowTextW(control("edtTargetFolder"), widen(value).c_str()); }
@@ -343,6 +373,14 @@ void TfrmMain::selectFirstTab() {
 }
 
 std::string TfrmMain::closeCaption() { return text("btnClose"); }
+std::string TfrmMain::packCloseCaption() { return text("btnPackClose"); }
+
+void TfrmMain::setPackSourceFolderText(const std::string& value) {
+    SetWindowTextW(control("edtPackSourceFolder"), widen(value).c_str());
+}
+void TfrmMain::setPackTargetFolderText(const std::string& value) {
+    SetWindowTextW(control("edtPackTargetFolder"), widen(value).c_str());
+}
 
 void TfrmMain::closeWindow() {
     if (frmMain_ != nullptr) DestroyWindow(frmMain_);

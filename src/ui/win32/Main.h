@@ -51,6 +51,8 @@ public:
     void btnStartClick();
     void btnCloseClick();
     void Button1Click();
+    void btnPackStartClick();
+    void btnPackCloseClick();
 
     // Runs the message loop until the window is closed.
     static int runMessageLoop();
@@ -72,6 +74,9 @@ private:
     void selectFirstTab() override;
     std::string closeCaption() override;
     void closeWindow() override;
+    void setPackSourceFolderText(const std::string& text) override;
+    void setPackTargetFolderText(const std::string& text) override;
+    std::string packCloseCaption() override;
 
     WindowServices services_;
     HWND frmMain_ = nullptr;
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
     std::unique_ptr<Win32ExtractionView> view_;
+    std::unique_ptr<Win32ExtractionView> packView_;
     std::unique_ptr<Win32EventPump> pump_;
     std::unique_ptr<MainForm> form_;
     bool busy_ = false;

@@ -15,12 +15,12 @@ namespace tamblet::ui::win32 {
 using tamblet::win32::narrow;
 using tamblet::win32::widen;
 
-std::string Win32ExtractionView::sourceFolderText() { return form_.text("edtSourceFolder"); }
-std::string Win32ExtractionView::targetFolderText() { return form_.text("edtTargetFolder"); }
+std::string Win32ExtractionView::sourceFolderText() { return form_.text(names_.source); }
+std::string Win32ExtractionView::targetFolderText() { return form_.text(names_.target); }
 
 void Win32ExtractionView::showLog(const std::string& entries) {
     // The edit control's line break is CR LF, as the entries have it.
-    HWND memo = form_.control("Memo");
+    HWND memo = form_.control(names_.log);
     const LRESULT end = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
     SendMessageW(memo, EM_SETSEL, end, end);
     SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(widen(entries).c_str()));
@@ -28,11 +28,11 @@ void Win32ExtractionView::showLog(const std::string& entries) {
 }
 
 void Win32ExtractionView::showProgressText(const std::string& text) {
-    HWND label = form_.control("lblProgress");
+    HWND label = form_.control(names_.progress);
     SetWindowTextW(label, widen(text).c_str());
     // The label is transparent and does not erase its background: what lies
     // under it is drawn again first, or the old digits stay under the new ones.
-    HWND gauge = form_.control("Bar");
+    HWND gauge = form_.control(names_.gauge);
     if (IsWindowVisible(gauge)) {
         RedrawWindow(gauge, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     } else {
@@ -44,7 +44,7 @@ void Win32ExtractionView::showProgressText(const std::string& text) {
     RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-void Win32ExtractionView::showGauge(const GaugeState& gauge) { setGaugeState(form_.control("Bar"), gauge); }
+void Win32ExtractionView::showGauge(const GaugeState& gauge) { setGaugeState(form_.control(names_.gauge), gauge); }
 
 void Win32ExtractionView::showMessage(const std::string& text) {
     flush();
@@ -57,36 +57,38 @@ void Win32ExtractionView::setBusyCursor(bool busy) {
 }
 
 void Win32ExtractionView::setCloseCaption(const std::string& caption) {
-    SetWindowTextW(form_.control("btnClose"), widen(caption).c_str());
+    SetWindowTextW(form_.control(names_.close), widen(caption).c_str());
 }
 
 void Win32ExtractionView::setButtonEnabled(JobButton button, bool enabled) {
-    const char* name = button == JobButton::SpeedButton1 ? "SpeedButton1" : button == JobButton::SpeedButton2 ? "SpeedButton2" : "btnStart";
+    const char* name = button == JobButton::SpeedButton1   ? names_.sourceButton
+                       : button == JobButton::SpeedButton2 ? names_.targetButton
+                                                           : names_.start;
     EnableWindow(form_.control(name), enabled);
 }
 
 void Win32ExtractionView::clearLog() {
     dropPendingLog();
-    SetWindowTextW(form_.control("Memo"), L"");
+    SetWindowTextW(form_.control(names_.log), L"");
 }
 
 void Win32ExtractionView::setProgressVisible(bool visible) {
     flush();
-    ShowWindow(form_.control("lblProgress"), visible ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(form_.control(names_.progress), visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void Win32ExtractionView::setBarVisible(bool visible) {
     flush();
-    ShowWindow(form_.control("Bar"), visible ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(form_.control(names_.gauge), visible ? SW_SHOWNA : SW_HIDE);
     // The progress text lies over the gauge.
-    SetWindowPos(form_.control("lblProgress"), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(form_.control(names_.progress), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Win32EventPump::letEventsRun() {
     const ULONGLONG now = GetTickCount64();
     if (intervalMs_ > 0 && now - lastPass_ < intervalMs_) return;
     lastPass_ = now;
-    view_.refresh();
+    if (beforePass_) beforePass_();
     if (passHook_) passHook_();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

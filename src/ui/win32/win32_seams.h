@@ -14,10 +14,28 @@ namespace tamblet::ui::win32 {
 
 class TfrmMain;
 
-// The extraction job's view on the Win32 controls.
+// The design names of the controls of a tab that runs a batch job.
+struct BatchTabNames {
+    const char* source;
+    const char* target;
+    const char* sourceButton;
+    const char* targetButton;
+    const char* start;
+    const char* close;
+    const char* log;
+    const char* progress;
+    const char* gauge;
+};
+inline constexpr BatchTabNames kExtractionTabNames{"edtSourceFolder", "edtTargetFolder", "SpeedButton1", "SpeedButton2",
+                                                   "btnStart", "btnClose", "Memo", "lblProgress", "Bar"};
+inline constexpr BatchTabNames kPackFolderTabNames{"edtPackSourceFolder", "edtPackTargetFolder", "SpeedButton3", "SpeedButton4",
+                                                   "btnPackStart", "btnPackClose", "Memo2", "lblProgress2", "Bar2"};
+
+// A batch job's view on the Win32 controls of its tab.
 class Win32ExtractionView final : public CollectingView {
 public:
-    Win32ExtractionView(TfrmMain& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+    Win32ExtractionView(TfrmMain& form, Dialogs& dialogs, const BatchTabNames& names)
+        : form_(form), dialogs_(dialogs), names_(names) {}
 
     std::string sourceFolderText() override;
     std::string targetFolderText() override;
@@ -36,19 +54,21 @@ private:
 
     TfrmMain& form_;
     Dialogs& dialogs_;
+    const BatchTabNames& names_;
 };
 
 // One pass of the message queue, at most once per interval.
 class Win32EventPump final : public EventPump {
 public:
-    explicit Win32EventPump(Win32ExtractionView& view, HWND window) : view_(view), window_(window) {}
+    // beforePass shows what the views collected.
+    Win32EventPump(std::function<void()> beforePass, HWND window) : beforePass_(std::move(beforePass)), window_(window) {}
     void letEventsRun() override;
     void setInterval(unsigned milliseconds) { intervalMs_ = milliseconds; }
     // Runs at every pass before the queued messages (tests click buttons from here).
     void setPassHook(std::function<void()> hook) { passHook_ = std::move(hook); }
 
 private:
-    Win32ExtractionView& view_;
+    std::function<void()> beforePass_;
     std::function<void()> passHook_;
     HWND window_;
     unsigned intervalMs_ = 15;
