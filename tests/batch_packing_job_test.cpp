@@ -67,12 +67,12 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     job.fs.addFile("C:\\mod\\.hidden\\x.wav", wave(3));
     job.fs.addFolder("C:\\mod\\secret", kHidden);
     job.fs.addFile("C:\\mod\\secret\\y.wav", wave(3));
-    job.fs.addFile("C:\\mod\\Gr\xC3\xB6\xC3\x9F" "e\\\xE9\x9F\xB3.wav", wave(7));
+    job.fs.addFile("C:\\mod\\Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.wav", wave(7));
     const ExtractionOutcome outcome = job.run();
 
     EXPECT_EQ(job.view.logLines(),
               (Lines{"Searching .wav and .mp3 files...", "", "Starting...", "", "a.smf", ".hidden\\x.smf",
-                     "Gr\xC3\xB6\xC3\x9F" "e\\\xE9\x9F\xB3.smf", "music\\theme.smf", "speech\\door.smf", "", "Finished.",
+                     "Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.smf", "music\\theme.smf", "speech\\door.smf", "", "Finished.",
                      "", "", "Files skipped: ", "", "C:\\mod\\a.wav", "C:\\mod\\empty.mp3", "C:\\mod\\fake.wav"}));
     EXPECT_EQ(outcome.converted, 5u);
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.smf"), smf::wrap(wave(100)));
@@ -80,7 +80,7 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.smf"), smf::wrap(mp3()));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.bsc"), descriptorFor("theme"));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.smf"), smf::wrap(mp3())) << "a.mp3 is listed first and stays";
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\Gr\xC3\xB6\xC3\x9F" "e\\\xE9\x9F\xB3.bsc"), descriptorFor("\xE9\x9F\xB3"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.bsc"), descriptorFor("\xC3\xA9t\xC3\xA9"));
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\secret\\y.smf")) << "hidden folders are not entered";
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\fake.smf"));
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\noext.smf"));
