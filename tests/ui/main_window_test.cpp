@@ -61,6 +61,28 @@ std::vector<std::uint8_t> soundFile(int i) {
     return b;
 }
 
+// A window whose third tab's folders were chosen through its folder buttons:
+// files sounds named by pattern ("%" the file's number, "%2" it modulo 2) and an empty "packed".
+struct PackTabWindow {
+    PackTabWindow(int files, const std::string& pattern) : f(fs) {
+        for (int i = 0; i < files; ++i) {
+            std::string name = pattern;
+            if (const auto at = name.find("%2"); at != std::string::npos) name.replace(at, 2, std::to_string(i % 2));
+            name.replace(name.find('%'), 1, std::to_string(i));
+            tmp.write(name, soundFile(i));
+        }
+        std::filesystem::create_directories(tmp / "packed");
+        f.window.show();
+        f.window.eventPump().setInterval(0);
+        f.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
+        f.window.SpeedButton3->click();
+        f.window.SpeedButton4->click();
+    }
+    testing::TempFolder tmp;
+    PosixFileSystem fs;
+    Fixture f;
+};
+
 QStringList memoLines(const TfrmMain& window) { return window.Memo->toPlainText().split(QLatin1Char('\n')); }
 
 // Runs action at every pass of the window's event pump (and of the event loop).
@@ -226,17 +248,10 @@ private slots:
     }
 
     void packFolderTabPacksEverySoundAndHoldsTheFirstTab() {
-        testing::TempFolder tmp;
-        for (int i = 0; i < 6; ++i) tmp.write("mod/d" + std::to_string(i % 2) + "/s" + std::to_string(i) + ".wav", soundFile(i));
-        std::filesystem::create_directories(tmp / "packed");
-        PosixFileSystem fs;
-        Fixture f(fs);
+        PackTabWindow t(6, "mod/d%2/s%.wav");
+        testing::TempFolder& tmp = t.tmp;
+        Fixture& f = t.f;
         TfrmMain& window = f.window;
-        window.show();
-        window.eventPump().setInterval(0);
-        f.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
-        window.SpeedButton3->click();
-        window.SpeedButton4->click();
         QCOMPARE(f.dialogs.prompts, (std::vector<std::string>{"Select folder for .wav and .mp3 files:", "Select folder for .smf files:"}));
         QCOMPARE(window.edtPackSourceFolder->text().toStdString(), tmp / "mod/");
         QCOMPARE(window.edtPackTargetFolder->text().toStdString(), tmp / "packed/");
@@ -262,17 +277,9 @@ private slots:
     }
 
     void eitherCloseButtonAbortsThePacking() {
-        testing::TempFolder tmp;
-        for (int i = 0; i < 10; ++i) tmp.write("mod/s" + std::to_string(i) + ".wav", soundFile(i));
-        std::filesystem::create_directories(tmp / "packed");
-        PosixFileSystem fs;
-        Fixture f(fs);
-        TfrmMain& window = f.window;
-        window.show();
-        window.eventPump().setInterval(0);
-        f.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
-        window.SpeedButton3->click();
-        window.SpeedButton4->click();
+        PackTabWindow t(10, "mod/s%.wav");
+        testing::TempFolder& tmp = t.tmp;
+        TfrmMain& window = t.f.window;
         OnEveryPass clickAbort([&] {
             if (window.lblProgress2->text() == QStringLiteral("File 3/10") && window.btnClose->text() == "Abort")
                 window.btnClose->click();  // the first tab's Close aborts the running job of the third

@@ -22,7 +22,11 @@ void AnchoredPage::placeControls() {
 
 void AnchoredPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (window()->size() == QSize(kClientSize.width, kClientSize.height)) reference_ = {width(), height()};
+    // The pages of one tab control share their size: a page not shown yet
+    // takes the reference from the one that is.
+    if (window()->size() == QSize(kClientSize.width, kClientSize.height))
+        for (AnchoredPage* page : parentWidget()->findChildren<AnchoredPage*>(Qt::FindDirectChildrenOnly))
+            page->reference_ = {width(), height()};
     placeControls();
 }
 
