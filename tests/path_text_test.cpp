@@ -77,5 +77,20 @@ TEST(PathText, BaseNameRelativePartAndFinalSeparator) {
     for (const Case& c : cases) EXPECT_EQ(withFinalSeparator(c.folder, c.style), c.result) << c.folder;
 }
 
+TEST(PathText, ExtensionsCompareIgnoringAsciiCase) {
+    struct Case {
+        PathStyle style;
+        const char* path;
+        bool isSmf;
+    };
+    const Case cases[] = {
+        {W, "D:\\mod\\x.smf", true}, {W, "D:\\mod\\x.SmF", true},   {W, "D:\\mod\\x.smf.bsc", false},
+        {W, "D:\\a.smf\\x", false},  {W, "C:x.smf", true},          {P, "/mod/x.smf", true},
+        {P, "/a.smf/x", false},      {P, "/mod/x.smfx", false},     {P, "/mod/smf", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hasExtension(c.path, ".smf", c.style), c.isSmf) << c.path;
+    EXPECT_EQ(asciiLowerCase("D:\\Out\\\xC3\x89t\xC3\xA9.WAV"), "d:\\out\\\xC3\x89t\xC3\xA9.wav") << "only ASCII letters";
+}
+
 }  // namespace
 }  // namespace tamblet

@@ -12,13 +12,6 @@
 namespace tamblet::cli {
 namespace {
 
-bool endsWithSmf(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string extension = path.substr(path.size() - 4);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".smf";
-}
-
 // Characters, not bytes, so that names with accents line up too.
 std::size_t displayWidth(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -90,7 +83,7 @@ std::string kindName(const sound::SoundFacts& facts) {
 }
 
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath) {
-    FileReport report{std::move(shownPath), endsWithSmf(path), {}};
+    FileReport report{std::move(shownPath), hasExtension(path, ".smf", fileSystem.style()), {}};
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
         const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {

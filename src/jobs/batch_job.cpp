@@ -102,9 +102,7 @@ public:
         : previous_(files.size(), kNone), takenFlags_(files.size(), 0) {
         std::unordered_map<std::string, std::size_t> last;
         for (std::size_t index = 0; index < files.size(); ++index) {
-            std::string key = changeExtension(relativePart(files[index], source), "", style);
-            for (char& c : key)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            std::string key = asciiLowerCase(changeExtension(relativePart(files[index], source), "", style));
             const auto [it, first] = last.try_emplace(std::move(key), index);
             if (!first) previous_[index] = std::exchange(it->second, index);
         }

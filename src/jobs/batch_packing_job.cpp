@@ -10,7 +10,7 @@ ExtractionOutcome runBatchPackingJob(ExtractionContext context) {
         "Searching .wav and .mp3 files...",
         "No .wav or .mp3 files found.",
         "*.*",  // one search, so that the sounds of a folder come in the order of its listing
-        isSoundFileName,
+        [style = context.fileSystem.style()](const std::string& path) { return isSoundFileName(path, style); },
         [&context](const std::string& source, const std::string& target) -> std::unique_ptr<FileConversion> {
             return std::make_unique<SoundPacking>(context.fileSystem, source, target);
         },

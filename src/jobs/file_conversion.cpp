@@ -6,17 +6,6 @@
 #include "platform/path_text.h"
 
 namespace tamblet {
-namespace {
-
-// ASCII letters in one case: the key under which names that may be one file are kept together.
-std::string foldedCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-}  // namespace
-
 FileConversion::FileConversion(FileSystem& fileSystem, std::string source, std::string target, bool keepExisting)
     : fileSystem_(fileSystem),
       style_(fileSystem.style()),
@@ -35,7 +24,7 @@ void FileConversion::nameOutput(ConvertedFile& file, std::string relative) {
 // not silently replace the first one's sound. Only names that agree but for
 // case are looked up on the disk.
 void FileConversion::claim(const ConvertedFile& file) {
-    std::vector<std::string>& sameName = claimed_[foldedCase(file.outputPath)];
+    std::vector<std::string>& sameName = claimed_[asciiLowerCase(file.outputPath)];
     for (const std::string& path : sameName)
         if (path == file.outputPath || fileSystem_.sameFile(path, file.outputPath))
             throw std::runtime_error("an earlier file of this run was already written to " + path);

@@ -60,7 +60,7 @@ private:
     void makeTargetFolders(std::string_view relative, const std::string& outputFolder);
 
     bool keepExisting_;
-    std::unordered_map<std::string, std::vector<std::string>> claimed_;  // by their name in one case
+    std::unordered_map<std::string, std::vector<std::string>> claimed_;  // by asciiLowerCase of their path
 };
 
 }  // namespace tamblet

@@ -1,6 +1,5 @@
 #include "jobs/packaging_job.h"
 
-#include <algorithm>
 #include <new>
 
 #include "formats/bsc.h"
@@ -21,13 +20,7 @@ bool wouldReplaceSound(FileSystem& fileSystem, const std::string& wavPath, const
 // descriptor named *.smf (in any case, for case-insensitive volumes) would be
 // written over the container just made.
 bool descriptorIsContainer(const std::string& descriptorPath, PathStyle style) {
-    const std::string_view name = fileNamePart(descriptorPath, style);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string_view extension = name.substr(dot);
-    return extension.size() == 4 && std::equal(extension.begin(), extension.end(), ".smf", [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-           });
+    return hasExtension(descriptorPath, ".smf", style);
 }
 
 }  // namespace

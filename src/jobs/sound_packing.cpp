@@ -13,11 +13,8 @@
 
 namespace tamblet {
 
-bool isSoundFileName(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string extension = path.substr(path.size() - 4);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".wav" || extension == ".mp3";
+bool isSoundFileName(const std::string& path, PathStyle style) {
+    return hasExtension(path, ".wav", style) || hasExtension(path, ".mp3", style);
 }
 
 SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target)

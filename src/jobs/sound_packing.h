@@ -7,7 +7,7 @@
 namespace tamblet {
 
 // True for the files the batch packing job packs: ".wav" and ".mp3", case ignored.
-bool isSoundFileName(const std::string& path);
+bool isSoundFileName(const std::string& path, PathStyle style);
 
 class SoundPacking final : public FileConversion {
 public:

@@ -29,6 +29,20 @@ std::string changeExtension(std::string_view path, std::string_view newExtension
     return result;
 }
 
+bool hasExtension(std::string_view path, std::string_view extension, PathStyle style) {
+    const size_t nameStart = fileNameStart(path, style);
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < nameStart) return false;
+    return asciiLowerCase(path.substr(dot)) == asciiLowerCase(extension);
+}
+
+std::string asciiLowerCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
 std::string baseName(std::string_view path, PathStyle style) {
     return changeExtension(fileNamePart(path, style), "", style);
 }

@@ -39,6 +39,13 @@ std::string changeExtension(std::string_view path, std::string_view newExtension
 // The file-name part without its last extension: "D:\mod\a.b.bsc" -> "a.b".
 std::string baseName(std::string_view path, PathStyle style);
 
+// True when the file-name part's last extension is extension (".smf"), ASCII case ignored.
+bool hasExtension(std::string_view path, std::string_view extension, PathStyle style);
+
+// text with its ASCII letters in lower case: the key under which names that a
+// case-insensitive volume takes for one are kept together.
+std::string asciiLowerCase(std::string_view text);
+
 // The path from the character after folder's length on: the part below folder.
 std::string_view relativePart(std::string_view path, std::string_view folder);
 
