@@ -67,22 +67,27 @@ void reportFile(ExtractionContext& context, const std::string& path, const Conve
     outcome.bytes += file.bytes;
 }
 
-std::string progressText(std::size_t index, std::size_t count) {
-    return "File " + std::to_string(index + 1) + "/" + std::to_string(count);
-}
+// "File 3/120": the count's part is made once for the run.
+class ProgressText {
+public:
+    explicit ProgressText(std::size_t count) : ofCount_("/" + std::to_string(count)) {}
+    std::string operator()(std::size_t index) const { return "File " + std::to_string(index + 1) + ofCount_; }
+
+private:
+    std::string ofCount_;
+};
 
 // One file after the other, the window's turn after each.
 void convertOneByOne(ExtractionContext& context, FileConversion& conversion, const std::vector<std::string>& files,
                      std::string& skippedList, ExtractionOutcome& outcome) {
     std::string knownFolder;  // the output folder of the last file written: it exists
-    std::string countText(1, '/');
-    countText += std::to_string(files.size());
+    const ProgressText progressText(files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
         if (context.abort.isSet()) break;
         const std::string& path = files[index];
         ConvertedFile file;
         try {
-            context.view.setProgressText("File " + std::to_string(index + 1) + countText);
+            context.view.setProgressText(progressText(index));
             conversion.convert(path, file, knownFolder);
         } catch (const std::exception& failure) {
             file.failure = describeFailure(failure);
@@ -153,8 +158,9 @@ void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion
         }
         if (!claimed) claims.take(index, [] {});  // later files wait for this one's turn
     };
+    const ProgressText progressText(files.size());
     const auto report = [&](std::size_t index) {
-        context.view.setProgressText(progressText(index, files.size()));
+        context.view.setProgressText(progressText(index));
         ConvertedFile& file = converted[index % converted.size()];
         reportFile(context, files[index], file, skippedList, outcome);
         file = ConvertedFile{};  // the place is the next round's

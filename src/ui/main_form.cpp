@@ -1,7 +1,5 @@
 #include "ui/main_form.h"
 
-#include <functional>
-
 #include "jobs/batch_packing_job.h"
 #include "jobs/error_report.h"
 #include "platform/game_folders.h"
@@ -50,30 +48,20 @@ void MainForm::btnPackCloseClick() {
 }
 
 ExtractionOutcome MainForm::runBatch(ExtractionView& own, ExtractionView& other, ExtractionOutcome (*job)(ExtractionContext)) {
+    const auto holdOther = [&other](bool held) {
+        other.setButtonEnabled(JobButton::SpeedButton1, !held);
+        other.setButtonEnabled(JobButton::SpeedButton2, !held);
+        other.setButtonEnabled(JobButton::btnStart, !held);
+        other.setCloseCaption(held ? "Abort" : "Close");
+    };
     ExtractionOutcome outcome;
     jobRunning_ = true;
-    const std::function<void(bool)> setOther = [&other](bool idle) {
-        other.setButtonEnabled(JobButton::SpeedButton1, idle);
-        other.setButtonEnabled(JobButton::SpeedButton2, idle);
-        other.setButtonEnabled(JobButton::btnStart, idle);
-        other.setCloseCaption(idle ? "Close" : "Abort");
-    };
-    runReportingErrors(s_.dialogs, [&] {
-        // Only once the job has started (its target exists) is the other tab held.
-        struct OtherTab {
-            const std::function<void(bool)>& set;
-            bool held = false;
-            ~OtherTab() {
-                if (held) set(true);
-            }
-        } otherTab{setOther};
-        ExtractionContext context{own, s_.fileSystem, s_.events, s_.abort};
-        if (s_.fileSystem.folderExists(own.targetFolderText())) {
-            setOther(false);
-            otherTab.held = true;
-        }
-        outcome = job(context);
-    });
+    // Only a job that starts (its target exists) holds the other tab; the
+    // error report catches every failure, so the release below always runs.
+    const bool held = s_.fileSystem.folderExists(own.targetFolderText());
+    if (held) holdOther(true);
+    runReportingErrors(s_.dialogs, [&] { outcome = job({own, s_.fileSystem, s_.events, s_.abort}); });
+    if (held) holdOther(false);
     jobRunning_ = false;
     if (closePending_) {
         closePending_ = false;
