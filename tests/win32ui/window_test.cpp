@@ -192,27 +192,53 @@ struct TreeWindow {
     Window w;
 };
 
+// What window shows now in area (its client coordinates), 32-bit pixels from the top row down.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Capture capture(HWND window, const RECT& area) {
+    Capture shot{area.right - area.left, area.bottom - area.top, {}};
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, area.left, area.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    GetDIBits(memory, bitmap, 0, shot.height, shot.pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return shot;
+}
+
 // The pixels of a control's rectangle as its parent shows them now.
 std::vector<std::uint32_t> pixelsOf(HWND control) {
     RECT r;
     GetWindowRect(control, &r);
     HWND parent = GetParent(control);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(parent);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(parent, screen);
-    return pixels;
+    return capture(parent, r).pixels;
+}
+
+// Saves a capture as a BMP file (32 bits, top row first).
+void saveBitmap(const Capture& shot, const std::string& path) {
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    // GDI leaves the fourth byte 0, which viewers take for "transparent".
+    std::vector<std::uint32_t> opaque = shot.pixels;
+    for (std::uint32_t& pixel : opaque) pixel |= 0xFF000000u;
+    const DWORD bytes = static_cast<DWORD>(opaque.size() * sizeof(std::uint32_t));
+    const DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    BITMAPFILEHEADER file{0x4D42, offset + bytes, 0, 0, offset};
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&header, sizeof header, 1, out);
+    std::fwrite(opaque.data(), 1, bytes, out);
+    std::fclose(out);
 }
 
 TEST(Win32Window, ProgressTextLeavesNoOldDigitsOverTheGauge) {
@@ -365,30 +391,10 @@ TEST(Win32Window, ThirdTabPacksEverySoundAndEitherCloseAborts) {
         ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
         UpdateWindow(w.frmMain.handle());
         w.pumpMessages();
+        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         RECT area;
         GetClientRect(w.frmMain.handle(), &area);
-        HDC screen = GetDC(w.frmMain.handle());
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right, area.bottom);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        BitBlt(memory, 0, 0, area.right, area.bottom, screen, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), area.right, area.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        const int stride = (area.right * 3 + 3) & ~3;
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * area.bottom);
-        GetDIBits(memory, bitmap, 0, area.bottom, pixels.data(), &info, DIB_RGB_COLORS);
-        BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + pixels.size()), 0, 0,
-                              sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-        FILE* out = std::fopen((std::string(folder) + "/window-windows-pack-folder.bmp").c_str(), "wb");
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-        std::fwrite(pixels.data(), 1, pixels.size(), out);
-        std::fclose(out);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(w.frmMain.handle(), screen);
+        saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-pack-folder.bmp");
     }
 }
 
