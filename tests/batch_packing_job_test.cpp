@@ -1,5 +1,6 @@
 // Facts about packing a whole folder of sounds into containers and
 // descriptors, on a file system with Windows rules and a recording view.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "formats/bsc.h"
@@ -117,8 +118,10 @@ TEST(BatchPackingJob, AbortAndFailuresBehaveAsInTheExtraction) {
         const ExtractionOutcome outcome = job.run();
         EXPECT_EQ(outcome.converted, 1u);
         EXPECT_EQ(job.view.logLines().back(), "C:\\mod\\c.wav");
-        EXPECT_EQ(job.fs.fileBytes("D:\\out\\b.smf"), smf::wrap(wave(30))) << "whole, as the single packaging leaves it";
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\b.smf")) << "never half a pair";
         EXPECT_FALSE(job.fs.fileExists("D:\\out\\b.bsc"));
+        ASSERT_EQ(job.view.skipped.size(), 2u);
+        EXPECT_THAT(job.view.skipped[0].second, ::testing::HasSubstr("its container D:\\out\\b.smf was removed"));
         EXPECT_FALSE(job.fs.fileExists("D:\\out\\c.smf"));
         EXPECT_FALSE(job.fs.fileExists("D:\\out\\c.bsc")) << "no descriptor without its container";
     }

@@ -2,6 +2,10 @@
 // view that records what the window would show.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+
 #include "formats/smf.h"
 #include "jobs/extraction_job.h"
 #include "jobs/find_files.h"
@@ -175,23 +179,109 @@ TEST(ExtractionJob, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
 }
 
 TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
-    MemoryFileSystem fs;
-    fs.setCaseSensitive('C');  // a Linux source tree, a Windows target volume
-    fs.addFolder("D:\\out");
-    fs.addFile("C:\\src\\A.smf", smf::wrap(wave("upper")));
-    fs.addFile("C:\\src\\a.smf", smf::wrap(wave("lower")));
-    fs.addFile("C:\\src\\b.smf", smf::wrap(wave("b")));
-    RecordingView view;
-    view.source = "C:\\src\\";
-    view.target = "D:\\out\\";
-    ScriptedPump pump;
-    AbortFlag abort;
-    const ExtractionOutcome outcome = runExtractionJob({view, fs, pump, abort});
-    EXPECT_EQ(outcome.converted, 2u);
-    EXPECT_EQ(fs.fileBytes("D:\\out\\a.wav"), wave("upper")) << "the first file's sound stays";
-    ASSERT_EQ(view.skipped.size(), 1u);
-    EXPECT_EQ(view.skipped[0].first, "C:\\src\\a.smf");
-    EXPECT_EQ(view.skipped[0].second, "an earlier file of this run was already written to D:\\out\\A.wav");
+    // A Linux source tree, a Windows target volume; writes slowed so that
+    // parallel files overlap: the later one must wait to see the earlier's output.
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* written;  // the earlier file's output, which must keep its sound
+    };
+    const Case cases[] = {
+        {"C:\\src\\A.smf", "C:\\src\\a.smf", "D:\\out\\A.wav"},
+        {"C:\\src\\Sub\\a.smf", "C:\\src\\sub\\a.smf", "D:\\out\\Sub\\a.wav"},
+    };
+    for (const Case& c : cases) {
+        for (unsigned jobs : {1u, 2u, 8u}) {
+            MemoryFileSystem fs;
+            fs.setCaseSensitive('C');
+            fs.addFolder("D:\\out");
+            fs.addFile(c.first, smf::wrap(wave("first")));
+            fs.addFile(c.second, smf::wrap(wave("second")));
+            fs.addFile("C:\\src\\b.smf", smf::wrap(wave("b")));
+            fs.slowWrites(std::chrono::milliseconds(20));
+            RecordingView view;
+            view.source = "C:\\src\\";
+            view.target = "D:\\out\\";
+            ScriptedPump pump;
+            AbortFlag abort;
+            ExtractionContext context{view, fs, pump, abort};
+            context.jobs = jobs;
+            const ExtractionOutcome outcome = runExtractionJob(context);
+            const std::string what = std::string(c.second) + ", " + std::to_string(jobs) + " jobs";
+            EXPECT_EQ(outcome.converted, 2u) << what;
+            EXPECT_EQ(fs.fileBytes(c.written), wave("first")) << what << ": the first file's sound stays";
+            ASSERT_EQ(view.skipped.size(), 1u) << what;
+            EXPECT_EQ(view.skipped[0].first, c.second) << what;
+            EXPECT_EQ(view.skipped[0].second, std::string("an earlier file of this run was already written to ") + c.written)
+                << what;
+        }
+    }
+}
+
+TEST(ExtractionJob, ASourceThatChangesWhileItIsReadFailsAndLeavesNoOutput) {
+    struct Case {
+        const char* what;
+        Bytes whenOpened;
+        Bytes whenRead;
+    };
+    const Bytes whole = smf::wrap(wave(std::string(100, 'x')));
+    const Case cases[] = {
+        {"5 bytes when opened, 40 when read", Bytes(5, 'f'), smf::wrap(wave(std::string(24, 'x')))},
+        {"cut short during the copy", whole, Bytes(whole.begin(), whole.begin() + 50)},
+        {"grown during the copy", whole, [&] { Bytes b = whole; b.resize(300, 'y'); return b; }()},
+    };
+    for (const Case& c : cases) {
+        for (unsigned jobs : {1u, 2u}) {
+            Job job;
+            job.container("C:\\src\\good.smf", wave());
+            job.fs.addFile("C:\\src\\moving.smf", c.whenOpened);
+            job.fs.changeWhileRead("C:\\src\\moving.smf", c.whenRead);
+            ExtractionContext context{job.view, job.fs, job.pump, job.abort};
+            context.jobs = jobs;
+            const ExtractionOutcome outcome = runExtractionJob(context);
+            EXPECT_EQ(outcome.converted, 1u) << c.what;
+            EXPECT_FALSE(job.fs.fileExists("D:\\out\\moving.wav")) << c.what;
+            EXPECT_FALSE(job.fs.fileExists("D:\\out\\moving.mp3")) << c.what;
+            ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
+            const std::string reason = job.view.skipped[0].second;
+            EXPECT_TRUE(reason.find("changed while it was read") != std::string::npos ||
+                        reason.find("shorter than the 12-byte") != std::string::npos)
+                << c.what << ": " << reason;
+        }
+    }
+}
+
+TEST(ExtractionJob, SkipExistingKeepsOnlyASoundFile) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryFileSystem&)> arrange;
+        bool kept;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a sound", [](MemoryFileSystem& fs) { fs.addFile("D:\\out\\a.wav", "edited"); }, true, ""},
+        {"a folder", [](MemoryFileSystem& fs) { fs.addFolder("D:\\out\\a.wav"); }, false, "exists as a folder"},
+        {"an empty file", [](MemoryFileSystem& fs) { fs.addFile("D:\\out\\a.wav", ""); }, false, "exists as an empty file"},
+        {"a FIFO", [](MemoryFileSystem& fs) { fs.addOther("D:\\out\\a.wav", "a FIFO"); }, false, "exists as a FIFO"},
+        {"a dangling link", [](MemoryFileSystem& fs) { fs.addOther("D:\\out\\a.wav", "a link that leads nowhere"); },
+         false, "exists as a link that leads nowhere"},
+    };
+    for (const Case& c : cases) {
+        Job job;
+        job.container("C:\\src\\a.smf", wave());
+        c.arrange(job.fs);
+        ExtractionContext context{job.view, job.fs, job.pump, job.abort};
+        context.keepExisting = true;
+        const ExtractionOutcome outcome = runExtractionJob(context);
+        EXPECT_EQ(outcome.kept, c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(outcome.skipped, c.kept ? 0u : 1u) << c.what;
+        EXPECT_EQ(outcome.converted, 0u) << c.what << ": nothing replaced";
+        if (!c.kept) {
+            ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
+            EXPECT_EQ(job.view.skipped[0].second,
+                      std::string("its output D:\\out\\a.wav ") + c.reason + ", not a sound to keep");
+        }
+    }
 }
 
 TEST(ExtractionJob, ExistingOutputIsReplacedWithoutAsking) {
@@ -357,6 +447,27 @@ TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder) {
     }
 }
 
+TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
+    // Many files of one folder go to one thread in a run: the flag must stop
+    // the run too, not only the handing out of runs. Set while a write ends,
+    // as Ctrl-C may come at any moment.
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        Job job;
+        for (int i = 0; i < 600; ++i) job.container("C:\\src\\f" + std::to_string(1000 + i) + ".smf", wave());
+        std::atomic<int> writes = 0;
+        job.fs.afterEachWrite([&](const std::string&) {
+            if (++writes == 20) job.abort.set();
+        });
+        ExtractionContext context{job.view, job.fs, job.pump, job.abort};
+        context.jobs = jobs;
+        const ExtractionOutcome outcome = runExtractionJob(context);
+        EXPECT_TRUE(outcome.aborted);
+        EXPECT_LE(writes.load(), 20 + static_cast<int>(jobs) - 1) << jobs << " jobs: only files in hand are completed";
+        EXPECT_EQ(outcome.converted, static_cast<std::size_t>(writes.load())) << "every file written is reported";
+        EXPECT_EQ(job.view.logLines().back(), "Finished.");
+    }
+}
+
 TEST(ExtractionJobInParallel, AbortStartsNoFurtherFileAndKeepsTheLogInOrder) {
     ParallelRun one(nullptr);
     one.run(1);
@@ -372,8 +483,18 @@ TEST(ExtractionJobInParallel, AbortStartsNoFurtherFileAndKeepsTheLogInOrder) {
         EXPECT_LE(outcome.converted, 10u + 64u * jobs) << "no file started after the abort was seen";
         const std::vector<std::string> log = run.view.logLines();
         ASSERT_GE(log.size(), 4u + outcome.converted + 2u);
-        EXPECT_TRUE(std::equal(log.begin(), log.begin() + 4 + static_cast<long>(outcome.converted), fullLog.begin()))
-            << jobs << " jobs: the log is the sequential run's, up to the files in flight";
+        // Files other threads had in hand are completed, the rest of each run is not
+        // started: the log is the sequential run's with gaps, in the same order.
+        EXPECT_TRUE(std::equal(log.begin(), log.begin() + 4 + 10, fullLog.begin())) << jobs << " jobs";
+        EXPECT_TRUE(std::includes(fullLog.begin() + 4, fullLog.end() - 2, log.begin() + 4,
+                                  log.begin() + 4 + static_cast<long>(outcome.converted),
+                                  [&](const std::string& a, const std::string& b) {
+                                      const auto at = [&](const std::string& line) {
+                                          return std::find(fullLog.begin(), fullLog.end(), line) - fullLog.begin();
+                                      };
+                                      return at(a) < at(b);
+                                  }))
+            << jobs << " jobs: in list order";
         EXPECT_EQ(log[4 + outcome.converted + 1], "Finished.");
         std::size_t outputs = 0;
         for (const std::string& file : run.fs.allFiles())

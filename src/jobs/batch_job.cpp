@@ -99,12 +99,14 @@ void convertOneByOne(ExtractionContext& context, FileConversion& conversion, con
 }
 
 // Files whose outputs may turn out to be one file (their paths below the
-// source agree but for the extension and the case of ASCII letters) claim
-// their outputs in list order; every other file claims at once.
-class ClaimsInListOrder {
+// source agree but for the extension and the case of ASCII letters) claim and
+// write their outputs in list order, each after the one before it is
+// written: whether "Sub\a.wav" and "sub\a.wav" are one file only the disk
+// knows, once the first is there. Every other file goes at once.
+class NamesakesInListOrder {
 public:
-    ClaimsInListOrder(const std::vector<std::string>& files, const std::string& source, PathStyle style)
-        : previous_(files.size(), kNone), takenFlags_(files.size(), 0) {
+    NamesakesInListOrder(const std::vector<std::string>& files, const std::string& source, PathStyle style)
+        : previous_(files.size(), kNone), doneFlags_(files.size(), 0) {
         std::unordered_map<std::string, std::size_t> last;
         for (std::size_t index = 0; index < files.size(); ++index) {
             std::string key = asciiLowerCase(changeExtension(relativePart(files[index], source), "", style));
@@ -113,27 +115,32 @@ public:
         }
     }
 
-    /// Runs claim once the earlier files of the same name have claimed theirs.
-    void take(std::size_t index, const std::function<void()>& claim) {
-        std::unique_lock lock(mutex_);
-        taken_.wait(lock, [&] { return previous_[index] == kNone || takenFlags_[previous_[index]] != 0; });
-        struct MarkTaken {
-            ClaimsInListOrder& self;
+    /// Runs step once the earlier file of the same name has run its own (or failed before it).
+    void inTurn(std::size_t index, const std::function<void()>& step) {
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return previous_[index] == kNone || doneFlags_[previous_[index]] != 0; });
+        }
+        struct MarkDone {
+            NamesakesInListOrder& self;
             std::size_t index;
-            ~MarkTaken() {
-                self.takenFlags_[index] = 1;
-                self.taken_.notify_all();
+            ~MarkDone() {
+                {
+                    const std::lock_guard lock(self.mutex_);
+                    self.doneFlags_[index] = 1;
+                }
+                self.done_.notify_all();
             }
         } mark{*this, index};
-        claim();
+        step();
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> previous_;  // the earlier file of the same name, or kNone
-    std::vector<char> takenFlags_;
+    std::vector<char> doneFlags_;
     std::mutex mutex_;
-    std::condition_variable taken_;
+    std::condition_variable done_;
 };
 
 // Several files at once on worker threads; the view hears of each in list order here.
@@ -142,21 +149,23 @@ void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion
     const PathStyle style = context.fileSystem.style();
     // The files between started and reported, in a ring: memory in proportion to the jobs, not the tree.
     std::vector<ConvertedFile> converted(std::min(files.size(), itemsInFlight(context.jobs)));
-    ClaimsInListOrder claims(files, source, style);
+    NamesakesInListOrder namesakes(files, source, style);
     const auto work = [&](std::size_t index) {
         thread_local std::string knownFolder;
         ConvertedFile& file = converted[index % converted.size()];
-        bool claimed = false;
+        bool prepared = false;
         try {
             conversion.prepare(files[index], file);
-            claimed = true;
-            claims.take(index, [&] { conversion.claim(file); });
-            conversion.write(file, knownFolder);
+            prepared = true;
+            namesakes.inTurn(index, [&] {
+                conversion.claim(file);
+                conversion.write(file, knownFolder);
+            });
         } catch (const std::exception& failure) {
             file.input.reset();
             file.failure = describeFailure(failure);
         }
-        if (!claimed) claims.take(index, [] {});  // later files wait for this one's turn
+        if (!prepared) namesakes.inTurn(index, [] {});  // later files wait for this one's turn
     };
     const ProgressText progressText(files.size());
     const auto report = [&](std::size_t index) {
@@ -173,7 +182,9 @@ void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion
         while (end < files.size() && end - index < kLongestRun && folderPart(files[end], style) == folder) ++end;
         return end;
     };
-    runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, folderEnd});
+    // A file that will not be started still takes its turn among its namesakes, so later ones need not wait for it.
+    const auto abandon = [&](std::size_t index) { namesakes.inTurn(index, [] {}); };
+    runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, abandon, folderEnd});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "formats/smf.h"
+#include "platform/file_error.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -17,10 +18,16 @@ void ContainerConversion::prepare(const std::string& sourcePath, ConvertedFile& 
     file.input = fileSystem_.openForReading(sourcePath);
     // One read for the kind byte and, when someone looks into the container, its first bytes.
     std::array<std::uint8_t, kInspectedHead> head;  // filled by the read, as far as it reaches
-    const std::size_t headSize = file.input->readAt(0, std::span(head).first(inspect_ ? head.size() : smf::kHeaderSize + 1));
+    // Every size is the one the file had when it was opened: a file that grows
+    // meanwhile must not make a short container pass, nor its payload's size wrap.
+    const std::uint64_t size = file.input->size();
+    const std::size_t asked = inspect_ ? head.size() : smf::kHeaderSize + 1;
+    const std::size_t headSize =
+        file.input->readAt(0, std::span(head).first(static_cast<std::size_t>(std::min<std::uint64_t>(asked, size))));
+    if (headSize < std::min<std::uint64_t>(asked, size)) throw changedWhileRead(sourcePath);
     if (inspect_) file.warning = inspect_(sourcePath, std::span(head.data(), headSize), *file.input);
     const smf::Unwrapped container = smf::unwrap(std::span(head.data(), std::min(headSize, smf::kHeaderSize + 1)));
-    file.bytes = file.input->size() - smf::kHeaderSize;
+    file.bytes = size - smf::kHeaderSize;
     nameOutput(file, changeExtension(relativePart(sourcePath, source_), smf::outputExtension(container.kind), style_));
 }
 

@@ -24,6 +24,7 @@ void FileConversion::nameOutput(ConvertedFile& file, std::string relative) {
 // not silently replace the first one's sound. Only names that agree but for
 // case are looked up on the disk.
 void FileConversion::claim(const ConvertedFile& file) {
+    const std::lock_guard lock(claimsMutex_);
     std::vector<std::string>& sameName = claimed_[asciiLowerCase(file.outputPath)];
     for (const std::string& path : sameName)
         if (path == file.outputPath || fileSystem_.sameFile(path, file.outputPath))
@@ -31,8 +32,20 @@ void FileConversion::claim(const ConvertedFile& file) {
     sameName.push_back(file.outputPath);
 }
 
+// With keepExisting, only a sound can be kept: a regular file with bytes in
+// it. A folder, a FIFO, a broken link or an empty file at the output's name
+// is no output of an earlier run, and it is not replaced either.
+bool FileConversion::keepsExistingOutput(const ConvertedFile& file) {
+    if (!keepExisting_) return false;
+    const StandingEntry existing = fileSystem_.whatStandsAt(file.outputPath);
+    if (existing.kind == StandingEntry::Nothing) return false;
+    if (existing.kind == StandingEntry::File && existing.size > 0) return true;
+    const std::string what = existing.kind == StandingEntry::File ? "an empty file" : existing.description;
+    throw std::runtime_error("its output " + file.outputPath + " exists as " + what + ", not a sound to keep");
+}
+
 void FileConversion::write(ConvertedFile& file, std::string& knownFolder) {
-    if (keepExisting_ && fileSystem_.exists(file.outputPath)) {
+    if (keepsExistingOutput(file)) {
         file.kept = true;
     } else if (file.outputFolder != knownFolder) {
         makeTargetFolders(file.relative, file.outputFolder);

@@ -7,6 +7,7 @@
 // all three for every file, as the window does.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,7 +38,10 @@ public:
 
     /// Opens the file, looks at it and names its outputs. Throws on a failure of this file.
     virtual void prepare(const std::string& sourcePath, ConvertedFile& file) = 0;
-    /// Refuses an output that an earlier file of the run writes; call in list order.
+    /// Refuses an output that an earlier file of the run writes; call in list
+    /// order. Where two outputs' names agree but for case, the later one must
+    /// be claimed after the earlier one is written: only the disk can tell
+    /// whether they are one file. Safe from several threads.
     void claim(const ConvertedFile& file);
     /// Makes the missing folders and writes the outputs. knownFolder is the
     /// output folder of the calling thread's last file (it exists). Throws.
@@ -58,8 +62,10 @@ protected:
 
 private:
     void makeTargetFolders(std::string_view relative, const std::string& outputFolder);
+    bool keepsExistingOutput(const ConvertedFile& file);
 
     bool keepExisting_;
+    std::mutex claimsMutex_;
     std::unordered_map<std::string, std::vector<std::string>> claimed_;  // by asciiLowerCase of their path
 };
 

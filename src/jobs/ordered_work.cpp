@@ -14,9 +14,11 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
     const std::size_t ahead = static_cast<std::size_t>(threads) * 1024;
     std::mutex mutex;
     std::condition_variable workerMayGo, reportMayGo;
-    std::vector<char> done(count, 0);
+    enum : char { kPending, kDone, kAbandoned };
+    std::vector<char> state(count, kPending);
     std::size_t next = 0;      // the next item to start
-    std::size_t reported = 0;  // items reported so far
+    std::size_t reported = 0;  // items reported (or passed over, when abandoned) so far
+    std::size_t started = 0;   // items reported
     std::size_t finished = 0;  // items whose work is done
     bool stop = false;
 
@@ -32,11 +34,14 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
                 next = end;
             }
             for (std::size_t index = begin; index < end; ++index) {
-                steps.work(index);
+                // Seen before each item, so a stop starts nothing more of this run either.
+                const bool started = !steps.stopStarting();
+                if (started) steps.work(index);
+                else if (steps.abandon) steps.abandon(index);
                 bool wake;
                 {
                     const std::lock_guard lock(mutex);
-                    done[index] = 1;
+                    state[index] = started ? kDone : kAbandoned;
                     // The report looks by itself every few milliseconds; it is woken only
                     // when it could otherwise hold the workers up: at the end, or when
                     // they are about to wait for it.
@@ -56,11 +61,14 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
             workerMayGo.notify_all();
         }
         if (reported == count || (stop && reported == next)) break;
-        if (reported < next && done[reported] != 0) {
+        if (reported < next && state[reported] != kPending) {
             const std::size_t index = reported;
-            lock.unlock();
-            steps.report(index);
-            lock.lock();
+            if (state[index] == kDone) {
+                lock.unlock();
+                steps.report(index);
+                lock.lock();
+                ++started;
+            }
             ++reported;
             if (next == reported + ahead - 1 || next >= count) workerMayGo.notify_all();
             continue;
@@ -72,7 +80,7 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
     lock.unlock();
     workerMayGo.notify_all();
     workers.clear();  // joins
-    return reported;
+    return started;
 }
 
 }  // namespace tamblet

@@ -14,9 +14,12 @@ struct OrderedWorkSteps {
     std::function<void(std::size_t index)> work;
     // Runs on the calling thread for each finished item, in list order.
     std::function<void(std::size_t index)> report;
-    // Asked on the calling thread between reports and while it waits; once
-    // true, no further item is started (the started ones finish and are reported).
+    // Asked before every item, on any thread; once true, no further item is
+    // started (the started ones finish and are reported). Must be cheap.
     std::function<bool()> stopStarting;
+    // Runs on a worker thread for each item of its run that it will not start
+    // after the stop; such items are not reported. May be null.
+    std::function<void(std::size_t index)> abandon;
     // The end of the run of neighbours that starts at index (at least index + 1).
     std::function<std::size_t(std::size_t index)> runEnd;
 };
@@ -29,7 +32,7 @@ inline constexpr std::size_t kLongestRun = 256;
 constexpr std::size_t itemsInFlight(unsigned threads) { return static_cast<std::size_t>(threads) * 1024 + kLongestRun; }
 
 // Works through items 0..count-1 with up to threads workers; returns how many
-// were started (all of them reported).
+// were started (all of them reported, in list order).
 std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWorkSteps& steps);
 
 }  // namespace tamblet

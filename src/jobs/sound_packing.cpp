@@ -24,7 +24,10 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
     file.input = fileSystem_.openForReading(sourcePath);
     // Only sounds are packed: a text renamed ".wav" or an empty file would make a container the game cannot play.
     std::array<std::uint8_t, 4096> head;  // filled by the read, as far as it reaches
-    const std::size_t headSize = file.input->readAt(0, head);
+    // Sizes from one view of the file: the one it had when it was opened.
+    const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file.input->size()));
+    const std::size_t headSize = file.input->readAt(0, std::span(head).first(asked));
+    if (headSize < asked) throw changedWhileRead(sourcePath);
     const sound::SoundFacts facts =
         sound::examineSound(headThenFile(std::span(head.data(), headSize), head.size(), *file.input), file.input->size());
     if (facts.kind == sound::Kind::Unknown) throw std::runtime_error("not a sound: " + facts.problems.front());
@@ -44,7 +47,19 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
 void SoundPacking::writeOutputs(ConvertedFile& file) {
     // Container first, then descriptor, each whole or nothing, as a single sound is packed.
     fileSystem_.writeFileFrom(file.outputPath, *file.input, 0, smf::kHeader);
-    fileSystem_.writeFile(file.descriptorPath, file.descriptor);
+    try {
+        fileSystem_.writeFile(file.descriptorPath, file.descriptor);
+    } catch (const FileError& failure) {
+        // Never half a pair: the container goes again, or the report says it stayed.
+        std::string container = "its container " + file.outputPath;
+        try {
+            fileSystem_.removeFile(file.outputPath);
+            container += " was removed";
+        } catch (const FileError& left) {
+            container += " was left: " + left.reason();
+        }
+        throw FileError(failure.what(), failure.path(), failure.reason() + " (" + container + ")");
+    }
 }
 
 }  // namespace tamblet

@@ -18,6 +18,12 @@ FileError cannotWrite(const std::string& path, std::string reason) {
     return {"Cannot write file " + path, path, std::move(reason)};
 }
 
+FileError cannotRemove(const std::string& path, std::string reason) {
+    return {"Cannot remove file " + path, path, std::move(reason)};
+}
+
+FileError changedWhileRead(const std::string& path) { return cannotRead(path, kChangedWhileRead); }
+
 FileError cannotCreateFolder(const std::string& path, std::string reason) {
     return {"Cannot create folder " + path, path, std::move(reason)};
 }

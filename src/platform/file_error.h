@@ -26,6 +26,11 @@ FileError cannotRead(const std::string& path, std::string reason);
 FileError cannotCreate(const std::string& path, std::string reason);
 FileError cannotWrite(const std::string& path, std::string reason);
 FileError outOfMemory(const std::string& path);
+FileError cannotRemove(const std::string& path, std::string reason);
+
+// A source whose size or bytes moved under the reader: its output is discarded.
+inline constexpr const char* kChangedWhileRead = "it changed while it was read";
+FileError changedWhileRead(const std::string& path);
 FileError cannotCreateFolder(const std::string& path, std::string reason);
 
 // The full story of a failure for a log or a terminal: the message, plus the

@@ -47,6 +47,13 @@ struct FolderCreation {
     explicit operator bool() const { return made; }
 };
 
+struct StandingEntry {
+    enum Kind { Nothing, File, Folder, Other };
+    Kind kind = Nothing;
+    std::uint64_t size = 0;    // of a file
+    std::string description;  // of anything else: "a FIFO", "a link that leads nowhere"
+};
+
 struct DirEntry {
     std::string name;            // as stored, bytes unchanged; "." and ".." are reported too
     std::uint32_t attributes = 0;
@@ -78,14 +85,18 @@ public:
     /// part (a wildcard mask: "*", "?", case ignored, "*.*" matches every name)
     /// and pass the attribute filter for asked. The folder's own "." and ".."
     /// come first, like the platform's. A folder that cannot be enumerated
-    /// (missing, refused) yields no entries; this never throws for it.
-    virtual std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) = 0;
+    /// (missing, refused) yields no entries; this never throws for it, but
+    /// puts the system's reason into whyNot when it is given ("" when listed).
+    virtual std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked,
+                                            std::string* whyNot = nullptr) = 0;
 
     /// True when path names an existing folder (a file of that name does not count).
     virtual bool folderExists(const std::string& path) = 0;
 
-    /// True when anything (a file, a folder, a link) stands at path.
-    virtual bool exists(const std::string& path) = 0;
+    /// What stands at path, a final link followed: nothing, a regular file
+    /// (with its size), a folder, or something else, described for a user
+    /// ("a link that leads nowhere", "a FIFO").
+    virtual StandingEntry whatStandsAt(const std::string& path) = 0;
 
     /// Creates one folder level. Not made when it could not be (its parent
     /// missing, refused, a file in the way, already there), with the system's
@@ -114,6 +125,15 @@ public:
     /// is read-only is not replaced. Throws FileError ("Cannot create file",
     /// "Cannot write file") with the path and reason.
     virtual void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+
+    /// Removes the file at path (not a folder). Throws FileError ("Cannot
+    /// remove file") with the reason; a file that is not there is no failure.
+    virtual void removeFile(const std::string& path) = 0;
+
+    /// Removes the temporary files of the writes in progress and makes every
+    /// later write wait for good: the last step before the program ends on a
+    /// signal. Backends whose temporaries cannot outlive the program do nothing.
+    virtual void abandonWrites() {}
 
     /// True when both paths name the same existing file (a name that does not
     /// exist is the same as no other).

@@ -54,11 +54,14 @@ ssize_t writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 // Unnamed files are given their name through /proc; without it they cannot be.
-PosixFileSystem::PosixFileSystem()
-    : processId_(static_cast<long>(::getpid())), canNameUnnamedFiles_(::access("/proc/self/fd", X_OK) == 0) {}
+PosixFileSystem::PosixFileSystem() : canNameUnnamedFiles_(::access("/proc/self/fd", X_OK) == 0) {}
 
-std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+// Thrown through the write of an output when its source changed under the copy.
+struct PosixFileSystem::SourceChanged {};
+
+std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot) {
     std::vector<DirEntry> entries;
+    if (whyNot != nullptr) whyNot->clear();
     const std::string_view mask = fileNamePart(pattern, PathStyle::Posix);
     std::string folder(folderPart(pattern, PathStyle::Posix));
     if (folder.empty()) folder = ".";
@@ -66,7 +69,10 @@ std::vector<DirEntry> PosixFileSystem::enumerate(const std::string& pattern, std
     // The listing is read whole and the folder closed before the caller goes
     // deeper, so a deep tree never holds more than one descriptor open.
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return entries;
+    if (dir == nullptr) {
+        if (whyNot != nullptr) *whyNot = systemReason(errno);
+        return entries;
+    }
     const int dirFd = ::dirfd(dir);
     while (const dirent* item = ::readdir(dir)) {
         if (!wildcardMatches(mask, item->d_name)) continue;
@@ -100,9 +106,24 @@ bool PosixFileSystem::folderExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PosixFileSystem::exists(const std::string& path) {
+StandingEntry PosixFileSystem::whatStandsAt(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ELOOP) return {StandingEntry::Other, 0, "a link that loops"};
+        if (::lstat(path.c_str(), &st) == 0) return {StandingEntry::Other, 0, "a link that leads nowhere"};
+        if (error == ENOENT || error == ENOTDIR) return {};
+        return {StandingEntry::Other, 0, "something that cannot be looked at (" + systemReason(error) + ")"};
+    }
+    if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}};
+    if (S_ISDIR(st.st_mode)) return {StandingEntry::Folder, 0, "a folder"};
+    if (S_ISFIFO(st.st_mode)) return {StandingEntry::Other, 0, "a FIFO"};
+    if (S_ISSOCK(st.st_mode)) return {StandingEntry::Other, 0, "a socket"};
+    return {StandingEntry::Other, 0, "a device"};
+}
+
+void PosixFileSystem::removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw cannotRemove(path, systemReason(errno));
 }
 
 FolderCreation PosixFileSystem::createFolder(const std::string& path) {
@@ -158,30 +179,36 @@ private:
     std::uint64_t size_;
 };
 
-// Copies from offset to the end of source into output; 0 or the errno of the failure.
+// Stands for "the source changed while it was read" among the errno values.
+constexpr int kSourceChanged = -1;
+
+// Copies from offset to the end of source, as its size was when it was opened,
+// into output; 0, kSourceChanged, or the errno of the failure. A source that
+// ends early, or has grown, changed under the copy: its output is no sound.
 int copyTail(PosixInputFile& source, std::uint64_t offset, int output) {
-    // In the kernel where it can, so the bytes never pass through our memory.
-    loff_t from = static_cast<loff_t>(offset);
     const loff_t end = static_cast<loff_t>(source.size());
-    // The file as it was when opened: up to that size, and no call more to learn that the end is reached.
+    loff_t from = static_cast<loff_t>(std::min(offset, source.size()));
+    // In the kernel where it can, so the bytes never pass through our memory.
     while (from < end) {
         const ssize_t n = ::copy_file_range(source.descriptor(), &from, output, nullptr, static_cast<std::size_t>(end - from), 0);
         if (n > 0) continue;
-        if (n == 0) return 0;
+        if (n == 0) return kSourceChanged;
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
         break;  // not supported between these files: copy through a buffer
     }
-    if (from >= end) return 0;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::pread(source.descriptor(), buffer.data(), buffer.size(), from);
+    std::vector<std::uint8_t> buffer(from < end ? 1 << 16 : 0);
+    while (from < end) {
+        const ssize_t n = ::pread(source.descriptor(), buffer.data(), std::min<std::size_t>(buffer.size(), end - from), from);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
-        if (n == 0) return 0;
+        if (n == 0) return kSourceChanged;
         if (writeAll(output, buffer.data(), static_cast<std::size_t>(n)) < 0) return errno;
         from += n;
     }
+    struct stat st {};
+    if (::fstat(source.descriptor(), &st) != 0) return errno;
+    return st.st_size == end ? 0 : kSourceChanged;
 }
 
 }  // namespace
@@ -202,14 +229,15 @@ void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, 
                                     std::span<const std::uint8_t> prefix) {
     auto* posixSource = dynamic_cast<PosixInputFile*>(&source);
     if (posixSource == nullptr) throw cannotWrite(path, "the source was not opened by this file system");
-    replaceWholeOrNothing(path, [&](int output) {
-        if (!prefix.empty() && writeAll(output, prefix.data(), prefix.size()) < 0) return errno;
-        return copyTail(*posixSource, offset, output);
-    });
-}
-
-std::string PosixFileSystem::temporaryName(const std::string& folder) {
-    return folder + ".tamblet-" + std::to_string(processId_) + "-" + std::to_string(++temporaryCounter_) + ".part";
+    if (offset > source.size()) throw changedWhileRead(source.path());
+    try {
+        replaceWholeOrNothing(path, [&](int output) {
+            if (!prefix.empty() && writeAll(output, prefix.data(), prefix.size()) < 0) return errno;
+            return copyTail(*posixSource, offset, output);
+        });
+    } catch (const SourceChanged&) {
+        throw changedWhileRead(source.path());
+    }
 }
 
 // An existing entry at path that must not be replaced: a folder, or a read-only file.
@@ -231,21 +259,28 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate(path, systemReason(errno));
     }
     refuseToReplace(path);
+    temporaries_.sweepOnce(folder);
 
     // Written beside the target under a hidden name, then renamed over it, so
     // the target is either the old file or the whole new one.
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(folder);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) throw cannotCreate(path, systemReason(errno));
+        temporary = temporaries_.freshName(folder);
+        const int error = temporaries_.create(temporary, [](const std::string& name, void* into) {
+            const int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            *static_cast<int*>(into) = opened;
+            return opened < 0 ? errno : 0;
+        }, &fd);
+        if (fd < 0 && (error != EEXIST || attempt > 100)) throw cannotCreate(path, systemReason(error));
     }
     Descriptor output(fd);
     int error = writeContent(output.get());
     if (::close(output.release()) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
+        temporaries_.forget(temporary);
+        if (error == kSourceChanged) throw SourceChanged();
         throw cannotWrite(path, systemReason(error));
     }
     renameOver(temporary, path);
@@ -254,25 +289,32 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
 void PosixFileSystem::writeUnnamedThenName(const std::string& path, Descriptor output,
                                             const std::function<int(int)>& writeContent) {
     // On failure the unnamed file vanishes with its descriptor.
-    if (const int error = writeContent(output.get()); error != 0) throw cannotWrite(path, systemReason(error));
-    const std::string self = "/proc/self/fd/" + std::to_string(output.get());
+    if (const int error = writeContent(output.get()); error != 0) {
+        if (error == kSourceChanged) throw SourceChanged();
+        throw cannotWrite(path, systemReason(error));
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(output.get());
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
     if (errno != EEXIST) throw cannotCreate(path, systemReason(errno));
     // The name is taken: unless that must stay, name the file beside it and rename it over.
     refuseToReplace(path);
-    const std::string temporary = temporaryName(std::string(folderPart(path, PathStyle::Posix)));
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        throw cannotCreate(path, systemReason(errno));
+    const std::string temporary = temporaries_.freshName(std::string(folderPart(path, PathStyle::Posix)));
+    const int error = temporaries_.create(temporary, [](const std::string& name, void* from) {
+        const std::string& self = *static_cast<const std::string*>(from);
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }, &self);
+    if (error != 0) throw cannotCreate(path, systemReason(error));
     renameOver(temporary, path);
 }
 
 void PosixFileSystem::renameOver(const std::string& temporary, const std::string& path) {
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw cannotCreate(path, systemReason(error));
-    }
+    const int error = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (error != 0) ::unlink(temporary.c_str());
+    temporaries_.forget(temporary);
+    if (error != 0) throw cannotCreate(path, systemReason(error));
 }
+
+void PosixFileSystem::abandonWrites() { temporaries_.abandonAll(); }
 
 bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};

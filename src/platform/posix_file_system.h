@@ -4,11 +4,11 @@
 // its owner's write permission is read-only (a listing shows that only for
 // entries it has to look up anyway: folders and links, not plain files),
 // masks ignore case, and names are bytes that pass through unchanged.
-#include <atomic>
 #include <functional>
 
 #include "platform/file_system.h"
 #include "platform/posix_descriptor.h"
+#include "platform/posix_temporaries.h"
 
 namespace tamblet {
 
@@ -16,9 +16,11 @@ class PosixFileSystem final : public FileSystem {
 public:
     PosixFileSystem();
     PathStyle style() const override { return PathStyle::Posix; }
-    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
+    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override;
     bool folderExists(const std::string& path) override;
-    bool exists(const std::string& path) override;
+    StandingEntry whatStandsAt(const std::string& path) override;
+    void removeFile(const std::string& path) override;
+    void abandonWrites() override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
@@ -32,12 +34,10 @@ private:
     void replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent);
     void writeUnnamedThenName(const std::string& path, Descriptor output, const std::function<int(int)>& writeContent);
     void renameOver(const std::string& temporary, const std::string& path);
-    // A fresh hidden name in folder for a file that is being written.
-    std::string temporaryName(const std::string& folder);
+    struct SourceChanged;
 
-    long processId_;
     bool canNameUnnamedFiles_;
-    std::atomic<unsigned> temporaryCounter_{0};
+    PosixTemporaries temporaries_;
 };
 
 }  // namespace tamblet

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/file_error.h"
@@ -93,13 +94,19 @@ private:
 
 }  // namespace
 
-std::vector<DirEntry> Win32FileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+std::vector<DirEntry> Win32FileSystem::enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot) {
     std::vector<DirEntry> entries;
+    if (whyNot != nullptr) whyNot->clear();
     const std::string folder(folderPart(pattern, PathStyle::Windows));
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileExW(extendedPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) return entries;
+    if (search == INVALID_HANDLE_VALUE) {
+        // No name matching the mask is no failure: the folder was listed.
+        const DWORD error = GetLastError();
+        if (whyNot != nullptr && error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) *whyNot = errorText(error);
+        return entries;
+    }
     do {
         const std::uint32_t attributes = found.dwFileAttributes & 0x3F;
         if (!passesAttributeFilter(attributes, asked)) continue;
@@ -120,8 +127,22 @@ bool Win32FileSystem::folderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Win32FileSystem::exists(const std::string& path) {
-    return !path.empty() && GetFileAttributesW(extendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+StandingEntry Win32FileSystem::whatStandsAt(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(extendedPath(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        if (path.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+        return {StandingEntry::Other, 0, "something that cannot be looked at (" + errorText(error) + ")"};
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {StandingEntry::Folder, 0, "a folder"};
+    return {StandingEntry::File, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, {}};
+}
+
+void Win32FileSystem::removeFile(const std::string& path) {
+    if (!DeleteFileW(extendedPath(path).c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) throw cannotRemove(path, errorText(error));
+    }
 }
 
 FolderCreation Win32FileSystem::createFolder(const std::string& path) {
@@ -145,7 +166,9 @@ namespace {
 
 // Writes through a temporary beside path that is then moved over it, so
 // path is the old file or the whole new one. writeContent returns 0 or an error code.
-void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& counter, const std::function<DWORD(HANDLE)>& writeContent) {
+// onFailure may throw a failure of its own in place of the write's.
+void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& counter, const std::function<DWORD(HANDLE)>& writeContent,
+                           const std::function<void()>& onFailure = [] {}) {
     const std::wstring target = extendedPath(path);
     const DWORD existing = GetFileAttributesW(target.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
@@ -167,6 +190,7 @@ void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& count
     if (!output.close() && error == 0) error = GetLastError();
     if (error != 0) {
         DeleteFileW(temporary.c_str());
+        onFailure();
         throw cannotWrite(path, errorText(error));
     }
     if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -189,20 +213,33 @@ void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, 
     // One buffer for each thread that writes, kept between files.
     thread_local ByteBuffer copyBuffer_;
     copyBuffer_.resize(1 << 20);
+    if (offset > source.size()) throw changedWhileRead(source.path());
+    bool changed = false;
+    // The file as it was when opened: exactly its size, or it changed under the copy.
     replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
         if (!prefix.empty() && !writeAll(output, prefix.data(), prefix.size())) return GetLastError();
-        for (std::uint64_t at = offset;;) {
+        for (std::uint64_t at = offset; at < source.size();) {
             std::size_t read = 0;
             try {
-                read = source.readAt(at, {copyBuffer_.data(), copyBuffer_.size()});
+                const std::uint64_t left = source.size() - at;
+                read = source.readAt(at, {copyBuffer_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(copyBuffer_.size(), left))});
             } catch (const FileError&) {
                 return ERROR_READ_FAULT;
             }
-            if (read == 0) return 0;
+            if (read == 0) {
+                changed = true;
+                return ERROR_HANDLE_EOF;
+            }
             if (!writeAll(output, copyBuffer_.data(), read)) return GetLastError();
             at += read;
         }
-    });
+        std::uint8_t beyond = 0;
+        if (source.readAt(source.size(), {&beyond, 1}) != 0) {
+            changed = true;
+            return ERROR_HANDLE_EOF;
+        }
+        return 0;
+    }, [&] { if (changed) throw changedWhileRead(source.path()); });
 }
 
 bool Win32FileSystem::sameFile(const std::string& a, const std::string& b) {

@@ -9,9 +9,10 @@ namespace tamblet {
 class Win32FileSystem final : public FileSystem {
 public:
     PathStyle style() const override { return PathStyle::Windows; }
-    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
+    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override;
     bool folderExists(const std::string& path) override;
-    bool exists(const std::string& path) override;
+    StandingEntry whatStandsAt(const std::string& path) override;
+    void removeFile(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "platform/file_error.h"
 #include "platform/wildcard.h"
@@ -13,12 +14,15 @@ constexpr PathStyle kWindows = PathStyle::Windows;
 
 bool isDriveRoot(const std::string& path) { return path.size() == 3 && path[1] == ':' && path[2] == '\\'; }
 
-// A snapshot of the file's bytes when it was opened.
+// A snapshot of the file's bytes when it was opened; a file that changes
+// while it is read keeps its size from then but reads other bytes.
 class MemoryInputFile final : public InputFile {
 public:
-    MemoryInputFile(std::string path, std::vector<std::uint8_t> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    MemoryInputFile(std::string path, std::vector<std::uint8_t> bytes, std::uint64_t size)
+        : path_(std::move(path)), bytes_(std::move(bytes)), size_(size) {}
     const std::string& path() const override { return path_; }
-    std::uint64_t size() const override { return bytes_.size(); }
+    std::uint64_t size() const override { return size_; }
+    bool changed() const { return bytes_.size() != size_; }
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
         if (offset >= bytes_.size()) return 0;
         const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - offset);
@@ -32,12 +36,13 @@ public:
 private:
     std::string path_;
     std::vector<std::uint8_t> bytes_;
+    std::uint64_t size_;
 };
 
 }  // namespace
 
 MemoryFileSystem::MemoryFileSystem() {
-    for (const char* root : {"C:\\", "D:\\"}) nodes_[root] = Node{root, "", true, kDirectory, {}};
+    for (const char* root : {"C:\\", "D:\\"}) nodes_[root] = Node{root, "", true, {}, kDirectory, {}};
 }
 
 std::string MemoryFileSystem::key(const std::string& path) const {
@@ -68,18 +73,25 @@ void MemoryFileSystem::addFolder(const std::string& path, std::uint32_t attribut
     if (nodes_.contains(k)) return;
     const std::string parent(folderPart(clean, kWindows));
     addFolder(parent);
-    nodes_[k] = Node{std::string(fileNamePart(clean, kWindows)), key(parent), true, attributes | kDirectory, {}};
+    nodes_[k] = Node{std::string(fileNamePart(clean, kWindows)), key(parent), true, {}, attributes | kDirectory, {}};
 }
 
 void MemoryFileSystem::addFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::uint32_t attributes) {
     const std::lock_guard lock(mutex_);
     const std::string parent(folderPart(path, kWindows));
     addFolder(parent);
-    nodes_[key(path)] = Node{std::string(fileNamePart(path, kWindows)), key(parent), false, attributes, bytes};
+    nodes_[key(path)] = Node{std::string(fileNamePart(path, kWindows)), key(parent), false, {}, attributes, bytes};
 }
 
 void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) {
     addFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), attributes);
+}
+
+void MemoryFileSystem::addOther(const std::string& path, const std::string& description) {
+    const std::lock_guard lock(mutex_);
+    const std::string parent(folderPart(path, kWindows));
+    addFolder(parent);
+    nodes_[key(path)] = Node{std::string(fileNamePart(path, kWindows)), key(parent), false, description, kArchive, {}};
 }
 
 void MemoryFileSystem::removeFolder(const std::string& path) {
@@ -116,14 +128,19 @@ std::uint64_t MemoryFileSystem::usedSpace() const {
     return used;
 }
 
-std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, std::uint32_t asked) {
+std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot) {
     const std::lock_guard lock(mutex_);
+    if (whyNot != nullptr) whyNot->clear();
     enumeratedPatterns_.push_back(pattern);
     std::vector<DirEntry> entries;
     const std::string folder(folderPart(pattern, kWindows));
     const std::string mask(fileNamePart(pattern, kWindows));
     const Node* node = find(folder);
-    if (folder.empty() || node == nullptr || !node->folder || unlistable_.contains(key(folder))) return entries;
+    if (folder.empty() || node == nullptr || !node->folder || unlistable_.contains(key(folder))) {
+        if (whyNot != nullptr)
+            *whyNot = node != nullptr && node->folder ? "Access is denied." : "The system cannot find the path specified.";
+        return entries;
+    }
 
     const std::string folderKey = key(folder);
     // A drive's root has no "." and ".." entries; every other folder lists them first.
@@ -138,9 +155,22 @@ std::vector<DirEntry> MemoryFileSystem::enumerate(const std::string& pattern, st
     return entries;
 }
 
-bool MemoryFileSystem::exists(const std::string& path) {
+StandingEntry MemoryFileSystem::whatStandsAt(const std::string& path) {
     const std::lock_guard lock(mutex_);
-    return !path.empty() && find(path) != nullptr;
+    const Node* node = path.empty() ? nullptr : find(path);
+    if (node == nullptr) return {};
+    if (node->folder) return {StandingEntry::Folder, 0, "a folder"};
+    if (!node->other.empty()) return {StandingEntry::Other, 0, node->other};
+    return {StandingEntry::File, node->bytes.size(), {}};
+}
+
+void MemoryFileSystem::removeFile(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    const Node* node = find(path);
+    if (node == nullptr) return;
+    if (node->folder || (node->attributes & kReadOnly) != 0 || unremovable_.contains(key(path)))
+        throw cannotRemove(path, "Access is denied.");
+    nodes_.erase(key(path));
 }
 
 bool MemoryFileSystem::folderExists(const std::string& path) {
@@ -167,23 +197,34 @@ std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& p
     const Node* node = find(path);
     if (node == nullptr) throw cannotOpen(path, "The system cannot find the file specified.");
     if (node->folder || unreadable_.contains(key(path))) throw cannotOpen(path, "Access is denied.");
-    return std::make_unique<MemoryInputFile>(path, node->bytes);
+    if (!node->other.empty()) throw cannotOpen(path, "not a regular file");
+    if (const auto changing = changing_.find(key(path)); changing != changing_.end())
+        return std::make_unique<MemoryInputFile>(path, changing->second, node->bytes.size());
+    return std::make_unique<MemoryInputFile>(path, node->bytes, node->bytes.size());
 }
 
 void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                                      std::span<const std::uint8_t> prefix) {
+    auto& input = dynamic_cast<MemoryInputFile&>(source);
+    if (input.changed() || offset > input.size()) throw changedWhileRead(source.path());
     std::vector<std::uint8_t> bytes(prefix.begin(), prefix.end());
-    const std::span<const std::uint8_t> tail = dynamic_cast<MemoryInputFile&>(source).from(offset);
+    const std::span<const std::uint8_t> tail = input.from(offset);
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     writeFile(path, bytes);
 }
 
 void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (writeDelay_.count() > 0) std::this_thread::sleep_for(writeDelay_);
+    storeFile(path, bytes);
+    if (afterWrite_) afterWrite_(path);
+}
+
+void MemoryFileSystem::storeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::lock_guard lock(mutex_);
     const Node* parent = find(std::string(folderPart(path, kWindows)));
     if (parent == nullptr || !parent->folder) throw cannotCreate(path, "The system cannot find the path specified.");
     if (const Node* existing = find(path)) {
-        if (existing->folder || (existing->attributes & (kReadOnly | kHidden | kSystem)) != 0)
+        if (existing->folder || !existing->other.empty() || (existing->attributes & (kReadOnly | kHidden | kSystem)) != 0)
             throw cannotCreate(path, "Access is denied.");
     }
     if (halfWritten_.contains(key(path))) throw cannotWrite(path, "The request could not be performed because of an I/O device error.");

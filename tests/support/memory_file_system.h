@@ -2,7 +2,9 @@
 // An in-memory file system with the platform's Windows rules, for tests:
 // drive letters, "\" paths, names that ignore case, attributes, a fixed
 // enumeration order (by name, case ignored) and injected faults.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -41,11 +43,23 @@ public:
     void setCaseSensitive(char driveLetter) { caseSensitiveDrives_.insert(static_cast<char>(driveLetter & ~0x20)); }
     // Removes a folder with everything below it, as another program might during a run.
     void removeFolder(const std::string& path);
+    // The file is this long when opened, but reads give bytesWhenRead: it changes while it is read.
+    void changeWhileRead(const std::string& path, const std::vector<std::uint8_t>& bytesWhenRead) {
+        changing_[key(path)] = bytesWhenRead;
+    }
+    // Every write waits this long first, so that parallel runs overlap.
+    void slowWrites(std::chrono::milliseconds delay) { writeDelay_ = delay; }
+    // Runs after every successful write, with the path written (outside the lock).
+    void afterEachWrite(std::function<void(const std::string&)> hook) { afterWrite_ = std::move(hook); }
+    void failRemove(const std::string& path) { unremovable_.insert(key(path)); }
+    // Something that is neither file nor folder stands at path ("a FIFO").
+    void addOther(const std::string& path, const std::string& description);
 
     PathStyle style() const override { return PathStyle::Windows; }
-    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked) override;
+    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override;
     bool folderExists(const std::string& path) override;
-    bool exists(const std::string& path) override;
+    StandingEntry whatStandsAt(const std::string& path) override;
+    void removeFile(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
@@ -58,6 +72,7 @@ private:
         std::string name;    // as created
         std::string parent;  // key of the parent folder; empty for a drive root
         bool folder = false;
+        std::string other;  // what stands here when it is neither file nor folder
         std::uint32_t attributes = 0;
         std::vector<std::uint8_t> bytes;
     };
@@ -66,11 +81,15 @@ private:
     // unless its drive is case-sensitive: names ignore case.
     std::string key(const std::string& path) const;
     const Node* find(const std::string& path) const;
+    void storeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
     std::map<std::string, Node> nodes_;
-    std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_;
+    std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_, unremovable_;
+    std::function<void(const std::string&)> afterWrite_;
     std::uint64_t capacity_ = UINT64_MAX;
     std::set<char> caseSensitiveDrives_;
+    std::map<std::string, std::vector<std::uint8_t>> changing_;
+    std::chrono::milliseconds writeDelay_{0};
     // Every operation holds it: jobs may call from several threads.
     mutable std::recursive_mutex mutex_;
     std::vector<std::string> createdFolders_;
