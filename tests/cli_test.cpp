@@ -1,6 +1,8 @@
 // Facts about tamblet-cli, run as a user runs it, on real temporary trees.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,10 @@ CliRun cli(const std::vector<std::string>& args, const std::string& environment 
     command += " >" + quoted(capture / "out") + " 2>" + quoted(capture / "err") + " </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(capture / "out"), fileText(capture / "err")};
+}
+
+std::string changeExtensionOf(const std::string& path, const std::string& extension) {
+    return path.substr(0, path.rfind('.')) + extension;
 }
 
 Bytes wave(const std::string& tail) {
@@ -356,7 +362,7 @@ TEST(Cli, AFifoNamedLikeAContainerIsSkippedWithoutBlocking) {
 
 TEST(Cli, PackThenExtractGivesTheSoundBackByteForByte) {
     TempFolder tmp;
-    Bytes sound = wave("");
+    Bytes sound = pcm(70000, 0);
     for (int i = 0; i < 70000; ++i) sound.push_back(static_cast<std::uint8_t>(i * 31));
     const std::string wav = tmp.write("in/door slam.wav", sound);
     std::filesystem::create_directories(tmp / "mod");
@@ -373,22 +379,22 @@ TEST(Cli, PackThenExtractGivesTheSoundBackByteForByte) {
 
 TEST(Cli, PackDefaultsTheDescriptorBesideTheSound) {
     TempFolder tmp;
-    const std::string wav = tmp.write("hit.wav", wave("hit"));
+    const std::string wav = tmp.write("hit.wav", pcm(3, 3));
     const CliRun run = cli({"pack", wav});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(readWholeFile(tmp / "hit.smf"), smf::wrap(wave("hit")));
+    EXPECT_EQ(readWholeFile(tmp / "hit.smf"), smf::wrap(pcm(3, 3)));
     EXPECT_EQ(readWholeFile(tmp / "hit.bsc").size(), 118u + 3u);
 }
 
 TEST(Cli, PackFailuresNameThePathAndTheReason) {
     TempFolder tmp;
-    const std::string wav = tmp.write("hit.wav", wave("hit"));
+    const std::string wav = tmp.write("hit.wav", pcm(3, 3));
     const CliRun missing = cli({"pack", tmp / "none.wav"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "tamblet-cli: Cannot open file " + (tmp / "none.wav") + ": No such file or directory\n");
     const CliRun onto = cli({"pack", wav, wav});
     EXPECT_EQ(onto.exitCode, 1);
-    EXPECT_EQ(readWholeFile(wav), wave("hit")) << "the sound is never overwritten";
+    EXPECT_EQ(readWholeFile(wav), pcm(3, 3)) << "the sound is never overwritten";
     const CliRun ontoContainer = cli({"pack", wav, tmp / "x.smf"});
     EXPECT_EQ(ontoContainer.exitCode, 1);
     EXPECT_EQ(ontoContainer.err.rfind("tamblet-cli: Cannot write descriptor " + (tmp / "x.smf") + " onto its own container", 0), 0u)
@@ -415,6 +421,140 @@ TEST(Cli, LocatePrintsTheGamesSoundFolderFromAPrefix) {
     EXPECT_EQ(found.exitCode, 0) << found.err;
     EXPECT_EQ(found.out, std::filesystem::canonical(prefix + "/drive_c").string() + "/Games/CoH/WW2/Data/Sound/WAV/\n");
     EXPECT_NE(found.err.find("Wine prefix " + prefix), std::string::npos) << found.err;
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+// The whole tree open to every user, for runs under another user's name.
+void openToEveryone(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);
+}
+
+TEST(Cli, NamesThatAreNotTextAreEscapedAndJsonStaysValid) {
+    TempFolder tmp;
+    const std::string notUtf8 = "\xFF\xFE";
+    tmp.write("src/" + notUtf8 + ".smf", smf::wrap(wave("a")));
+    tmp.write("src/new\nline.smf", smf::wrap(wave("b")));
+    tmp.write("src/esc\x1B[31m.smf", smf::wrap(wave("c")));
+    tmp.write("src/short.smf", "x");
+
+    const CliRun plain = cli({"extract", tmp / "src", tmp / "out"});
+    EXPECT_EQ(plain.exitCode, 1) << plain.err;
+    EXPECT_NE(plain.out.find("\\xff\\xfe.wav\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("new\\nline.wav\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("esc\\x1b[31m.wav\n"), std::string::npos) << plain.out;
+    EXPECT_EQ((plain.out + plain.err).find('\x1B'), std::string::npos) << "no raw escape reaches the terminal";
+    EXPECT_TRUE(std::filesystem::exists(tmp / ("out/" + notUtf8 + ".wav"))) << "the file keeps its name";
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"extract", "--json", tmp / "src", tmp / "out2"},
+          std::vector<std::string>{"info", "--json", tmp / "src"},
+          std::vector<std::string>{"pack-folder", "--json", tmp / "out", tmp / "packed"}}) {
+        const CliRun run = cli(args);
+        EXPECT_NE(run.exitCode, 134) << args[0] << ": " << run.err;
+        nlohmann::json document;
+        ASSERT_NO_THROW(document = nlohmann::json::parse(run.out)) << args[0] << ": " << run.out << run.err;
+        const std::string key = args[0] == "info" ? "path" : "source";
+        bool found = false;
+        for (const nlohmann::json& file : document["files"])
+            if (file.contains(key + "Bytes"))
+                found = file[key + "Bytes"].get<std::string>().find("\\xff\\xfe.") != std::string::npos;
+        EXPECT_TRUE(found) << args[0] << ": the name's bytes, escaped\n" << run.out;
+    }
+}
+
+TEST(Cli, FoldersThatCannotBeListedAreNamedAndFailTheRun) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(pcm(8, 8)));
+    tmp.write("src/locked/b.smf", smf::wrap(pcm(8, 8)));
+    tmp.write("sounds/a.wav", pcm(8, 8));
+    tmp.write("sounds/locked/b.wav", pcm(8, 8));
+    openToEveryone(tmp.path());
+    std::filesystem::permissions(tmp / "src/locked", std::filesystem::perms::none);
+    std::filesystem::permissions(tmp / "sounds/locked", std::filesystem::perms::none);
+    // Permissions bind the superuser only once it is somebody else.
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+
+    const CliRun extract = cli({"extract", tmp / "src", tmp / "out"}, asUser);
+    EXPECT_EQ(extract.exitCode, 1) << extract.err;
+    EXPECT_NE(extract.err.find("warning: cannot list " + (tmp / "src/locked/") + ": Permission denied\n"), std::string::npos)
+        << extract.err;
+    EXPECT_NE(extract.err.find("1 converted, 0 skipped, 0 kept, 0 with warnings, 1 folder not listed"), std::string::npos)
+        << extract.err;
+
+    const CliRun packFolder = cli({"pack-folder", tmp / "sounds", tmp / "packed"}, asUser);
+    EXPECT_EQ(packFolder.exitCode, 1) << packFolder.err;
+    EXPECT_NE(packFolder.err.find("cannot list " + (tmp / "sounds/locked/")), std::string::npos) << packFolder.err;
+
+    const CliRun info = cli({"info", "--json", tmp / "src"}, asUser);
+    EXPECT_EQ(info.exitCode, 1) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["unlistedFolders"][0]["folder"], tmp / "src/locked/") << info.out;
+
+    const CliRun unreadableSource = cli({"extract", tmp / "src/locked", tmp / "out2"}, asUser);
+    EXPECT_EQ(unreadableSource.exitCode, 1) << unreadableSource.err;
+    EXPECT_NE(unreadableSource.err.find("warning: cannot list " + (tmp / "src/locked/")), std::string::npos)
+        << unreadableSource.err;
+}
+
+TEST(Cli, AFullStandardOutputFailsTheRun) {
+    TempFolder tmp;
+    tmp.write("src/a.smf", smf::wrap(pcm(8, 8)));
+    for (const std::string& args : {"info --json " + quoted(tmp / "src"), "extract --json " + quoted(tmp / "src") + " " + quoted(tmp / "out"),
+                                    "extract " + quoted(tmp / "src") + " " + quoted(tmp / "out2")}) {
+        const std::string command = quoted(TAMBLET_CLI) + " " + args + " >/dev/full 2>" + quoted(tmp / "err");
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+        EXPECT_NE(fileText(tmp / "err").find("tamblet-cli: cannot write to standard output: "), std::string::npos)
+            << args << ": " << fileText(tmp / "err");
+    }
+}
+
+TEST(Cli, PackRefusesWhatIsNoSoundUnlessForced) {
+    TempFolder tmp;
+    for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+             {"empty.wav", ""}, {"text.wav", "just some text, renamed"}}) {
+        const std::string path = tmp.write(name, content);
+        const CliRun refused = cli({"pack", path});
+        EXPECT_EQ(refused.exitCode, 1) << name;
+        EXPECT_NE(refused.err.find(path + ": not a sound: "), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(changeExtensionOf(path, ".smf"))) << name;
+        EXPECT_FALSE(std::filesystem::exists(changeExtensionOf(path, ".bsc"))) << name;
+        const CliRun forced = cli({"pack", "--force", path});
+        EXPECT_EQ(forced.exitCode, 0) << name << ": " << forced.err;
+        EXPECT_EQ(readWholeFile(changeExtensionOf(path, ".smf")), smf::wrap(bytesOf(content))) << name;
+    }
+}
+
+TEST(Cli, SkipExistingKeepsOnlyARealSound) {
+    TempFolder tmp;
+    for (const char* name : {"folder", "fifo", "dangling", "loop", "empty", "edited"})
+        tmp.write(std::string("src/") + name + ".smf", smf::wrap(pcm(8, 8)));
+    std::filesystem::create_directories(tmp / "out/folder.wav");
+    ASSERT_EQ(::mkfifo((tmp / "out/fifo.wav").c_str(), 0644), 0);
+    std::filesystem::create_symlink(tmp / "nowhere", tmp / "out/dangling.wav");
+    std::filesystem::create_symlink(tmp / "out/loop.wav", tmp / "out/loop.wav");
+    tmp.write("out/empty.wav", "");
+    tmp.write("out/edited.wav", "my edit");
+    const CliRun run = cli({"extract", "--skip-existing", tmp / "src", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::pair<const char*, const char*> reasons[] = {
+        {"folder", "a folder"}, {"fifo", "a FIFO"}, {"dangling", "a link that leads nowhere"},
+        {"loop", "a link that loops"}, {"empty", "an empty file"}};
+    for (const auto& [name, what] : reasons)
+        EXPECT_NE(run.err.find("skipped " + (tmp / "src/") + name + ".smf: its output " + (tmp / "out/") + name +
+                               ".wav exists as " + what + ", not a sound to keep\n"),
+                  std::string::npos)
+            << name << "\n" << run.err;
+    EXPECT_NE(run.err.find("0 converted, 5 skipped, 1 kept"), std::string::npos) << run.err;
+    EXPECT_EQ(readWholeFile(tmp / "out/edited.wav"), bytesOf("my edit"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "out/dangling.wav")) << "nothing is replaced";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/printable.h"
 #include "jobs/find_files.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
@@ -38,7 +39,9 @@ std::string duration(double seconds) {
 
 nlohmann::json toJson(const FileReport& report) {
     const sound::SoundFacts& sound = report.facts.payload;
-    nlohmann::json file = {{"path", report.path}, {"kind", kindName(sound)}};
+    nlohmann::json file = nlohmann::json::object();
+    putName(file, "path", report.path);
+    file["kind"] = kindName(report);
     if (report.container)
         file["container"] = {{"header", sound::hexBytes(report.facts.header)}, {"gameHeader", report.facts.gameHeader}};
     if (sound.kind == sound::Kind::Wave) {
@@ -60,7 +63,7 @@ nlohmann::json toJson(const FileReport& report) {
         file["channelMode"] = m.channelMode;
         file["id3v2Size"] = m.tagSize;
         if (!m.lengthHeader.empty()) file["lengthHeader"] = m.lengthHeader;
-    } else if (sound.kind == sound::Kind::Unknown) {
+    } else if (sound.kind == sound::Kind::Unknown && !report.unreadable) {
         file["firstBytes"] = sound::hexBytes(sound.firstBytes);
     }
     if (sound.seconds) {
@@ -73,7 +76,9 @@ nlohmann::json toJson(const FileReport& report) {
 
 }  // namespace
 
-std::string kindName(const sound::SoundFacts& facts) {
+std::string kindName(const FileReport& report) {
+    if (report.unreadable) return "unreadable";
+    const sound::SoundFacts& facts = report.facts.payload;
     switch (facts.kind) {
         case sound::Kind::Wave: return "WAVE";
         case sound::Kind::Mpeg: return facts.mpeg.layer == 3 || facts.mpeg.layer == 0 ? "MP3" : "MPEG";
@@ -96,7 +101,8 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
             report.facts.problems = report.facts.payload.problems;
         }
     } catch (const std::exception& failure) {
-        report.facts.payload.problems.push_back(describeFailure(failure));
+        report.unreadable = true;
+        report.facts.payload.problems = {describeFailure(failure)};
         report.facts.problems = report.facts.payload.problems;
     }
     return report;
@@ -105,6 +111,13 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status) {
     std::vector<FileReport> reports;
     const PathStyle style = fileSystem.style();
+    nlohmann::json unlisted = nlohmann::json::array();
+    const auto folderUnlisted = [&](const std::string& folder, const std::string& reason) {
+        std::fprintf(status, "warning: cannot list %s: %s\n", printable(folder).c_str(), printable(reason).c_str());
+        nlohmann::json entry = {{"reason", reason}};
+        putName(entry, "folder", folder);
+        unlisted.push_back(std::move(entry));
+    };
     for (const std::string& path : paths) {
         if (!fileSystem.folderExists(path)) {
             reports.push_back(examineFile(fileSystem, path, path));
@@ -115,7 +128,7 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         std::vector<std::string> files;
         NoEvents events;
         AbortFlag abort;
-        FindFiles({fileSystem, events, abort}, folder, "*.smf", files);
+        FindFiles({fileSystem, events, abort, folderUnlisted}, folder, "*.smf", files);
         for (const std::string& file : files) reports.push_back(examineFile(fileSystem, file, std::string(relativePart(file, folder))));
     }
 
@@ -132,33 +145,39 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         document["count"] = reports.size();
         document["withProblems"] = withProblems;
         document["totalSeconds"] = seconds;
-        const std::string text = document.dump(2) + "\n";
+        if (!unlisted.empty()) document["unlistedFolders"] = unlisted;
+        const std::string text = jsonText(document);
         std::fwrite(text.data(), 1, text.size(), out);
     } else {
         std::size_t pathWidth = 0, factsWidth = 0;
         std::vector<std::string> facts;
+        std::vector<std::string> shownPaths;
         for (const FileReport& report : reports) {
-            facts.push_back(sound::describeFacts(report.facts.payload));
-            pathWidth = std::max(pathWidth, displayWidth(report.path));
+            facts.push_back(report.unreadable ? "" : sound::describeFacts(report.facts.payload));
+            shownPaths.push_back(printable(report.path));
+            pathWidth = std::max(pathWidth, displayWidth(shownPaths.back()));
             factsWidth = std::max(factsWidth, displayWidth(facts.back()));
         }
         for (std::size_t i = 0; i < reports.size(); ++i) {
             const FileReport& report = reports[i];
-            std::string line = padded(report.path, pathWidth) + "  " + padded(kindName(report.facts.payload), 7) + "  ";
+            std::string line = padded(shownPaths[i], pathWidth) + "  " + padded(kindName(report), 7) + "  ";
             if (report.facts.problems.empty()) {
                 line += facts[i];
                 while (!line.empty() && line.back() == ' ') line.pop_back();
             } else {
-                line += padded(facts[i], factsWidth) + "  problem: " + joined(report.facts.problems);
+                line += padded(facts[i], factsWidth) + "  problem: " + printable(joined(report.facts.problems));
             }
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), out);
         }
     }
     std::fflush(out);
-    std::fprintf(status, "%zu %s, %zu with problems, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
-                 withProblems, duration(seconds).c_str());
-    return withProblems == 0 ? 0 : 1;
+    const std::string unlistedText = unlisted.empty() ? ""
+                                     : ", " + std::to_string(unlisted.size()) +
+                                           (unlisted.size() == 1 ? " folder" : " folders") + " not listed";
+    std::fprintf(status, "%zu %s, %zu with problems%s, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
+                 withProblems, unlistedText.c_str(), duration(seconds).c_str());
+    return withProblems == 0 && unlisted.empty() ? 0 : 1;
 }
 
 }  // namespace tamblet::cli

@@ -15,18 +15,19 @@ struct FileReport {
     std::string path;       // as shown: relative to the folder given, or as given
     bool container = false; // a ".smf" file, examined with its header
     smf::ContainerFacts facts;  // for a plain sound file only .payload and .problems count
+    bool unreadable = false;    // it could not be opened or read: its problem says why
 };
 
 // The container at path (".smf", case ignored) or the plain sound file,
 // examined from its first bytes. A file that cannot be read is a problem of its report.
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath);
 
-// "WAVE", "MP3", "MPEG" or "unknown".
-std::string kindName(const sound::SoundFacts& facts);
+// "WAVE", "MP3", "MPEG", "unknown", or "unreadable".
+std::string kindName(const FileReport& report);
 
 // Examines every PATH (a file, or every container below a folder) and prints
 // the reports to out and a summary to status. 0 when every file is a sound
-// without problem, 1 otherwise.
+// without problem and every folder could be listed, 1 otherwise.
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status);
 
 }  // namespace tamblet::cli

@@ -4,18 +4,22 @@
 //   tamblet-cli pack-folder SOURCE TARGET  every .wav/.mp3 below SOURCE to ".smf"+".bsc" below TARGET
 //   tamblet-cli info PATH...            what each container or sound file holds, and its problems
 //   tamblet-cli locate                  the game's sound folder, as the window proposes it
-// Exit codes: 0 all done, 1 some file failed, 2 usage error, 130 interrupted.
+// Exit codes: 0 all done, 1 some file failed or a folder could not be listed,
+// 2 usage error, 130 interrupted (143 on SIGTERM).
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <string>
 #include <system_error>
 
 #include "cli/info_command.h"
+#include "cli/printable.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_view.h"
 #include "formats/container_facts.h"
@@ -23,6 +27,7 @@
 #include "jobs/batch_packing_job.h"
 #include "jobs/extraction_job.h"
 #include "jobs/packaging_job.h"
+#include "jobs/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "platform/native.h"
@@ -44,7 +49,7 @@ constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
 
-void complain(const std::string& text) { std::fprintf(stderr, "tamblet-cli: %s\n", text.c_str()); }
+void complain(const std::string& text) { std::fprintf(stderr, "tamblet-cli: %s\n", cli::printable(text).c_str()); }
 
 // A path from UTF-8 text, on every system.
 std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str())); }
@@ -64,7 +69,7 @@ bool ensureTargetFolder(const std::string& target) {
                  (error ? error.message() : std::string("a file is in the way on its path")));
         return false;
     }
-    std::fprintf(stderr, "Created target folder %s\n", target.c_str());
+    std::fprintf(stderr, "Created target folder %s\n", cli::printable(target).c_str());
     return true;
 }
 
@@ -92,9 +97,10 @@ std::string containerProblems(const std::string&, std::span<const std::uint8_t> 
 int runBatch(const ExtractOptions& options, ExtractionOutcome (*job)(ExtractionContext), const ContainerInspector& inspect) {
     const auto started = std::chrono::steady_clock::now();
     if (!ensureTargetFolder(options.target)) return kSomeFailed;
-    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
-    AbortFlag abort;
-    cli::abortOnInterrupt(abort);
+    // Both live until the program ends: the signals' thread may use them until then.
+    static const std::shared_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    static AbortFlag abort;
+    cli::abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
     NoEvents events;
     cli::TerminalView view(options.source, options.target, stdout, stderr,
                            {cli::progressWanted(stderr), options.json, options.quiet});
@@ -102,17 +108,34 @@ int runBatch(const ExtractOptions& options, ExtractionOutcome (*job)(ExtractionC
     const ExtractionOutcome outcome = job(context);
     view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (cli::wasInterrupted()) return kInterrupted;
-    if (!outcome.started || outcome.skipped > 0) return kSomeFailed;
+    if (!outcome.started || outcome.skipped > 0 || outcome.unlistedFolders > 0) return kSomeFailed;
     return kSuccess;
 }
 
-int pack(const std::string& wav, std::string descriptor) {
+int pack(const std::string& wav, std::string descriptor, bool force) {
     const PathStyle style = nativePathStyle();
     if (descriptor.empty()) descriptor = changeExtension(wav, ".bsc", style);
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    if (!force) {
+        // pack-folder's rule: only a sound makes a container the game can play.
+        try {
+            const std::unique_ptr<InputFile> input = fileSystem->openForReading(wav);
+            try {
+                recognizeSound(*input);
+            } catch (const FileError&) {
+                throw;
+            } catch (const std::exception& notASound) {
+                complain(wav + ": " + notASound.what() + " (--force packs it all the same)");
+                return kSomeFailed;
+            }
+        } catch (const std::exception& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+    }
     try {
         const PackedFiles files = packSound(*fileSystem, wav, descriptor);
-        std::printf("%s\n%s\n", files.containerPath.c_str(), files.descriptorPath.c_str());
+        std::printf("%s\n%s\n", cli::printable(files.containerPath).c_str(), cli::printable(files.descriptorPath).c_str());
         return kSuccess;
     } catch (const std::exception& failure) {
         complain(describeFailure(failure));
@@ -130,7 +153,7 @@ int locate() {
             complain("the game's sound folder was not found: " + registry->explainNotFound());
             return kSomeFailed;
         }
-        std::printf("%s\n", choice.folder.c_str());
+        std::printf("%s\n", cli::printable(choice.folder).c_str());
         std::fprintf(stderr, "from %s\n", registry->describeSource().c_str());
         return kSuccess;
     } catch (const std::exception& failure) {
@@ -180,10 +203,12 @@ int run(int argc, char** argv) {
     packFolderCommand->add_flag("-q,--quiet", packFolderOptions.quiet, "No summary line at the end");
 
     std::string wav, descriptor;
+    bool force = false;
     CLI::App* packCommand = app.add_subcommand(
         "pack", "Pack WAV into a .smf container and its .bsc descriptor; the container goes beside the descriptor");
     packCommand->add_option("WAV", wav, "The sound file to pack")->required();
     packCommand->add_option("BSC", descriptor, "Descriptor to write (default: WAV's name with .bsc, in WAV's folder)");
+    packCommand->add_flag("--force", force, "Pack WAV even when it is no WAVE or MPEG audio file");
 
     std::vector<std::string> infoPaths;
     bool infoJson = false;
@@ -211,7 +236,29 @@ int run(int argc, char** argv) {
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
         return cli::runInfo(*fileSystem, infoPaths, infoJson, stdout, stderr);
     }
-    return pack(wav, descriptor);
+    return pack(wav, descriptor, force);
+}
+
+// Whatever a command printed must have reached standard output (a full disk,
+// a closed pipe): otherwise the result is lost, and the exit code says so.
+int checkedStandardOutput(int exitCode) {
+    // A failure while the stream flushed earlier is known only by its flag.
+    const bool failedBefore = std::ferror(stdout) != 0;
+    if (std::fflush(stdout) == 0 && !failedBefore) return exitCode;
+    complain(std::string("cannot write to standard output: ") + (failedBefore ? "a write failed" : std::strerror(errno)));
+    return exitCode == kSuccess ? kSomeFailed : exitCode;
+}
+
+// No failure of any library ends the program without a word.
+int runChecked(int argc, char** argv) {
+    try {
+        return checkedStandardOutput(run(argc, argv));
+    } catch (const std::exception& failure) {
+        complain(std::string("internal error: ") + failure.what());
+    } catch (...) {
+        complain("internal error");
+    }
+    return kSomeFailed;
 }
 
 #ifdef _WIN32
@@ -226,8 +273,8 @@ int main() {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    return run(count, argv.data());
+    return runChecked(count, argv.data());
 }
 #else
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) { return runChecked(argc, argv); }
 #endif

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/printable.h"
+
 namespace tamblet::cli {
 
 bool progressWanted(std::FILE* stream) {
@@ -21,9 +23,11 @@ bool progressWanted(std::FILE* stream) {
 std::string logLines(const std::string& entry) {
     std::string lines;
     lines.reserve(entry.size() + 1);
+    const std::string_view text = entry;
     std::size_t start = 0;
-    for (std::size_t at; (at = entry.find("\r\n", start)) != std::string::npos; start = at + 2) lines.append(entry, start, at - start) += '\n';
-    lines.append(entry, start, std::string::npos) += '\n';
+    for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines += printable(text.substr(start, at - start)) + '\n';
+    lines += printable(text.substr(start)) + '\n';
     return lines;
 }
 
@@ -34,7 +38,7 @@ TerminalView::~TerminalView() { clearStatusLine(); }
 
 void TerminalView::showMessage(const std::string& text) {
     clearStatusLine();
-    std::fprintf(status_, "%s\n", text.c_str());
+    std::fprintf(status_, "%s\n", printable(text).c_str());
 }
 
 void TerminalView::appendLog(const std::string& entry) {
@@ -60,30 +64,35 @@ void TerminalView::setProgressVisible(bool visible) {
 void TerminalView::fileSkipped(const std::string& path, const std::string& reason) {
     clearStatusLine();
     std::fflush(log_);
-    std::fprintf(status_, "skipped %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(status_, "skipped %s: %s\n", printable(path).c_str(), printable(reason).c_str());
     if (options_.json) entryFor(path)["skipped"] = reason;
 }
 
 nlohmann::json& TerminalView::entryFor(const std::string& path) {
     // A file's warning comes before its outcome: both go into one entry.
-    if (files_.empty() || files_.back()["source"] != path) files_.push_back({{"source", path}});
+    if (files_.empty() || lastSource_ != path) {
+        nlohmann::json entry = nlohmann::json::object();
+        putName(entry, "source", path);
+        files_.push_back(std::move(entry));
+        lastSource_ = path;
+    }
     return files_.back();
 }
 
 void TerminalView::fileConverted(const std::string& path, const std::string& outputPath, std::uint64_t bytes) {
     if (!options_.json) return;
     nlohmann::json& entry = entryFor(path);
-    entry["output"] = outputPath;
+    putName(entry, "output", outputPath);
     entry["size"] = bytes;
 }
 
 void TerminalView::fileKept(const std::string& path, const std::string& outputPath) {
     clearStatusLine();
     std::fflush(log_);
-    std::fprintf(status_, "kept %s: it exists\n", outputPath.c_str());
+    std::fprintf(status_, "kept %s: it exists\n", printable(outputPath).c_str());
     if (options_.json) {
         nlohmann::json& entry = entryFor(path);
-        entry["output"] = outputPath;
+        putName(entry, "output", outputPath);
         entry["kept"] = true;
     }
 }
@@ -91,22 +100,40 @@ void TerminalView::fileKept(const std::string& path, const std::string& outputPa
 void TerminalView::fileWarning(const std::string& path, const std::string& problems) {
     clearStatusLine();
     std::fflush(log_);
-    std::fprintf(status_, "warning: %s: %s\n", path.c_str(), problems.c_str());
+    std::fprintf(status_, "warning: %s: %s\n", printable(path).c_str(), printable(problems).c_str());
     if (options_.json) entryFor(path)["warning"] = problems;
+}
+
+void TerminalView::folderUnlisted(const std::string& folder, const std::string& reason) {
+    clearStatusLine();
+    std::fflush(log_);
+    std::fprintf(status_, "warning: cannot list %s: %s\n", printable(folder).c_str(), printable(reason).c_str());
+    if (options_.json) {
+        nlohmann::json entry = {{"reason", reason}};
+        putName(entry, "folder", folder);
+        unlisted_.push_back(std::move(entry));
+    }
 }
 
 void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
     clearStatusLine();
     if (options_.json) {
-        const nlohmann::json document = {{"source", source_}, {"target", target_}, {"aborted", outcome.aborted},
-                                         {"files", files_}};
-        const std::string text = document.dump(2) + "\n";
+        nlohmann::json document = nlohmann::json::object();
+        putName(document, "source", source_);
+        putName(document, "target", target_);
+        document["aborted"] = outcome.aborted;
+        document["files"] = files_;
+        if (!unlisted_.empty()) document["unlistedFolders"] = unlisted_;
+        const std::string text = jsonText(document);
         std::fwrite(text.data(), 1, text.size(), log_);
     }
     std::fflush(log_);
     if (options_.quiet || !outcome.started) return;
-    std::fprintf(status_, "%zu converted, %zu skipped, %zu kept, %zu with warnings, %llu bytes in %.2f s%s\n",
-                 outcome.converted, outcome.skipped, outcome.kept, outcome.warnings,
+    const std::string unlisted = outcome.unlistedFolders == 0 ? ""
+                                 : ", " + std::to_string(outcome.unlistedFolders) +
+                                       (outcome.unlistedFolders == 1 ? " folder" : " folders") + " not listed";
+    std::fprintf(status_, "%zu converted, %zu skipped, %zu kept, %zu with warnings%s, %llu bytes in %.2f s%s\n",
+                 outcome.converted, outcome.skipped, outcome.kept, outcome.warnings, unlisted.c_str(),
                  static_cast<unsigned long long>(outcome.bytes), seconds, outcome.aborted ? ", aborted" : "");
 }
 

@@ -43,6 +43,7 @@ public:
     void fileConverted(const std::string& path, const std::string& outputPath, std::uint64_t bytes) override;
     void fileKept(const std::string& path, const std::string& outputPath) override;
     void fileWarning(const std::string& path, const std::string& problems) override;
+    void folderUnlisted(const std::string& folder, const std::string& reason) override;
 
     // The end of the run: the JSON document (when asked for) and the summary line.
     void finish(const ExtractionOutcome& outcome, double seconds);
@@ -58,12 +59,15 @@ private:
     TerminalOptions options_;
     bool statusLineShown_ = false;
     nlohmann::json files_ = nlohmann::json::array();
+    std::string lastSource_;  // of the last entry in files_
+    nlohmann::json unlisted_ = nlohmann::json::array();
 };
 
 // True when progress may be drawn on stream: a terminal that is not "dumb".
 bool progressWanted(std::FILE* stream);
 
-// The log entry as terminal lines: CR LF inside it becomes "\n", and a final "\n" is added.
+// The log entry as terminal lines: CR LF inside it becomes "\n", and a final
+// "\n" is added; control characters and bytes that are not UTF-8 are escaped.
 std::string logLines(const std::string& entry);
 
 }  // namespace tamblet::cli

@@ -8,8 +8,9 @@ namespace tamblet::smf {
 
 ContainerFacts examineContainer(const sound::ReadAt& read, std::uint64_t totalSize) {
     ContainerFacts facts;
-    facts.header.resize(kHeaderSize);
-    facts.header.resize(totalSize > 0 ? read(0, facts.header) : 0);
+    // Never more than totalSize: a file that grew since its size was taken is read as it was.
+    facts.header.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeaderSize, totalSize)));
+    facts.header.resize(facts.header.empty() ? 0 : read(0, facts.header));
     if (facts.header.size() < kHeaderSize) {
         facts.problems.push_back("the file is shorter than the 12-byte container header");
         return facts;

@@ -217,7 +217,11 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
     const std::string target = withFinalSeparator(targetText, style);
 
     std::vector<std::string> files;
-    FindFiles({context.fileSystem, context.events, context.abort}, source, kind.mask, files);
+    const auto unlisted = [&](const std::string& folder, const std::string& reason) {
+        ++outcome.unlistedFolders;
+        view.folderUnlisted(folder, reason);
+    };
+    FindFiles({context.fileSystem, context.events, context.abort, unlisted}, source, kind.mask, files);
     if (kind.wanted) std::erase_if(files, [&](const std::string& path) { return !kind.wanted(path); });
     outcome.found = files.size();
     if (files.empty()) {

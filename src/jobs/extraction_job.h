@@ -22,6 +22,7 @@ struct ExtractionOutcome {
     std::size_t skipped = 0;
     std::size_t kept = 0;      // outputs that existed and were left (keepExisting)
     std::size_t warnings = 0;  // containers the inspector found fault with
+    std::size_t unlistedFolders = 0;  // folders the search could not list
     std::uint64_t bytes = 0;   // payload bytes written
     bool aborted = false;      // the abort flag ended the search or the loop
 };

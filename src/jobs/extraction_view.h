@@ -46,6 +46,8 @@ public:
     virtual void fileConverted(const std::string& /*path*/, const std::string& /*outputPath*/, std::uint64_t /*bytes*/) {}
     /// The output existed and was left as it was.
     virtual void fileKept(const std::string& /*path*/, const std::string& /*outputPath*/) {}
+    /// The search could not list folder (its files, if any, are left out).
+    virtual void folderUnlisted(const std::string& /*folder*/, const std::string& /*reason*/) {}
     /// The container looks damaged; it is converted all the same.
     virtual void fileWarning(const std::string& /*path*/, const std::string& /*problems*/) {}
 };

@@ -19,10 +19,23 @@ struct Level {
     FolderIdentity identity;
 };
 
+// Lists pattern; a folder that cannot be listed is told to context.unlisted
+// when tell is set (once per folder: its two passes fail alike).
+std::vector<DirEntry> listing(SearchContext& context, const std::string& folder, const std::string& pattern, std::uint32_t asked,
+                              bool& failed) {
+    std::string whyNot;
+    std::vector<DirEntry> entries = context.fileSystem.enumerate(pattern, asked, context.unlisted ? &whyNot : nullptr);
+    if (!whyNot.empty() && !failed) {
+        failed = true;
+        context.unlisted(folder, whyNot);
+    }
+    return entries;
+}
+
 // The file pass of one folder. False when the abort flag stopped it.
 bool appendMatchingFiles(SearchContext& context, const std::string& folder, const std::string& mask,
-                         std::vector<std::string>& list) {
-    for (const DirEntry& entry : context.fileSystem.enumerate(folder + mask, kFilePassAttributes)) {
+                         std::vector<std::string>& list, bool& failed) {
+    for (const DirEntry& entry : listing(context, folder, folder + mask, kFilePassAttributes, failed)) {
         context.events.letEventsRun();
         if (context.abort.isSet()) return false;
         list.push_back(folder + entry.name);
@@ -37,8 +50,9 @@ void FindFiles(SearchContext context, const std::string& folder, const std::stri
     std::vector<Level> path;
     const char separator = folderSeparator(context.fileSystem.style());
     const auto enter = [&](std::string levelFolder, FolderIdentity identity) {
-        if (!appendMatchingFiles(context, levelFolder, mask, list)) return;
-        std::vector<DirEntry> entries = context.fileSystem.enumerate(levelFolder + "*.*", kFolderPassAttributes);
+        bool failed = false;
+        if (!appendMatchingFiles(context, levelFolder, mask, list, failed)) return;
+        std::vector<DirEntry> entries = listing(context, levelFolder, levelFolder + "*.*", kFolderPassAttributes, failed);
         path.push_back({std::move(levelFolder), std::move(entries), 0, identity});
     };
     const auto onPath = [&](const FolderIdentity& identity) {

@@ -1,5 +1,6 @@
 #pragma once
 // The recursive search for the extraction job's containers.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct SearchContext {
     FileSystem& fileSystem;
     EventPump& events;
     AbortFlag& abort;
+    // Hears of each folder that could not be listed, with the system's reason;
+    // the search goes on without it either way. May be null.
+    std::function<void(const std::string& folder, const std::string& reason)> unlisted = nullptr;
 };
 
 // Appends to list the full paths of all files below folder whose names match
@@ -22,7 +26,8 @@ struct SearchContext {
 // Hidden and system folders are not entered; hidden files are found. Events run
 // at every entry, "." and ".." included, and a set abort flag ends the search at
 // the next entry of every level. A folder already on the way down (a symlink or
-// junction loop) is not entered again. A folder that cannot be listed adds nothing.
+// junction loop) is not entered again. A folder that cannot be listed adds
+// nothing (context.unlisted hears of it).
 void FindFiles(SearchContext context, const std::string& folder, const std::string& mask, std::vector<std::string>& list);
 
 }  // namespace tamblet

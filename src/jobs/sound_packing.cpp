@@ -20,17 +20,21 @@ bool isSoundFileName(const std::string& path, PathStyle style) {
 SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target)
     : FileConversion(fileSystem, std::move(source), std::move(target), false) {}
 
+sound::SoundFacts recognizeSound(InputFile& input) {
+    std::array<std::uint8_t, 4096> head;  // filled by the read, as far as it reaches
+    // Sizes from one view of the file: the one it had when it was opened.
+    const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), input.size()));
+    const std::size_t headSize = input.readAt(0, std::span(head).first(asked));
+    if (headSize < asked) throw changedWhileRead(input.path());
+    sound::SoundFacts facts = sound::examineSound(headThenFile(std::span(head.data(), headSize), head.size(), input), input.size());
+    if (facts.kind == sound::Kind::Unknown) throw std::runtime_error("not a sound: " + facts.problems.front());
+    return facts;
+}
+
 void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
     file.input = fileSystem_.openForReading(sourcePath);
     // Only sounds are packed: a text renamed ".wav" or an empty file would make a container the game cannot play.
-    std::array<std::uint8_t, 4096> head;  // filled by the read, as far as it reaches
-    // Sizes from one view of the file: the one it had when it was opened.
-    const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file.input->size()));
-    const std::size_t headSize = file.input->readAt(0, std::span(head).first(asked));
-    if (headSize < asked) throw changedWhileRead(sourcePath);
-    const sound::SoundFacts facts =
-        sound::examineSound(headThenFile(std::span(head.data(), headSize), head.size(), *file.input), file.input->size());
-    if (facts.kind == sound::Kind::Unknown) throw std::runtime_error("not a sound: " + facts.problems.front());
+    const sound::SoundFacts facts = recognizeSound(*file.input);
     for (const std::string& problem : facts.problems) file.warning += (file.warning.empty() ? "" : "; ") + problem;
 
     nameOutput(file, changeExtension(relativePart(sourcePath, source_), ".smf", style_));
