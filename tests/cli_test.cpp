@@ -559,3 +559,60 @@ TEST(Cli, SkipExistingKeepsOnlyARealSound) {
 
 }  // namespace
 }  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+// The temporary files below folder, by their pattern.
+std::vector<std::string> temporariesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".tamblet-", 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
+TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
+    // Named temporaries are what a signal could leave behind: the system
+    // makes them where /proc is missing, as it is here, in a mount namespace.
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "needs a mount namespace";
+    TempFolder tmp;
+    Bytes big = pcm(1 << 18, 1 << 18);
+    for (int i = 0; i < 300; ++i) tmp.write("src/d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".smf", smf::wrap(big));
+    struct Case {
+        std::vector<int> signals;
+        int exitCode;
+    };
+    const Case cases[] = {{{SIGTERM}, 143}, {{SIGINT, SIGINT}, 130}, {{SIGTERM}, 143}, {{SIGINT, SIGINT}, 130}};
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string out = tmp / ("out" + std::to_string(++round));
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::freopen("/dev/null", "w", stdout);
+            ::freopen("/dev/null", "w", stderr);
+            ::execlp("unshare", "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", TAMBLET_CLI,
+                     "extract", "-j", "4", (tmp / "src").c_str(), out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Signalled while it writes: once its first outputs are there.
+        for (int wait = 0; wait < 2000; ++wait) {
+            std::error_code ignored;
+            if (std::filesystem::exists(out + "/d0/f0.wav", ignored)) break;
+            ::usleep(1000);
+        }
+        for (int signal : c.signals) {
+            ::kill(child, signal);
+            ::usleep(2000);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << "round " << round;
+        EXPECT_EQ(temporariesBelow(out), std::vector<std::string>{}) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace tamblet

@@ -7,10 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <fcntl.h>
 
 #include "platform/file_error.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_temporaries.h"
 #include "support/search.h"
 #include "support/temp_folder.h"
 
@@ -141,6 +148,90 @@ TEST(PosixFileSystem, AWriteThatFailsHalfWayKeepsTheOldFileAndLeavesNoTemporary)
     Paths left;
     for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) left.push_back(entry.path().filename());
     EXPECT_EQ(left, (Paths{"out.wav"}));
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+using testing::bytesOf;
+using testing::TempFolder;
+
+// A process number that no process has now.
+long freeProcessNumber() {
+    for (long pid = 32000; pid > 1000; --pid)
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return pid;
+    return 0;
+}
+
+TEST(PosixFileSystem, ASourceThatChangesUnderTheCopyFailsAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 5000), 0); }},
+        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << std::string(3000, 'g'); }},
+        {"cut below the header", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 5), 0); }},
+    };
+    for (bool unnamedFiles : {true, false}) {
+        for (const Case& c : cases) {
+            TempFolder tmp;
+            const std::string source = tmp.write("in.smf", std::string(100000, 's'));
+            tmp.write("out.wav", "old");
+            PosixFileSystem fs(unnamedFiles);
+            const std::unique_ptr<InputFile> input = fs.openForReading(source);
+            c.change(source);
+            try {
+                fs.writeFileFrom(tmp / "out.wav", *input, 12);
+                ADD_FAILURE() << c.what << ": the copy must fail";
+            } catch (const FileError& failure) {
+                EXPECT_EQ(describeFailure(failure), "Cannot read file " + source + ": it changed while it was read") << c.what;
+            }
+            EXPECT_EQ(testing::readWholeFile(tmp / "out.wav"), bytesOf("old")) << c.what;
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) names.push_back(entry.path().filename());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"in.smf", "out.wav"})) << c.what << ": no temporary left";
+        }
+    }
+}
+
+TEST(PosixFileSystem, LeftoversOfEndedProcessesAreRemovedByTheNextWriteInTheirFolder) {
+    TempFolder tmp;
+    const long dead = freeProcessNumber();
+    ASSERT_NE(dead, 0);
+    const std::string stale = tmp.write("sub/.tamblet-" + std::to_string(dead) + "-3.part", "half a sound");
+    // This test's own parent runs, and started before the file was written: it may still be writing it.
+    const std::string live = tmp.write("sub/.tamblet-" + std::to_string(::getppid()) + "-1.part", "being written");
+    const std::string elsewhere = tmp.write("other/.tamblet-" + std::to_string(dead) + "-1.part", "not this folder");
+    const std::string similar = tmp.write("sub/.tamblet-notes.part", "not ours");
+    PosixFileSystem fs(false);
+    fs.writeFile(tmp / "sub/a.wav", bytesOf("a"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere)) << "only folders written into are looked at";
+    EXPECT_TRUE(std::filesystem::exists(similar));
+    EXPECT_TRUE(isStaleTemporary(".tamblet-" + std::to_string(::getpid()) + "-1.part", 0))
+        << "a process started after the file was written is not its writer";
+    EXPECT_FALSE(isStaleTemporary(".tamblet-" + std::to_string(::getpid()) + "-1.part", std::time(nullptr)));
+}
+
+TEST(PosixFileSystem, AbandonedWritesLeaveNoTemporaryBehind) {
+    TempFolder tmp;
+    PosixTemporaries temporaries;
+    int fd = -1;
+    const std::string name = temporaries.freshName(tmp / "");
+    ASSERT_EQ(temporaries.create(name, [](const std::string& path, void* into) {
+        *static_cast<int*>(into) = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return *static_cast<int*>(into) < 0 ? errno : 0;
+    }, &fd), 0);
+    ::close(fd);
+    ASSERT_TRUE(std::filesystem::exists(name));
+    temporaries.abandonAll();
+    EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 }  // namespace

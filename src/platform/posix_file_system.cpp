@@ -54,7 +54,8 @@ ssize_t writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 // Unnamed files are given their name through /proc; without it they cannot be.
-PosixFileSystem::PosixFileSystem() : canNameUnnamedFiles_(::access("/proc/self/fd", X_OK) == 0) {}
+PosixFileSystem::PosixFileSystem(bool unnamedFiles)
+    : canNameUnnamedFiles_(unnamedFiles && ::access("/proc/self/fd", X_OK) == 0) {}
 
 // Thrown through the write of an output when its source changed under the copy.
 struct PosixFileSystem::SourceChanged {};

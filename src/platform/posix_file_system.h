@@ -14,7 +14,9 @@ namespace tamblet {
 
 class PosixFileSystem final : public FileSystem {
 public:
-    PosixFileSystem();
+    // unnamedFiles false: every output is written under a temporary name, as
+    // where the system cannot make unnamed files (vfat, network shares, no /proc).
+    explicit PosixFileSystem(bool unnamedFiles = true);
     PathStyle style() const override { return PathStyle::Posix; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override;
     bool folderExists(const std::string& path) override;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -63,8 +64,9 @@ std::string PosixTemporaries::freshName(const std::string& folder) {
 }
 
 int PosixTemporaries::create(const std::string& name, int (*make)(const std::string& name, void* with), void* with) {
-    // After abandonAll the lock is never given back: no new file that nobody would remove.
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // The program is ending: no new file that nobody would remove.
+    if (abandoned_) std::condition_variable().wait(lock, [] { return false; });
     const int error = make(name, with);
     if (error == 0) open_.insert(name);
     return error;
@@ -76,8 +78,8 @@ void PosixTemporaries::forget(const std::string& name) {
 }
 
 void PosixTemporaries::abandonAll() {
-    // Kept locked: writers wait here until the program has ended.
-    mutex_.lock();
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
     for (const std::string& name : open_) ::unlink(name.c_str());
     open_.clear();
 }

@@ -16,13 +16,12 @@ public:
     std::string freshName(const std::string& folder);
 
     /// Runs make (it creates the file at name and returns 0 or an errno) and
-    /// remembers name until forget; after abandonAll it waits forever instead
-    /// (the lock is never given back).
+    /// remembers name until forget; after abandonAll it waits forever instead.
     int create(const std::string& name, int (*make)(const std::string& name, void* with), void* with);
     void forget(const std::string& name);
 
     /// Removes every remembered file and holds every later create: for the
-    /// last moments of the program, ended by a signal. Safe to call once.
+    /// last moments of the program, ended by a signal.
     void abandonAll();
 
     /// Removes the leftovers of earlier processes in folder, once per folder:
@@ -33,6 +32,7 @@ public:
 private:
     std::mutex mutex_;
     std::set<std::string> open_;
+    bool abandoned_ = false;
     unsigned counter_ = 0;
     std::mutex sweptMutex_;
     std::set<std::string> swept_;
