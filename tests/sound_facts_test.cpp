@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include "formats/container_facts.h"
 #include "formats/smf.h"
@@ -112,6 +113,10 @@ TEST(SoundFacts, WaveHeads) {
          "format 0x0161 16 bit, 44100 Hz, stereo, 1.000 s", {}},
         {"truncated data", wave({chunk("fmt ", fmt(1, 1, 8000, 8)), dataChunk(8000, 2000)}),
          "PCM 8 bit, 8000 Hz, mono, 0.250 s", {"truncated: its data chunk reaches 6000 bytes past the end of the file"}},
+        {"written to a pipe", wave({chunk("fmt ", fmt(1, 1, 8000, 8)), dataChunk(0xFFFFFFFF, 2000)}),
+         "PCM 8 bit, 8000 Hz, mono, length unknown (streamed)", {}},
+        {"written to a pipe, another writer", wave({chunk("fmt ", fmt(1, 1, 8000, 8)), dataChunk(0x7FFFF000, 2000)}),
+         "PCM 8 bit, 8000 Hz, mono, length unknown (streamed)", {}},
         {"no data chunk", wave({chunk("fmt ", fmt(1, 1, 8000, 8))}), "PCM 8 bit, 8000 Hz, mono",
          {"it has no data chunk"}},
         {"no fmt chunk", wave({dataChunk(10, 10)}), "", {"it has no fmt chunk"}},
@@ -154,6 +159,29 @@ TEST(SoundFacts, MpegHeads) {
         EXPECT_EQ(describeFacts(facts), c.facts) << c.what;
         EXPECT_EQ(facts.mpeg.audioStart, c.audioStart) << c.what;
         EXPECT_TRUE(facts.problems.empty()) << c.what;
+    }
+}
+
+TEST(SoundFacts, TagsEndingAnywhereNearTheFirstWindowsEnd) {
+    // Read as a file is read, in windows: a tag that ends in the last bytes of
+    // the first one must not cut the first frame, nor its length header, short.
+    Bytes xing = mpegFrame();
+    std::memcpy(&xing[36], "Xing\0\0\0\x01\0\0\0\x64", 12);  // 100 frames
+    for (std::size_t tagEnd = 3890; tagEnd <= 4110; ++tagEnd) {
+        for (std::size_t padding : {std::size_t{0}, std::size_t{7}}) {
+            const Bytes file = id3(tagEnd - 10) + Bytes(padding, 0) + xing + mpegFrame(16000);
+            const ReadAt read = [&file](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+                if (offset >= file.size()) return 0;
+                const std::size_t n = std::min<std::size_t>(into.size(), file.size() - offset);
+                std::memcpy(into.data(), file.data() + offset, n);
+                return n;
+            };
+            const SoundFacts facts = examineSound(read, file.size());
+            const std::string what = "tag ending at " + std::to_string(tagEnd) + ", padding " + std::to_string(padding);
+            EXPECT_EQ(describeFacts(facts), "MPEG 1 layer III, 128 kbit/s, 44100 Hz, joint stereo, Xing header, 2.612 s") << what;
+            EXPECT_EQ(facts.mpeg.audioStart, tagEnd + padding) << what;
+            EXPECT_TRUE(facts.problems.empty()) << what;
+        }
     }
 }
 

@@ -21,21 +21,21 @@ public:
     Reader(const ReadAt& read, std::uint64_t total) : read_(read), total_(total) {}
     std::uint64_t total() const { return total_; }
 
-    // The bytes from offset, as many as one window holds (fewer at the end).
-    std::span<const std::uint8_t> window(std::uint64_t offset) {
-        if (offset < start_ || offset >= start_ + size_) {
+    // The bytes from offset: the rest of the window in hand when it holds at
+    // least wanted of them (or all the file has there), else a full window
+    // read anew at offset. Fewer at the end of the file.
+    std::span<const std::uint8_t> window(std::uint64_t offset, std::size_t wanted = 1) {
+        const std::uint64_t reachable = offset < total_ ? std::min<std::uint64_t>(kWindowSize, total_ - offset) : 0;
+        const bool inHand = offset >= start_ && offset < start_ + size_;
+        if (!inHand || start_ + size_ - offset < std::min<std::uint64_t>(wanted, reachable)) {
             start_ = offset;
-            size_ = offset < total_ ? read_(offset, buffer_) : 0;
+            size_ = reachable > 0 ? read_(offset, std::span(buffer_).first(static_cast<std::size_t>(reachable))) : 0;
         }
         return std::span<const std::uint8_t>(buffer_).subspan(offset - start_, size_ - (offset - start_));
     }
     // True when size bytes at offset could be read into out.
     bool exact(std::uint64_t offset, std::size_t size, std::uint8_t* out) {
-        std::span<const std::uint8_t> bytes = window(offset);
-        if (bytes.size() < size && size <= kWindowSize) {
-            start_ = size_ = 0;  // read again from offset, so the window holds it whole
-            bytes = window(offset);
-        }
+        const std::span<const std::uint8_t> bytes = window(offset, size);
         if (bytes.size() < size) return false;
         std::memcpy(out, bytes.data(), size);
         return true;
@@ -48,6 +48,9 @@ private:
     std::uint64_t start_ = 0;
     std::size_t size_ = 0;
 };
+
+// The sizes that writers to a pipe put into a data chunk they cannot go back to.
+bool isStreamedSize(std::uint32_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u || size == 0x7FFFFFFFu; }
 
 std::string bytesText(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
@@ -87,7 +90,9 @@ void examineWave(Reader& in, SoundFacts& facts) {
             haveData = true;
             wave.dataSize = size;
             const std::uint64_t available = in.total() > body ? in.total() - body : 0;
-            if (size > available) wave.missingBytes = size - available;
+            // A writer that could not go back to fill in the size (a pipe) leaves a placeholder.
+            if (isStreamedSize(size) && size > available) wave.streamed = true;
+            else if (size > available) wave.missingBytes = size - available;
         }
         at = body + size + (size & 1);  // odd-sized chunks carry a pad byte
     }
@@ -99,7 +104,7 @@ void examineWave(Reader& in, SoundFacts& facts) {
     if (wave.missingBytes > 0)
         facts.problems.push_back("truncated: its data chunk reaches " + bytesText(wave.missingBytes) +
                                  " past the end of the file");
-    if (!haveFormat || !haveData || wave.sampleRate == 0) return;
+    if (!haveFormat || !haveData || wave.sampleRate == 0 || wave.streamed) return;
 
     const std::uint64_t playable = wave.dataSize - wave.missingBytes;
     const bool linear = wave.formatTag == 1 || wave.formatTag == 3 || wave.formatTag == 6 || wave.formatTag == 7;
@@ -159,7 +164,7 @@ std::uint64_t id3v2Size(std::span<const std::uint8_t> bytes) {
 // is one, and the encoder's delay and padding of a LAME tag behind it.
 void readLengthHeader(Reader& in, const FrameHeader& h, SoundFacts& facts) {
     std::array<std::uint8_t, 256> frame{};
-    const std::span<const std::uint8_t> bytes = in.window(facts.mpeg.audioStart);
+    const std::span<const std::uint8_t> bytes = in.window(facts.mpeg.audioStart, frame.size());
     std::memcpy(frame.data(), bytes.data(), std::min(bytes.size(), frame.size()));
     const bool mono = h.channelModeIndex == 3;
     const std::size_t xing = 4 + (h.versionIndex == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
@@ -196,11 +201,16 @@ void examineMpeg(Reader& in, SoundFacts& facts, std::uint64_t tagSize) {
         facts.problems.push_back("its ID3v2 tag states " + bytesText(tagSize) + ", more than the file holds");
         return;
     }
-    // The first frame: right behind the tag, or after some padding.
+    // The first frame: right behind the tag, or after some padding. A tag
+    // that ends near the end of the window in hand leaves too little of it
+    // for the search: then a full window is read at the tag's end.
     std::optional<FrameHeader> header;
-    const std::span<const std::uint8_t> bytes = in.window(tagSize);
-    for (std::size_t i = 0; i + 4 <= bytes.size() && !header; ++i)
-        if ((header = frameHeaderAt(&bytes[i]))) mpeg.audioStart = tagSize + i;
+    for (const std::size_t wanted : {std::size_t{4}, kWindowSize}) {
+        const std::span<const std::uint8_t> bytes = in.window(tagSize, wanted);
+        for (std::size_t i = 0; i + 4 <= bytes.size() && !header; ++i)
+            if ((header = frameHeaderAt(&bytes[i]))) mpeg.audioStart = tagSize + i;
+        if (header || bytes.size() >= std::min<std::uint64_t>(kWindowSize, in.total() - tagSize)) break;
+    }
     if (!header) {
         facts.problems.push_back("no MPEG audio frame follows its ID3v2 tag");
         return;
@@ -288,6 +298,7 @@ std::string describeFacts(const SoundFacts& facts) {
     } else if (facts.kind == Kind::Unknown) {
         text = facts.firstBytes.empty() ? "empty" : "starts with " + hexBytes(facts.firstBytes);
     }
+    if (facts.kind == Kind::Wave && facts.wave.streamed) text += ", length unknown (streamed)";
     if (facts.seconds) {
         std::snprintf(number, sizeof number, "%s%.3f s", text.empty() ? "" : ", ", *facts.seconds);
         text += number;

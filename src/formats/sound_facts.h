@@ -25,6 +25,7 @@ struct WaveFacts {
     std::uint16_t bitsPerSample = 0;
     std::uint64_t dataSize = 0;      // as the data chunk states it
     std::uint64_t missingBytes = 0;  // of the stated data, beyond the end of the file
+    bool streamed = false;           // the data size is a placeholder of a writer to a pipe
 };
 
 struct MpegFacts {
