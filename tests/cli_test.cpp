@@ -497,6 +497,13 @@ TEST(Cli, FoldersThatCannotBeListedAreNamedAndFailTheRun) {
     EXPECT_EQ(info.exitCode, 1) << info.err;
     EXPECT_EQ(nlohmann::json::parse(info.out)["unlistedFolders"][0]["folder"], tmp / "src/locked/") << info.out;
 
+    tmp.write("src/closed.smf", smf::wrap(pcm(8, 8)));
+    std::filesystem::permissions(tmp / "src/closed.smf", std::filesystem::perms::none);
+    const CliRun closed = cli({"info", tmp / "src/closed.smf"}, asUser);
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.out, (tmp / "src/closed.smf") + "  unreadable    problem: Cannot open file " + (tmp / "src/closed.smf") +
+                              ": Permission denied\n");
+
     const CliRun unreadableSource = cli({"extract", tmp / "src/locked", tmp / "out2"}, asUser);
     EXPECT_EQ(unreadableSource.exitCode, 1) << unreadableSource.err;
     EXPECT_NE(unreadableSource.err.find("warning: cannot list " + (tmp / "src/locked/")), std::string::npos)

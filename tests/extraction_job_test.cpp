@@ -284,6 +284,18 @@ TEST(ExtractionJob, SkipExistingKeepsOnlyASoundFile) {
     }
 }
 
+TEST(ExtractionJob, FoldersThatCannotBeListedAreToldToTheView) {
+    Job job;
+    job.container("C:\\src\\a.smf", wave());
+    job.container("C:\\src\\locked\\b.smf", wave());
+    job.fs.failEnumeration("C:\\src\\locked\\");
+    const ExtractionOutcome outcome = job.run();
+    EXPECT_EQ(outcome.converted, 1u);
+    EXPECT_EQ(outcome.unlistedFolders, 1u) << "once, though both of its passes failed";
+    EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "a.wav", "", "Finished."}))
+        << "the window's log is as before";
+}
+
 TEST(ExtractionJob, ExistingOutputIsReplacedWithoutAsking) {
     Job job;
     job.container("C:\\src\\a.smf", wave("new"));

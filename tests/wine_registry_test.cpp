@@ -196,6 +196,10 @@ TEST(WineRegistry, SaysWhyTheGameWasNotFound) {
              const std::string prefix = h.prefix(".wine", R"("InstallDir"="C:\\Games\\CoH")", false);
              std::filesystem::remove(prefix + "/dosdevices/c:");
          }, "does not exist in that prefix: its drive or a folder on its way is missing below "},
+        {"relative to its drive", [](Home& h) { h.prefix(".wine", R"("InstallDir"="C:Games\\CoH")", false); },
+         "the recorded install folder C:Games\\CoH (Wine prefix "},
+        {"relative to its drive, why", [](Home& h) { h.prefix(".wine", R"("InstallDir"="C:Games\\CoH")", false); },
+         "is relative to its drive's current folder (no \\ after C:): that is not a usable install folder"},
     };
     for (const Case& c : cases) {
         Home home;

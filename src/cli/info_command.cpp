@@ -54,6 +54,7 @@ nlohmann::json toJson(const FileReport& report) {
         file["blockAlign"] = w.blockAlign;
         file["dataSize"] = w.dataSize;
         if (w.missingBytes > 0) file["missingBytes"] = w.missingBytes;
+        if (w.streamed) file["streamed"] = true;
     } else if (sound.kind == sound::Kind::Mpeg && sound.mpeg.layer > 0) {
         const sound::MpegFacts& m = sound.mpeg;
         file["mpegVersion"] = m.version;

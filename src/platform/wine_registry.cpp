@@ -214,6 +214,12 @@ std::string WineRegistry::explainNotFound() {
         if (installDir_->empty()) return source_ + " holds no install folder";
         const std::string sound = soundFolderOf(*installDir_, PathStyle::Windows);
         std::string text = "the recorded install folder " + *installDir_ + " (" + source_ + ") ";
+        // "C:Games\CoH" means a folder below whatever is current on drive C: of
+        // the program that reads it; no game installer writes that.
+        const std::string& dir = *installDir_;
+        if (dir.size() >= 2 && dir[1] == ':' && (dir.size() == 2 || (dir[2] != '\\' && dir[2] != '/')))
+            return text + "is relative to its drive's current folder (no \\ after " + dir.substr(0, 2) +
+                   "): that is not a usable install folder";
         const std::optional<std::string> mapped = mapWindowsPath(chosenPrefix_, *installDir_);
         if (mapped) return text + "is " + *mapped + ", but neither it nor its sound folder " + sound + " is a folder";
         return text + "does not exist in that prefix: its drive or a folder on its way is missing below " +
