@@ -207,6 +207,12 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
     view.setButtonEnabled(JobButton::SpeedButton2, false);
     view.setButtonEnabled(JobButton::btnStart, false);
     RestoreIdleState restore(view);
+    // Events queued during the last file run before the window is idle again:
+    // an Abort click made while it ran must not be taken for Close.
+    struct LastTurn {
+        EventPump& events;
+        ~LastTurn() { events.letEventsRun(); }
+    } lastTurn{context.events};
 
     view.clearLog();
     view.appendLog(kind.searching + kCrLf);

@@ -48,7 +48,7 @@ public:
         changing_[key(path)] = bytesWhenRead;
     }
     // Every write waits this long first, so that parallel runs overlap.
-    void slowWrites(std::chrono::milliseconds delay) { writeDelay_ = delay; }
+    void slowWrites(std::chrono::microseconds delay) { writeDelay_ = delay; }
     // Runs after every successful write, with the path written (outside the lock).
     void afterEachWrite(std::function<void(const std::string&)> hook) { afterWrite_ = std::move(hook); }
     void failRemove(const std::string& path) { unremovable_.insert(key(path)); }
@@ -89,7 +89,7 @@ private:
     std::uint64_t capacity_ = UINT64_MAX;
     std::set<char> caseSensitiveDrives_;
     std::map<std::string, std::vector<std::uint8_t>> changing_;
-    std::chrono::milliseconds writeDelay_{0};
+    std::chrono::microseconds writeDelay_{0};
     // Every operation holds it: jobs may call from several threads.
     mutable std::recursive_mutex mutex_;
     std::vector<std::string> createdFolders_;

@@ -46,7 +46,6 @@ struct TreeWindow {
         f.window.SpeedButton1->click();
         f.window.SpeedButton2->click();
         f.window.show();
-        f.window.eventPump().setInterval(0);
     }
     testing::TempFolder tmp;
     PosixFileSystem fs;
@@ -73,7 +72,6 @@ struct PackTabWindow {
         }
         std::filesystem::create_directories(tmp / "packed");
         f.window.show();
-        f.window.eventPump().setInterval(0);
         f.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
         f.window.SpeedButton3->click();
         f.window.SpeedButton4->click();
@@ -208,7 +206,6 @@ private slots:
         QCOMPARE(f.window.edtSourceFolder->text().toStdString(), tmp / "game/");
         QCOMPARE(f.window.edtTargetFolder->text().toStdString(), tmp / "out/");
 
-        f.window.eventPump().setInterval(0);
         QStringList seenWhileRunning;
         OnEveryPass watch([&] {
             if (!f.window.jobRunning() || !seenWhileRunning.isEmpty()) return;
@@ -235,8 +232,8 @@ private slots:
         TreeWindow t(10);
         TfrmMain& window = t.f.window;
         OnEveryPass clickAbort([&] {
-            if (window.lblProgress->text() == QStringLiteral("File 3/10") && window.btnClose->text() == "Abort")
-                window.btnClose->click();
+            // The pump runs at its real interval: the third file written is what is seen at once.
+            if (std::filesystem::exists(t.tmp / "out/f2.wav") && window.btnClose->text() == "Abort") window.btnClose->click();
         });
         window.btnStart->click();
         QVERIFY(std::filesystem::exists(t.tmp / "out/f2.wav"));
@@ -281,7 +278,7 @@ private slots:
         testing::TempFolder& tmp = t.tmp;
         TfrmMain& window = t.f.window;
         OnEveryPass clickAbort([&] {
-            if (window.lblProgress2->text() == QStringLiteral("File 3/10") && window.btnClose->text() == "Abort")
+            if (std::filesystem::exists(tmp / "packed/s2.bsc") && window.btnClose->text() == "Abort")
                 window.btnClose->click();  // the first tab's Close aborts the running job of the third
         });
         window.btnPackStart->click();
@@ -297,7 +294,7 @@ private slots:
         TfrmMain& window = t.f.window;
         bool closedDuringRun = false;
         OnEveryPass closeIt([&] {
-            if (window.lblProgress->text() == QStringLiteral("File 2/5") && !closedDuringRun) closedDuringRun = window.close();
+            if (std::filesystem::exists(t.tmp / "out/f1.wav") && !closedDuringRun) closedDuringRun = window.close();
         });
         window.btnStart->click();
         QVERIFY(!closedDuringRun);

@@ -6,6 +6,14 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <xcb/xcb.h>
+
+#include "formats/smf.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 #include "ui/qt/Main.h"
@@ -21,6 +29,30 @@ bool askWindowManager(const QString& title, const char* action) {
     return QProcess::execute(QStringLiteral("wmctrl"),
                              {QStringLiteral("-r"), title, QStringLiteral("-b"),
                               QLatin1String(action) + QStringLiteral(",maximized_vert,maximized_horz")}) == 0;
+}
+
+// Clicks the middle of widget as the X server delivers a user's click: a
+// press and a release queued for the window, after which the server has
+// handed them on (and Qt's reader has had a moment to take them in).
+void clickThroughTheServer(QWidget& window, QWidget& widget) {
+    xcb_connection_t* server = xcb_connect(nullptr, nullptr);
+    const QPoint at = widget.mapTo(&window, widget.rect().center());
+    for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t event{};
+        event.response_type = type;
+        event.detail = 1;  // the left button
+        event.event = static_cast<xcb_window_t>(window.winId());
+        event.root = xcb_setup_roots_iterator(xcb_get_setup(server)).data->root;
+        event.event_x = static_cast<std::int16_t>(at.x());
+        event.event_y = static_cast<std::int16_t>(at.y());
+        event.same_screen = 1;
+        event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+        xcb_send_event(server, 0, event.event, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                       reinterpret_cast<const char*>(&event));
+    }
+    free(xcb_get_input_focus_reply(server, xcb_get_input_focus(server), nullptr));  // the server has them
+    xcb_disconnect(server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
 }
 
 }  // namespace
@@ -64,6 +96,35 @@ private slots:
         QVERIFY2(testing::layoutMismatch(*window.Tab1, kExtractionTab, designPage).isEmpty(),
                  qPrintable(testing::layoutMismatch(*window.Tab1, kExtractionTab, designPage)));
         QCOMPARE(window.btnStart->geometry(), QRect(561, 464, 75, 25));
+    }
+
+    // With the pump's real interval: an Abort clicked while a file is written
+    // is taken in right after that file, and never after the run, when the
+    // button would read "Close" again and close the window.
+    void abortClickedDuringAFileIsTakenInAfterIt() {
+        for (const int files : {3000, 4}) {
+            testing::MemoryFileSystem fs;
+            testing::ScriptedRegistry registry;
+            testing::ScriptedDialogs dialogs;
+            for (int i = 0; i < files; ++i)
+                fs.addFile("C:\\game\\f" + std::to_string(10000 + i) + ".smf", smf::wrap(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+            fs.addFolder("D:\\out");
+            TfrmMain window({fs, registry, &dialogs, "/home/me/"});
+            window.edtSourceFolder->setText(QStringLiteral("C:\\game\\"));
+            window.edtTargetFolder->setText(QStringLiteral("D:\\out\\"));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            int written = 0;
+            fs.afterEachWrite([&](const std::string&) {
+                if (++written == 2) clickThroughTheServer(window, *window.btnClose);
+            });
+            window.btnStart->click();
+            QVERIFY2(written == 2 || written == 3,
+                     qPrintable(QString("clicked during file 2 of %1, %2 written").arg(files).arg(written)));
+            QVERIFY2(window.isVisible(), "the click was Abort, not Close");
+            QCOMPARE(window.btnClose->text(), QStringLiteral("Close"));
+            QVERIFY(window.Memo->toPlainText().contains("Finished."));
+        }
     }
 };
 

@@ -4,12 +4,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "platform/win32_file_system.h"
+#include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 #include "support/temp_folder.h"
@@ -161,7 +164,6 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     EXPECT_EQ(w.frmMain.text("edtSourceFolder"), tree.tmp / "game/");
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), tree.tmp / "out/");
 
-    w.frmMain.eventPump().setInterval(0);
     std::string seenWhileRunning;
     w.frmMain.eventPump().setPassHook([&] {
         if (seenWhileRunning.empty())
@@ -178,14 +180,13 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     EXPECT_EQ(w.frmMain.gauge().position, 2);
 }
 
-// A window over a tree whose folders were chosen through the folder buttons,
-// its pump making a pass at every file.
+// A window over a tree whose folders were chosen through the folder buttons;
+// its pump runs at its real interval.
 struct TreeWindow {
     explicit TreeWindow(int files) : tree(files), w(fs) {
         w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
         w.click("SpeedButton1");
         w.click("SpeedButton2");
-        w.frmMain.eventPump().setInterval(0);
     }
     Tree tree;
     Win32FileSystem fs;
@@ -241,6 +242,9 @@ void saveBitmap(const Capture& shot, const std::string& path) {
     std::fclose(out);
 }
 
+// The number in "File 238/400".
+int fileNumberOf(const std::string& progress) { return progress.rfind("File ", 0) == 0 ? std::atoi(progress.c_str() + 5) : 0; }
+
 TEST(Win32Window, ProgressTextLeavesNoOldDigitsOverTheGauge) {
     TreeWindow t(400);
     Window& w = t.w;
@@ -248,7 +252,7 @@ TEST(Win32Window, ProgressTextLeavesNoOldDigitsOverTheGauge) {
     std::vector<std::uint32_t> asDrawn, drawnAfresh;
     w.frmMain.eventPump().setPassHook([&] {
         w.pumpMessages();
-        if (!asDrawn.empty() || w.frmMain.text("lblProgress") != "File 238/400") return;
+        if (!asDrawn.empty() || fileNumberOf(w.frmMain.text("lblProgress")) < 200) return;
         asDrawn = pixelsOf(w.frmMain.control("lblProgress"));
         // Drawn afresh: the gauge, then the text over it.
         RedrawWindow(w.frmMain.control("Bar"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -260,35 +264,104 @@ TEST(Win32Window, ProgressTextLeavesNoOldDigitsOverTheGauge) {
     EXPECT_TRUE(asDrawn == drawnAfresh) << "the label as updated differs from the label drawn afresh";
 }
 
-TEST(Win32Window, AbortFromInsideThePumpStopsAfterTheCurrentFile) {
-    TreeWindow t(10);
+TEST(Win32Window, TheProgressTextShowsAtEveryTurn) {
+    // The gauge is painted while the messages of a turn run, after the label:
+    // it must not cover the text. Dark pixels are the text's: the gauge is
+    // white, grey and a dark grey border that the label does not reach.
+    TreeWindow t(400);
     Window& w = t.w;
-    Tree& tree = t.tree;
+    ShowWindow(w.frmMain.handle(), SW_SHOW);
+    std::vector<int> darkPixels;
     w.frmMain.eventPump().setPassHook([&] {
-        if (w.frmMain.text("lblProgress") == "File 3/10" && w.frmMain.text("btnClose") == "Abort") w.click("btnClose");
+        if (fileNumberOf(w.frmMain.text("lblProgress")) == 0) return;
+        w.pumpMessages();  // the turn's messages, paint among them
+        int dark = 0;
+        for (std::uint32_t pixel : pixelsOf(w.frmMain.control("lblProgress")))
+            dark += ((pixel >> 16) & 0xFF) < 0x30 && ((pixel >> 8) & 0xFF) < 0x30 && (pixel & 0xFF) < 0x30;
+        darkPixels.push_back(dark);
     });
     w.click("btnStart");
-    EXPECT_TRUE(tree.exists("out/f2.wav"));
-    EXPECT_FALSE(tree.exists("out/f3.wav"));
+    ASSERT_FALSE(darkPixels.empty());
+    EXPECT_EQ(std::count(darkPixels.begin(), darkPixels.end(), 0), 0)
+        << "turns without text: " << std::count(darkPixels.begin(), darkPixels.end(), 0) << " of " << darkPixels.size();
+}
+
+// Clicks the middle of a control as a user does: input from the mouse, into
+// the queue of the window under it.
+void clickAsUser(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+// A window over containers C:\game\f10000.smf ... in memory.
+struct MemoryTreeWindow {
+    explicit MemoryTreeWindow(int files) : w(fs) {
+        for (int i = 0; i < files; ++i) fs.addFile("C:\\game\\f" + std::to_string(10000 + i) + ".smf", smf::wrap(wave("x")));
+        fs.addFolder("D:\\out");
+        w.dialogs.folderAnswers = {"C:\\game\\", "D:\\out\\"};
+        w.click("SpeedButton1");
+        w.click("SpeedButton2");
+    }
+    testing::MemoryFileSystem fs;
+    Window w;
+};
+
+TEST(Win32Window, AbortClickedDuringAFileIsTakenInAfterIt) {
+    // With the pump's real interval; also in a short run, where the click
+    // must not wait until the button reads "Close" again.
+    for (const int files : {3000, 4}) {
+        MemoryTreeWindow t(files);
+        Window& w = t.w;
+        ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+        SetForegroundWindow(w.frmMain.handle());
+        w.pumpMessages();
+        int written = 0;
+        t.fs.afterEachWrite([&](const std::string&) {
+            if (++written == 2) clickAsUser(w.frmMain.control("btnClose"));
+        });
+        w.click("btnStart");
+        EXPECT_TRUE(written == 2 || written == 3) << "clicked during file 2 of " << files << ", " << written << " written";
+        EXPECT_FALSE(w.frmMain.closed()) << files << " files: the click was Abort, not Close";
+        EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
+        w.pumpMessages();
+        EXPECT_FALSE(w.frmMain.closed()) << files << " files: no click left over for Close";
+    }
+}
+
+TEST(Win32Window, AbortStopsAfterTheCurrentFile) {
+    MemoryTreeWindow t(10);
+    Window& w = t.w;
+    int written = 0;
+    t.fs.afterEachWrite([&](const std::string&) {
+        if (++written == 3) w.click("btnClose");  // while the third file is written
+    });
+    w.click("btnStart");
+    EXPECT_TRUE(t.fs.fileExists("D:\\out\\f10002.wav"));
+    EXPECT_FALSE(t.fs.fileExists("D:\\out\\f10003.wav"));
     EXPECT_FALSE(w.frmMain.closed()) << "Abort does not close the window";
     w.click("btnClose");
     EXPECT_TRUE(w.frmMain.closed());
 }
 
 TEST(Win32Window, CloseDuringARunWaitsForItsEnd) {
-    TreeWindow t(5);
+    MemoryTreeWindow t(5);
     Window& w = t.w;
-    Tree& tree = t.tree;
     bool stillOpenAfterClose = false;
-    w.frmMain.eventPump().setPassHook([&] {
-        if (w.frmMain.text("lblProgress") == "File 2/5" && !stillOpenAfterClose) {
-            SendMessageW(w.frmMain.handle(), WM_CLOSE, 0, 0);
-            stillOpenAfterClose = !w.frmMain.closed();
-        }
+    int written = 0;
+    t.fs.afterEachWrite([&](const std::string&) {
+        if (++written != 2) return;
+        SendMessageW(w.frmMain.handle(), WM_CLOSE, 0, 0);
+        stillOpenAfterClose = !w.frmMain.closed();
     });
     w.click("btnStart");
     EXPECT_TRUE(stillOpenAfterClose);
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(tree.exists("out/f" + std::to_string(i) + ".wav")) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(t.fs.fileExists("D:\\out\\f1000" + std::to_string(i) + ".wav")) << i;
     EXPECT_TRUE(w.frmMain.closed());
 }
 
@@ -354,7 +427,8 @@ TEST(Win32Window, ThirdTabPacksEverySoundAndEitherCloseAborts) {
     testing::TempFolder tmp;
     for (int i = 0; i < 10; ++i) tmp.write("mod/d" + std::to_string(i % 2) + "/s" + std::to_string(i) + ".wav", soundFile(30, std::uint8_t(i)));
     std::filesystem::create_directories(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed").c_str())));
-    Win32FileSystem fs;
+    Win32FileSystem disk;
+    testing::HookedFileSystem fs(disk);
     Window w(fs);
     w.dialogs.folderAnswers = {tmp / "mod", tmp / "packed"};
     w.click("SpeedButton3");
@@ -363,15 +437,16 @@ TEST(Win32Window, ThirdTabPacksEverySoundAndEitherCloseAborts) {
     EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), tmp / "mod/");
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "<select target folder>") << "the first tab keeps its folders";
 
-    w.frmMain.eventPump().setInterval(0);
     std::string heldWhileRunning;
     w.frmMain.eventPump().setPassHook([&] {
         if (heldWhileRunning.empty() && w.frmMain.text("btnPackClose") == "Abort")
             heldWhileRunning = w.frmMain.text("btnClose") + " " + std::to_string(IsWindowEnabled(w.frmMain.control("btnStart"))) +
                                std::to_string(IsWindowEnabled(w.frmMain.control("SpeedButton2")));
-        // The first tab's Close aborts the third tab's job.
-        if (w.frmMain.text("lblProgress2") == "File 7/10" && w.frmMain.text("btnClose") == "Abort") w.click("btnClose");
     });
+    // The first tab's Close aborts the third tab's job: clicked while the seventh sound is packed.
+    fs.afterEachWrite = [&](const std::string& path) {
+        if (path == tmp / "packed/d1/s3.bsc") w.click("btnClose");
+    };
     w.click("btnPackStart");
     EXPECT_EQ(heldWhileRunning, "Abort 00");
     EXPECT_EQ(w.frmMain.text("Memo2"),

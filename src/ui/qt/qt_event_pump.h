@@ -1,8 +1,9 @@
 #pragma once
-// Lets pending window events run while a job works. A pass runs at most once
-// per interval (about display rate): it shows what the view collected and
-// handles every queued event, so the window repaints and an Abort click gets
-// through without slowing the job down file by file.
+// Lets pending window events run while a job works. Input and other queued
+// events are handled at every call, so an Abort click is taken in right after
+// the file during which it was made; what the view collected is shown at
+// most once per interval (about display rate), since drawing is what would
+// slow a run of many small files down.
 #include <QElapsedTimer>
 #include <functional>
 
@@ -15,7 +16,7 @@ public:
     explicit QtEventPump(std::function<void()> beforePass) : beforePass_(std::move(beforePass)) { sinceLastPass_.start(); }
 
     void letEventsRun() override;
-    // 0 makes every call a pass (tests).
+    // 0 shows what was collected at every call (tests of the view's order).
     void setInterval(int milliseconds) { intervalMs_ = milliseconds; }
 
 private:

@@ -203,6 +203,8 @@ void TfrmMain::createControls() {
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         controls_[design.name] = window;
     }
+    setGaugeLabel(control("Bar"), control("lblProgress"));
+    setGaugeLabel(control("Bar2"), control("lblProgress2"));
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, frmMain_, nullptr, instance, nullptr);
     showPage(0);

@@ -3,12 +3,15 @@
 namespace tamblet::ui::win32 {
 namespace {
 
+constexpr const wchar_t* kLabelProperty = L"TambletGaugeLabel";
+
 LRESULT CALLBACK gaugeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new GaugeState));
             break;
         case WM_NCDESTROY:
+            RemovePropW(window, kLabelProperty);
             delete &gaugeStateOf(window);
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             break;
@@ -32,6 +35,9 @@ LRESULT CALLBACK gaugeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             FrameRect(dc, &area, border);
             DeleteObject(border);
             EndPaint(window, &paint);
+            // The text over the gauge, on what was just painted.
+            if (HWND label = static_cast<HWND>(GetPropW(window, kLabelProperty)); label != nullptr && IsWindowVisible(label))
+                RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             return 0;
         }
     }
@@ -61,5 +67,11 @@ void setGaugeState(HWND gauge, const GaugeState& state) {
     current = state;
     if (looksDifferent) InvalidateRect(gauge, nullptr, FALSE);
 }
+
+}  // namespace tamblet::ui::win32
+
+namespace tamblet::ui::win32 {
+
+void setGaugeLabel(HWND gauge, HWND label) { SetPropW(gauge, kLabelProperty, label); }
 
 }  // namespace tamblet::ui::win32

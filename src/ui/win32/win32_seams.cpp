@@ -32,15 +32,16 @@ void Win32ExtractionView::showProgressText(const std::string& text) {
     SetWindowTextW(label, widen(text).c_str());
     // The label is transparent and does not erase its background: what lies
     // under it is drawn again first, or the old digits stay under the new ones.
+    // A gauge draws its label again after itself.
     HWND gauge = form_.control(names_.gauge);
     if (IsWindowVisible(gauge)) {
         RedrawWindow(gauge, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    } else {
-        RECT area;
-        GetWindowRect(label, &area);
-        MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&area), 2);
-        RedrawWindow(GetParent(label), &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return;
     }
+    RECT area;
+    GetWindowRect(label, &area);
+    MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(GetParent(label), &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
@@ -85,8 +86,11 @@ void Win32ExtractionView::setBarVisible(bool visible) {
 }
 
 void Win32EventPump::letEventsRun() {
+    // Input (a click on Abort, a key) is let in at every call; the rest of a
+    // pass, painting above all, at most once per interval.
     const ULONGLONG now = GetTickCount64();
-    if (intervalMs_ > 0 && now - lastPass_ < intervalMs_) return;
+    const bool inputWaiting = HIWORD(GetQueueStatus(QS_INPUT)) != 0;
+    if (!inputWaiting && intervalMs_ > 0 && now - lastPass_ < intervalMs_) return;
     lastPass_ = now;
     if (beforePass_) beforePass_();
     if (passHook_) passHook_();

@@ -57,7 +57,7 @@ private:
     const BatchTabNames& names_;
 };
 
-// One pass of the message queue, at most once per interval.
+// One pass of the message queue: when input is waiting, or else at most once per interval.
 class Win32EventPump final : public EventPump {
 public:
     // beforePass shows what the views collected.

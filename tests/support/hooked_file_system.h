@@ -1,0 +1,41 @@
+#pragma once
+// Another file system with a hook after every write: a test acts at a chosen
+// file of a run (clicks Abort, closes the window) as a user could while that
+// file is written.
+#include <functional>
+
+#include "platform/file_system.h"
+
+namespace tamblet::testing {
+
+class HookedFileSystem final : public FileSystem {
+public:
+    explicit HookedFileSystem(FileSystem& inner) : inner_(inner) {}
+    // Runs after each successful write, with the path written.
+    std::function<void(const std::string& path)> afterEachWrite;
+
+    PathStyle style() const override { return inner_.style(); }
+    std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override {
+        return inner_.enumerate(pattern, asked, whyNot);
+    }
+    bool folderExists(const std::string& path) override { return inner_.folderExists(path); }
+    StandingEntry whatStandsAt(const std::string& path) override { return inner_.whatStandsAt(path); }
+    FolderCreation createFolder(const std::string& path) override { return inner_.createFolder(path); }
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override { return inner_.openForReading(path); }
+    void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                       std::span<const std::uint8_t> prefix = {}) override {
+        inner_.writeFileFrom(path, source, offset, prefix);
+        if (afterEachWrite) afterEachWrite(path);
+    }
+    void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+        inner_.writeFile(path, bytes);
+        if (afterEachWrite) afterEachWrite(path);
+    }
+    void removeFile(const std::string& path) override { inner_.removeFile(path); }
+    bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
+
+private:
+    FileSystem& inner_;
+};
+
+}  // namespace tamblet::testing
