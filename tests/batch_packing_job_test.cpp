@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "jobs/batch_packing_job.h"
@@ -124,6 +126,40 @@ TEST(BatchPackingJob, AbortAndFailuresBehaveAsInTheExtraction) {
         EXPECT_THAT(job.view.skipped[0].second, ::testing::HasSubstr("its container D:\\out\\b.smf was removed"));
         EXPECT_FALSE(job.fs.fileExists("D:\\out\\c.smf"));
         EXPECT_FALSE(job.fs.fileExists("D:\\out\\c.bsc")) << "no descriptor without its container";
+    }
+}
+
+TEST(BatchPackingJob, NeverHalfAPairNorAPairOfAChangingSound) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryFileSystem&)> arrange;
+        const char* reason;  // part of the skip reason
+        bool containerLeft;
+    };
+    const Case cases[] = {
+        {"descriptor fails, container removed", [](MemoryFileSystem& fs) { fs.failWriteHalfWay("D:\\out\\a.bsc"); },
+         "(its container D:\\out\\a.smf was removed)", false},
+        {"descriptor fails, container cannot be removed",
+         [](MemoryFileSystem& fs) {
+             fs.failWriteHalfWay("D:\\out\\a.bsc");
+             fs.failRemove("D:\\out\\a.smf");
+         },
+         "(its container D:\\out\\a.smf was left: Access is denied.)", true},
+        {"sound cut short while read", [](MemoryFileSystem& fs) { fs.changeWhileRead("C:\\mod\\a.wav", wave(10)); },
+         "changed while it was read", false},
+        {"sound grown while read", [](MemoryFileSystem& fs) { fs.changeWhileRead("C:\\mod\\a.wav", wave(90)); },
+         "changed while it was read", false},
+    };
+    for (const Case& c : cases) {
+        PackJob job;
+        job.fs.addFile("C:\\mod\\a.wav", wave(40));
+        c.arrange(job.fs);
+        const ExtractionOutcome outcome = job.run();
+        EXPECT_EQ(outcome.skipped, 1u) << c.what;
+        ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
+        EXPECT_THAT(job.view.skipped[0].second, ::testing::HasSubstr(c.reason)) << c.what;
+        EXPECT_EQ(job.fs.fileExists("D:\\out\\a.smf"), c.containerLeft) << c.what;
+        EXPECT_FALSE(job.fs.fileExists("D:\\out\\a.bsc")) << c.what;
     }
 }
 

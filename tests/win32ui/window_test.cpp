@@ -254,9 +254,8 @@ TEST(Win32Window, ProgressTextLeavesNoOldDigitsOverTheGauge) {
         w.pumpMessages();
         if (!asDrawn.empty() || fileNumberOf(w.frmMain.text("lblProgress")) < 200) return;
         asDrawn = pixelsOf(w.frmMain.control("lblProgress"));
-        // Drawn afresh: the gauge, then the text over it.
+        // Drawn afresh: the gauge, which draws the text over itself.
         RedrawWindow(w.frmMain.control("Bar"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        RedrawWindow(w.frmMain.control("lblProgress"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         drawnAfresh = pixelsOf(w.frmMain.control("lblProgress"));
     });
     w.click("btnStart");
