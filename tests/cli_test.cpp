@@ -1,5 +1,6 @@
 // Facts about tamblet-cli, run as a user runs it, on real temporary trees.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,15 +92,15 @@ TEST(Cli, ExitCodes) {
     };
     const Case cases[] = {
         {{"extract", tmp / "good", tmp / "out1"}, 0},
-        {{"extract", tmp / "none", tmp / "out2"}, 0},
+        {{"extract", tmp / "none", tmp / "out2"}, 1},
         {{"extract", tmp / "mixed", tmp / "out3"}, 1},
-        {{"extract", tmp / "good", tmp / "afile/sub"}, 1},
+        {{"extract", tmp / "good", tmp / "afile/sub"}, 2},
         {{"extract", tmp / "missing", tmp / "out4"}, 2},
         {{"extract", tmp / "good"}, 2},
         {{}, 2},
         {{"unpack"}, 2},
         {{"pack"}, 2},
-        {{"pack", tmp / "missing.wav"}, 1},
+        {{"pack", tmp / "missing.wav"}, 2},
         {{"--version"}, 0},
         {{"--help"}, 0},
         {{"extract", "--help"}, 0},
@@ -130,7 +131,7 @@ TEST(Cli, WhatIsInTheWayIsNamed) {
     tmp.write("src/sub/b.smf", smf::wrap(wave("b")));
     const std::string file = tmp.write("afile", "x");
     const CliRun onFile = cli({"extract", tmp / "src", file});
-    EXPECT_EQ(onFile.exitCode, 1);
+    EXPECT_EQ(onFile.exitCode, 2);
     EXPECT_EQ(onFile.err, "tamblet-cli: cannot create target folder " + file + ": a file of that name is in the way\n");
 
     tmp.write("out/sub", "a file where the output folder goes");
@@ -390,7 +391,7 @@ TEST(Cli, PackFailuresNameThePathAndTheReason) {
     TempFolder tmp;
     const std::string wav = tmp.write("hit.wav", pcm(3, 3));
     const CliRun missing = cli({"pack", tmp / "none.wav"});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "tamblet-cli: Cannot open file " + (tmp / "none.wav") + ": No such file or directory\n");
     const CliRun onto = cli({"pack", wav, wav});
     EXPECT_EQ(onto.exitCode, 1);
@@ -505,9 +506,9 @@ TEST(Cli, FoldersThatCannotBeListedAreNamedAndFailTheRun) {
                               ": Permission denied\n");
 
     const CliRun unreadableSource = cli({"extract", tmp / "src/locked", tmp / "out2"}, asUser);
-    EXPECT_EQ(unreadableSource.exitCode, 1) << unreadableSource.err;
-    EXPECT_NE(unreadableSource.err.find("warning: cannot list " + (tmp / "src/locked/")), std::string::npos)
-        << unreadableSource.err;
+    EXPECT_EQ(unreadableSource.exitCode, 2) << unreadableSource.err << "nothing could start";
+    EXPECT_EQ(unreadableSource.err, "tamblet-cli: cannot read SOURCE " + (tmp / "src/locked") + ": Permission denied\n");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out2")) << "no target made for nothing";
 }
 
 TEST(Cli, AFullStandardOutputFailsTheRun) {
@@ -597,8 +598,9 @@ TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::freopen("/dev/null", "w", stdout);
-            ::freopen("/dev/null", "w", stderr);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
             ::execlp("unshare", "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", TAMBLET_CLI,
                      "extract", "-j", "4", (tmp / "src").c_str(), out.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -619,6 +621,85 @@ TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << "round " << round;
         EXPECT_EQ(temporariesBelow(out), std::vector<std::string>{}) << "round " << round;
     }
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+TEST(Cli, AnswersOfTheCommandLine) {
+    TempFolder tmp;
+    tmp.write("game/a.smf", smf::wrap(pcm(8, 8)));
+    tmp.write("edited/a.wav", pcm(8, 8));
+    tmp.write("edited/sub/b.mp3", Bytes{0xFF, 0xFB, 0x90, 0x00});
+    std::filesystem::create_directories(tmp / "empty");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> said;  // on standard error, each somewhere
+    };
+    const Case cases[] = {
+        {{}, 2, {"Usage: tamblet-cli COMMAND", "extract SOURCE TARGET", "pack WAV [BSC]", "pack-folder SOURCE TARGET", "info PATH...",
+                 "locate"}},
+        {{"unpack", "a", "b"}, 2, {"'unpack' is not a command; did you mean 'extract'?"}},
+        {{"Extract", "a", "b"}, 2, {"'Extract' is not a command; did you mean 'extract'?"}},
+        {{"pakc-folder", "a", "b"}, 2, {"did you mean 'pack-folder'?"}},
+        {{"frobnicate"}, 2, {"'frobnicate' is not a command (tamblet-cli --help lists them)"}},
+        {{"extract", "--jobs", "abc", tmp / "game", tmp / "o1"}, 2, {"--jobs: 'abc' is not a number; give 1 to 64"}},
+        {{"extract", "-j", "0", tmp / "game", tmp / "o1"}, 2, {"--jobs: 0 is out of range; give 1 to 64"}},
+        {{"extract", tmp / "missing", tmp / "o1"}, 2, {"SOURCE " + (tmp / "missing") + ": no such folder"}},
+        {{"pack", tmp / "missing.wav"}, 2, {"Cannot open file " + (tmp / "missing.wav")}},
+        {{"info", tmp / "missing.smf"}, 2, {"PATH " + (tmp / "missing.smf") + ": no such file or folder"}},
+        {{"extract", tmp / "empty", tmp / "o2"}, 1, {}},
+        {{"extract", tmp / "edited", tmp / "o3"}, 1,
+         {"tamblet-cli: " + (tmp / "edited") + " holds 2 .wav/.mp3 files: to pack them, use pack-folder"}},
+        {{"pack-folder", tmp / "game", tmp / "o4"}, 1,
+         {"tamblet-cli: " + (tmp / "game") + " holds 1 .smf file: to unpack them, use extract"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
+        for (const std::string& words : c.said) EXPECT_NE(run.err.find(words), std::string::npos) << shown << "\n" << run.err;
+    }
+    for (const char* target : {"o1", "o2", "o3", "o4"})
+        EXPECT_FALSE(std::filesystem::exists(tmp / target)) << target << ": made only when there is something to write";
+
+    const CliRun help = cli({"extract", "--help"});
+    EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("-j,--jobs N"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("1 to 64"), std::string::npos) << help.out;
+}
+
+TEST(Cli, CtrlCFinishesTheLogAndSaysHowFarItGot) {
+    TempFolder tmp;
+    const Bytes big = pcm(1 << 18, 1 << 18);
+    for (int i = 0; i < 300; ++i) tmp.write("src/f" + std::to_string(1000 + i) + ".smf", smf::wrap(big));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int out = ::open((tmp / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open((tmp / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(TAMBLET_CLI, TAMBLET_CLI, "extract", "-j", "2", (tmp / "src").c_str(), (tmp / "out").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int wait = 0; wait < 2000 && !std::filesystem::exists(tmp / "out/f1001.wav"); ++wait) ::usleep(1000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string out = fileText(tmp / "out.txt"), err = fileText(tmp / "err.txt");
+    EXPECT_TRUE(out.size() > 10 && out.substr(out.size() - 11) == "\nFinished.\n") << out;
+    EXPECT_EQ(err.rfind("interrupted after ", 0) == 0 || err.find("\ninterrupted after ") != std::string::npos, true) << err;
+    EXPECT_NE(err.find(" of 300 files, "), std::string::npos) << err;
 }
 
 }  // namespace

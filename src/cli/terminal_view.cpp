@@ -128,13 +128,18 @@ void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
         std::fwrite(text.data(), 1, text.size(), log_);
     }
     std::fflush(log_);
-    if (options_.quiet || !outcome.started) return;
+    if (options_.quiet || !outcome.started || outcome.targetUnusable) return;
     const std::string unlisted = outcome.unlistedFolders == 0 ? ""
                                  : ", " + std::to_string(outcome.unlistedFolders) +
                                        (outcome.unlistedFolders == 1 ? " folder" : " folders") + " not listed";
-    std::fprintf(status_, "%zu converted, %zu skipped, %zu kept, %zu with warnings%s, %llu bytes in %.2f s%s\n",
-                 outcome.converted, outcome.skipped, outcome.kept, outcome.warnings, unlisted.c_str(),
-                 static_cast<unsigned long long>(outcome.bytes), seconds, outcome.aborted ? ", aborted" : "");
+    // An interrupted run says so first: the counts after it are of part of the files.
+    const std::string interrupted =
+        outcome.aborted ? "interrupted after " + std::to_string(outcome.converted + outcome.skipped + outcome.kept) + " of " +
+                              std::to_string(outcome.found) + " files, "
+                        : "";
+    std::fprintf(status_, "%s%zu converted, %zu skipped, %zu kept, %zu with warnings%s, %llu bytes in %.2f s\n",
+                 interrupted.c_str(), outcome.converted, outcome.skipped, outcome.kept, outcome.warnings, unlisted.c_str(),
+                 static_cast<unsigned long long>(outcome.bytes), seconds);
 }
 
 void TerminalView::clearStatusLine() {

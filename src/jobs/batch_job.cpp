@@ -194,7 +194,8 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
     ExtractionOutcome outcome;
 
     const std::string targetText = view.targetFolderText();
-    if (!context.fileSystem.folderExists(targetText)) {
+    const bool targetMissing = !context.fileSystem.folderExists(targetText);
+    if (targetMissing && !context.makeTarget) {
         view.showMessage("Select target folder first.");
         return outcome;
     }
@@ -233,6 +234,11 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
     if (files.empty()) {
         outcome.aborted = context.abort.isSet();
         view.appendLog(kind.noneFound + kCrLf);
+        return outcome;
+    }
+
+    if (targetMissing && !context.makeTarget(targetText)) {
+        outcome.targetUnusable = true;
         return outcome;
     }
 

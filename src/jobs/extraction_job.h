@@ -25,6 +25,7 @@ struct ExtractionOutcome {
     std::size_t unlistedFolders = 0;  // folders the search could not list
     std::uint64_t bytes = 0;   // payload bytes written
     bool aborted = false;      // the abort flag ended the search or the loop
+    bool targetUnusable = false;  // makeTarget could not make the target folder
 };
 
 // Looks at each container once it is open, before its payload is written,
@@ -50,6 +51,11 @@ struct ExtractionContext {
     unsigned jobs = 1;
     // An output that exists is left as it is (the view hears fileKept).
     bool keepExisting = false;
+    // The command line's way with a missing target folder: instead of the
+    // window's "Select target folder first.", the search runs, and the folder
+    // is made by this once there is something to write. False when it could
+    // not be made: the job then ends before its first file.
+    std::function<bool(const std::string& target)> makeTarget = nullptr;
 };
 
 // Runs the whole job to its end. Each file that fails is listed among the

@@ -1,0 +1,108 @@
+#include "cli/batch_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "cli/outcome.h"
+#include "cli/interrupt.h"
+#include "cli/printable.h"
+#include "cli/terminal_view.h"
+#include "formats/container_facts.h"
+#include "jobs/batch_packing_job.h"
+#include "jobs/find_files.h"
+#include "jobs/head_reader.h"
+#include "jobs/sound_packing.h"
+#include "platform/native.h"
+#include "platform/path_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+// A path from UTF-8 text, on every system.
+std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str())); }
+
+// Makes the target folder with its parents, and says so.
+bool makeTargetFolder(const std::string& target) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(pathOf(target), error);
+    if (std::filesystem::is_directory(status)) return true;
+    if (std::filesystem::exists(status)) {
+        complain("cannot create target folder " + target + ": a file of that name is in the way");
+        return false;
+    }
+    std::error_code ignored;
+    if (!std::filesystem::create_directories(pathOf(target), error) && !std::filesystem::is_directory(pathOf(target), ignored)) {
+        complain("cannot create target folder " + target + ": " +
+                 (error ? error.message() : std::string("a file is in the way on its path")));
+        return false;
+    }
+    std::fprintf(stderr, "Created target folder %s\n", printable(target).c_str());
+    return true;
+}
+
+// What is wrong with a container, "" for nothing: damaged ones are extracted all the same, only named.
+std::string containerProblems(const std::string&, std::span<const std::uint8_t> head, InputFile& container) {
+    // From the bytes already read; the file itself only beyond them.
+    const smf::ContainerFacts facts = smf::examineContainer(headThenFile(head, kInspectedHead, container), container.size());
+    std::string problems;
+    for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;
+    return problems;
+}
+
+// How many files below folder the other job would take: arguments swapped
+// ("extract edited gamecopy") are the likeliest reason for finding nothing.
+std::size_t countOtherJobsFiles(FileSystem& fileSystem, const std::string& folder, BatchKind kind) {
+    const PathStyle style = fileSystem.style();
+    std::vector<std::string> files;
+    NoEvents events;
+    AbortFlag abort;
+    FindFiles({fileSystem, events, abort}, withFinalSeparator(folder, style), kind == BatchKind::Extract ? "*.*" : "*.smf", files);
+    if (kind == BatchKind::Extract) std::erase_if(files, [&](const std::string& path) { return !isSoundFileName(path, style); });
+    return files.size();
+}
+
+}  // namespace
+
+int runBatchCommand(const BatchOptions& options, BatchKind kind) {
+    const auto started = std::chrono::steady_clock::now();
+    // Both live until the program ends: the signals' thread may use them until then.
+    static const std::shared_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    static AbortFlag abort;
+
+    std::string whyNot;
+    fileSystem->enumerate(withFinalSeparator(options.source, fileSystem->style()) + "*", kDirectory, &whyNot);
+    if (!whyNot.empty()) {
+        complain("cannot read SOURCE " + options.source + ": " + whyNot);
+        return kNothingStarted;
+    }
+
+    abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
+    NoEvents events;
+    TerminalView view(options.source, options.target, stdout, stderr, {progressWanted(stderr), options.json, options.quiet});
+    ExtractionContext context{view, *fileSystem, events, abort};
+    context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
+    context.jobs = options.jobs;
+    context.keepExisting = options.skipExisting;
+    context.makeTarget = makeTargetFolder;
+    const ExtractionOutcome outcome = kind == BatchKind::Extract ? runExtractionJob(context) : runBatchPackingJob(context);
+    view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+
+    if (wasInterrupted()) return kInterrupted;
+    if (outcome.targetUnusable) return kNothingStarted;
+    if (outcome.found == 0 && !outcome.aborted) {
+        if (const std::size_t other = countOtherJobsFiles(*fileSystem, options.source, kind); other > 0) {
+            const std::string count = std::to_string(other), files = other == 1 ? " file" : " files";
+            complain(kind == BatchKind::Extract
+                         ? options.source + " holds " + count + " .wav/.mp3" + files + ": to pack them, use pack-folder"
+                         : options.source + " holds " + count + " .smf" + files + ": to unpack them, use extract");
+        }
+        return kSomeFailed;
+    }
+    if (outcome.skipped > 0 || outcome.unlistedFolders > 0) return kSomeFailed;
+    return kSuccess;
+}
+
+}  // namespace tamblet::cli

@@ -1,0 +1,24 @@
+#pragma once
+// extract and pack-folder from a terminal: the batch job with the terminal's
+// view, Ctrl-C as Abort, the target folder made when there is something to
+// write, and the answers of a good command line when there is nothing to do.
+#include <string>
+
+#include "jobs/extraction_job.h"
+
+namespace tamblet::cli {
+
+struct BatchOptions {
+    std::string source, target;
+    unsigned jobs = 1;
+    bool skipExisting = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+enum class BatchKind { Extract, PackFolder };
+
+// Runs the job; returns the exit code (0, 1, 2, 130).
+int runBatchCommand(const BatchOptions& options, BatchKind kind);
+
+}  // namespace tamblet::cli
