@@ -90,7 +90,7 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
 
     std::map<std::string, std::string> reasons(job.view.skipped.begin(), job.view.skipped.end());
     EXPECT_EQ(reasons["C:\\mod\\a.wav"], "an earlier file of this run was already written to D:\\out\\a.smf");
-    EXPECT_EQ(reasons["C:\\mod\\fake.wav"], "not a sound: not a WAVE or MPEG audio file: it starts with 61 20 74 65");
+    EXPECT_EQ(reasons["C:\\mod\\fake.wav"], "not a sound: not a WAVE or MPEG audio file: text");
     EXPECT_EQ(reasons["C:\\mod\\empty.mp3"], "not a sound: the sound is empty");
     EXPECT_EQ(job.view.barPosition, 5);
     EXPECT_EQ(job.view.closeCaption, "Close");

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/bsc.h"
 #include "formats/smf.h"
 #include "support/temp_folder.h"
 #include "support/wine_fixture.h"
@@ -178,8 +179,8 @@ TEST(Cli, InfoTellsEachFileAndItsProblems) {
               "problem: the file is shorter than the 12-byte container header\n"
               "sub/header.smf     WAVE     PCM 8 bit, 8000 Hz, mono, 0.500 s  "
               "problem: its header is not the game's: 58 73 73 6D 01 00 00 00 01 00 00 00\n"
-              "sub/text.smf       unknown  starts with 6A 75 73 74            "
-              "problem: not a WAVE or MPEG audio file: it starts with 6A 75 73 74\n"
+              "sub/text.smf       unknown  text                               "
+              "problem: not a WAVE or MPEG audio file: text\n"
               "sub/truncated.smf  WAVE     PCM 8 bit, 8000 Hz, mono, 0.013 s  "
               "problem: truncated: its data chunk reaches 7900 bytes past the end of the file\n");
     EXPECT_EQ(run.err, "5 files, 4 with problems, 0:00:01.513 in all\n");
@@ -202,6 +203,32 @@ TEST(Cli, InfoTellsEachFileAndItsProblems) {
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.out, wav + "  WAVE     PCM 8 bit, 8000 Hz, mono, 2.000 s\n");
     EXPECT_EQ(cli({"info", tree.tmp / "none"}).exitCode, 2);
+}
+
+TEST(Cli, InfoTellsEditedSoundsAndDescriptorsToo) {
+    TempFolder tmp;
+    tmp.write("mod/a.wav", pcm(8000, 8000));
+    tmp.write("mod/sub/b.mp3", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0});
+    tmp.write("mod/c.smf", smf::wrap(pcm(4000, 4000)));
+    tmp.write("mod/notes.txt", "not a sound and not looked at");
+    const std::string descriptor = tmp.write("mod/c.bsc", bsc::buildDescriptor("c"));
+    const CliRun folder = cli({"info", tmp / "mod"});
+    EXPECT_EQ(folder.exitCode, 1) << folder.err;
+    EXPECT_EQ(folder.out,
+              "a.wav      WAVE     PCM 8 bit, 8000 Hz, mono, 1.000 s\n"
+              "c.smf      WAVE     PCM 8 bit, 8000 Hz, mono, 0.500 s\n"
+              "sub/b.mp3  unknown  an Ogg stream                      problem: not a WAVE or MPEG audio file: an Ogg stream\n");
+    const CliRun bscInfo = cli({"info", descriptor});
+    EXPECT_EQ(bscInfo.exitCode, 0) << bscInfo.err;
+    EXPECT_EQ(bscInfo.out, descriptor + "  BSC      descriptor of the sound \"c\"\n");
+    const nlohmann::json document = nlohmann::json::parse(cli({"info", "--json", descriptor}).out);
+    EXPECT_EQ(document["files"][0]["kind"], "descriptor");
+    EXPECT_EQ(document["files"][0]["soundName"], "c");
+    Bytes damaged = bsc::buildDescriptor("c");
+    damaged[0] = 'X';
+    const CliRun bad = cli({"info", tmp.write("bad.bsc", damaged)});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.out.find("problem: not the game's descriptor"), std::string::npos) << bad.out;
 }
 
 TEST(Cli, ExtractWarnsOfDamagedContainersAndStillExtractsThem) {

@@ -187,10 +187,12 @@ TEST(SoundFacts, TagsEndingAnywhereNearTheFirstWindowsEnd) {
 
 TEST(SoundFacts, NeitherWaveNorMpeg) {
     const std::pair<Bytes, std::string> cases[] = {
-        {{'O', 'g', 'g', 'S', 0, 2}, "not a WAVE or MPEG audio file: it starts with 4F 67 67 53"},
-        {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a WAVE or MPEG audio file: it starts with 52 49 46 46"},
+        {{'O', 'g', 'g', 'S', 0, 2}, "not a WAVE or MPEG audio file: an Ogg stream"},
+        {{'f', 'L', 'a', 'C', 0, 0, 0, 34}, "not a WAVE or MPEG audio file: a FLAC file"},
+        {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a WAVE or MPEG audio file: a RIFF file of form \"AVI \", not WAVE"},
         {{0xFF, 0xFF, 0xFF, 0xFF}, "not a WAVE or MPEG audio file: it starts with FF FF FF FF"},  // reserved bit rate
-        {{'h', 'i'}, "not a WAVE or MPEG audio file: it starts with 68 69"},
+        {{'h', 'i'}, "not a WAVE or MPEG audio file: text"},
+        {{'h', 'i', 0, 1}, "not a WAVE or MPEG audio file: it starts with 68 69 00 01"},
         {{}, "the sound is empty"},
         {id3(50), "no MPEG audio frame follows its ID3v2 tag"},
     };

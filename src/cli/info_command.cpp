@@ -7,6 +7,7 @@
 
 #include "cli/printable.h"
 #include "jobs/find_files.h"
+#include "jobs/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -41,6 +42,12 @@ nlohmann::json toJson(const FileReport& report) {
     const sound::SoundFacts& sound = report.facts.payload;
     nlohmann::json file = nlohmann::json::object();
     putName(file, "path", report.path);
+    if (report.descriptor) {
+        file["kind"] = "descriptor";
+        putName(file, "soundName", report.descriptor->name);
+        file["problems"] = report.facts.problems;
+        return file;
+    }
     file["kind"] = kindName(report);
     if (report.container)
         file["container"] = {{"header", sound::hexBytes(report.facts.header)}, {"gameHeader", report.facts.gameHeader}};
@@ -79,6 +86,7 @@ nlohmann::json toJson(const FileReport& report) {
 
 std::string kindName(const FileReport& report) {
     if (report.unreadable) return "unreadable";
+    if (report.descriptor) return "BSC";
     const sound::SoundFacts& facts = report.facts.payload;
     switch (facts.kind) {
         case sound::Kind::Wave: return "WAVE";
@@ -89,13 +97,19 @@ std::string kindName(const FileReport& report) {
 }
 
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath) {
-    FileReport report{std::move(shownPath), hasExtension(path, ".smf", fileSystem.style()), {}};
+    FileReport report{std::move(shownPath), hasExtension(path, ".smf", fileSystem.style()), {}, false, std::nullopt};
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
         const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {
             return input->readAt(offset, into);
         };
-        if (report.container) {
+        if (hasExtension(path, ".bsc", fileSystem.style())) {
+            // A descriptor is small: the template and a name.
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(input->size(), 1 << 16)));
+            bytes.resize(input->readAt(0, bytes));
+            report.descriptor = bsc::examineDescriptor(bytes);
+            report.facts.problems = report.descriptor->problems;
+        } else if (report.container) {
             report.facts = smf::examineContainer(read, input->size());
         } else {
             report.facts.payload = sound::examineSound(read, input->size());
@@ -124,19 +138,22 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
             reports.push_back(examineFile(fileSystem, path, path));
             continue;
         }
-        // Every container below the folder, found as the extraction finds them.
+        // Every container and sound below the folder, found as the two batch jobs find them.
         const std::string folder = withFinalSeparator(path, style);
         std::vector<std::string> files;
         NoEvents events;
         AbortFlag abort;
-        FindFiles({fileSystem, events, abort, folderUnlisted}, folder, "*.smf", files);
+        FindFiles({fileSystem, events, abort, folderUnlisted}, folder, "*.*", files);
+        std::erase_if(files, [&](const std::string& file) { return !hasExtension(file, ".smf", style) && !isSoundFileName(file, style); });
         for (const std::string& file : files) reports.push_back(examineFile(fileSystem, file, std::string(relativePart(file, folder))));
     }
 
     std::size_t withProblems = 0;
     double seconds = 0;
     for (const FileReport& report : reports) {
-        if (!report.facts.healthy() || report.facts.payload.kind == sound::Kind::Unknown) ++withProblems;
+        if (report.descriptor ? !report.facts.problems.empty()
+                              : !report.facts.healthy() || report.facts.payload.kind == sound::Kind::Unknown)
+            ++withProblems;
         seconds += report.facts.payload.seconds.value_or(0);
     }
 
@@ -154,7 +171,9 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         std::vector<std::string> facts;
         std::vector<std::string> shownPaths;
         for (const FileReport& report : reports) {
-            facts.push_back(report.unreadable ? "" : sound::describeFacts(report.facts.payload));
+            facts.push_back(report.unreadable   ? ""
+                            : report.descriptor ? "descriptor of the sound \"" + printable(report.descriptor->name) + "\""
+                                                : sound::describeFacts(report.facts.payload));
             shownPaths.push_back(printable(report.path));
             pathWidth = std::max(pathWidth, displayWidth(shownPaths.back()));
             factsWidth = std::max(factsWidth, displayWidth(facts.back()));

@@ -2,9 +2,11 @@
 // tamblet-cli info: what each container or sound file holds, one aligned line
 // per file (or one JSON document), with every problem found.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/bsc.h"
 #include "formats/container_facts.h"
 #include "platform/file_system.h"
 
@@ -16,16 +18,17 @@ struct FileReport {
     bool container = false; // a ".smf" file, examined with its header
     smf::ContainerFacts facts;  // for a plain sound file only .payload and .problems count
     bool unreadable = false;    // it could not be opened or read: its problem says why
+    std::optional<bsc::DescriptorFacts> descriptor;  // for a ".bsc" file: the name it carries
 };
 
 // The container at path (".smf", case ignored) or the plain sound file,
 // examined from its first bytes. A file that cannot be read is a problem of its report.
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath);
 
-// "WAVE", "MP3", "MPEG", "unknown", or "unreadable".
+// "WAVE", "MP3", "MPEG", "unknown", "BSC" or "unreadable".
 std::string kindName(const FileReport& report);
 
-// Examines every PATH (a file, or every container below a folder) and prints
+// Examines every PATH (a file, or every container and sound below a folder) and prints
 // the reports to out and a summary to status. 0 when every file is a sound
 // without problem and every folder could be listed, 1 otherwise.
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status);

@@ -3,6 +3,8 @@
 // 32-bit length of the sound's name, followed by the name itself.
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,5 +42,12 @@ inline constexpr std::array<std::uint8_t, kTemplateSize> kTemplate = {
 
 // The template with the name's length (its low byte only) at offset 114, then the name's bytes.
 std::vector<std::uint8_t> buildDescriptor(std::string_view name);
+
+// What a descriptor file holds: the sound's name, and what is not as the game writes it.
+struct DescriptorFacts {
+    std::string name;
+    std::vector<std::string> problems;
+};
+DescriptorFacts examineDescriptor(std::span<const std::uint8_t> bytes);
 
 }  // namespace tamblet::bsc

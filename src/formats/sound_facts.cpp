@@ -229,6 +229,39 @@ void examineMpeg(Reader& in, SoundFacts& facts, std::uint64_t tagSize) {
     }
 }
 
+// What a file that is no sound of ours is, when its first bytes say so.
+std::string identifyOther(std::span<const std::uint8_t> head) {
+    const auto startsWith = [&](const char* magic, std::size_t at = 0) {
+        const std::size_t n = std::strlen(magic);
+        return head.size() >= at + n && std::memcmp(head.data() + at, magic, n) == 0;
+    };
+    if (startsWith("OggS")) return "an Ogg stream";
+    if (startsWith("fLaC")) return "a FLAC file";
+    if (startsWith("fssm")) return "a sound container (.smf) itself, not a sound";
+    if (startsWith("RIFF") && head.size() >= 12) {
+        std::string form(reinterpret_cast<const char*>(head.data() + 8), 4);
+        for (char& c : form)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+        return "a RIFF file of form \"" + form + "\", not WAVE";
+    }
+    if (startsWith("ftyp", 4)) return "an MP4 file";
+    // Text: printable ASCII and white space, or UTF-8, in the first bytes.
+    const std::size_t looked = std::min<std::size_t>(head.size(), 256);
+    if (looked == 0) return "";
+    for (std::size_t i = 0; i < looked; ++i) {
+        const unsigned char c = head[i];
+        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F) return "";
+        if (c < 0x80) continue;
+        // A UTF-8 sequence: a lead byte and its continuation bytes (one cut off at the end is fine).
+        const std::size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0) return "";
+        for (std::size_t k = 1; k <= more && i + k < looked; ++k)
+            if ((head[i + k] & 0xC0) != 0x80) return "";
+        i += more;
+    }
+    return "text";
+}
+
 }  // namespace
 
 SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize) {
@@ -247,8 +280,11 @@ SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize) {
     } else if (head.size() >= 4 && frameHeaderAt(head.data())) {
         examineMpeg(in, facts, 0);
     } else {
-        facts.problems.push_back("not a WAVE or MPEG audio file: it starts with " +
-                                 (facts.firstBytes.empty() ? std::string("nothing") : hexBytes(facts.firstBytes)));
+        facts.identified = identifyOther(head);
+        facts.problems.push_back("not a WAVE or MPEG audio file: " +
+                                 (!facts.identified.empty() ? facts.identified
+                                  : facts.firstBytes.empty() ? std::string("it starts with nothing")
+                                                             : "it starts with " + hexBytes(facts.firstBytes)));
     }
     return facts;
 }
@@ -296,7 +332,9 @@ std::string describeFacts(const SoundFacts& facts) {
                std::to_string(m.sampleRate) + " Hz, " + m.channelMode;
         if (!m.lengthHeader.empty()) text += ", " + m.lengthHeader + " header";
     } else if (facts.kind == Kind::Unknown) {
-        text = facts.firstBytes.empty() ? "empty" : "starts with " + hexBytes(facts.firstBytes);
+        text = !facts.identified.empty() ? facts.identified
+               : facts.firstBytes.empty() ? "empty"
+                                          : "starts with " + hexBytes(facts.firstBytes);
     }
     if (facts.kind == Kind::Wave && facts.wave.streamed) text += ", length unknown (streamed)";
     if (facts.seconds) {

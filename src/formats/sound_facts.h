@@ -46,6 +46,7 @@ struct SoundFacts {
     std::optional<double> seconds;  // the playing time, when it can be told
     bool secondsEstimated = false;  // from the size and the first frame's bit rate only
     std::vector<std::uint8_t> firstBytes;  // up to four, for telling an unknown file
+    std::string identified;                // what an unknown file is, when its bytes say so ("an Ogg stream")
     std::vector<std::string> problems;     // empty for a sound without fault
 
     bool healthy() const { return kind != Kind::Unknown && problems.empty(); }
