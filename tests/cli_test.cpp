@@ -731,3 +731,23 @@ TEST(Cli, CtrlCFinishesTheLogAndSaysHowFarItGot) {
 
 }  // namespace
 }  // namespace tamblet
+
+#ifdef TAMBLET_WINDOW
+namespace tamblet {
+namespace {
+
+TEST(Window, WithoutADisplaySaysWhatToUseInstead) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + quoted(TAMBLET_WINDOW) + " </dev/null 2>&1";
+    std::string said;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (char buffer[256]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) said += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "Tamblet needs a display; tamblet-cli does the same jobs in a terminal (tamblet-cli --help)\n");
+}
+
+}  // namespace
+}  // namespace tamblet
+#endif

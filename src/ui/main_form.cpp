@@ -35,7 +35,11 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
     if (senderName == "SpeedButton1") s_.controls.setSourceFolderText(folder);
     else if (senderName == "SpeedButton3") s_.controls.setPackSourceFolderText(folder);
     else if (senderName == "SpeedButton4") s_.controls.setPackTargetFolderText(folder);
-    else s_.controls.setTargetFolderText(folder);
+    else {
+        s_.controls.setTargetFolderText(folder);
+        // Where sounds are extracted to is where edited ones are packed from.
+        if (s_.packView.sourceFolderText() == kDesignPackSourceText) s_.controls.setPackSourceFolderText(folder);
+    }
 }
 
 ExtractionOutcome MainForm::btnStartClick() { return runBatch(s_.view, s_.packView, runExtractionJob); }

@@ -205,6 +205,13 @@ private slots:
         f.window.SpeedButton2->click();
         QCOMPARE(f.window.edtSourceFolder->text().toStdString(), tmp / "game/");
         QCOMPARE(f.window.edtTargetFolder->text().toStdString(), tmp / "out/");
+        QCOMPARE(f.window.edtPackSourceFolder->text().toStdString(), tmp / "out/");  // where edited sounds will be
+        f.dialogs.folderAnswers = {tmp / "mine", tmp / "out2"};
+        f.window.SpeedButton3->click();
+        f.window.SpeedButton2->click();
+        QCOMPARE(f.window.edtPackSourceFolder->text().toStdString(), tmp / "mine/");  // a folder chosen stays chosen
+        f.dialogs.folderAnswers = {tmp / "out"};
+        f.window.SpeedButton2->click();
 
         QStringList seenWhileRunning;
         OnEveryPass watch([&] {

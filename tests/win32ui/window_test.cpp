@@ -161,8 +161,14 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     w.click("SpeedButton1");
     w.click("SpeedButton2");
     EXPECT_EQ(w.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:", "Select folder for .smf files:"}));
+    w.dialogs.prompts.clear();
     EXPECT_EQ(w.frmMain.text("edtSourceFolder"), tree.tmp / "game/");
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), tree.tmp / "out/");
+    EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), tree.tmp / "out/") << "where edited sounds will be";
+    w.dialogs.folderAnswers = {tree.tmp / "mine", tree.tmp / "out"};
+    w.click("SpeedButton3");
+    w.click("SpeedButton2");
+    EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), tree.tmp / "mine/") << "a folder chosen stays chosen";
 
     std::string seenWhileRunning;
     w.frmMain.eventPump().setPassHook([&] {
