@@ -751,3 +751,30 @@ TEST(Window, WithoutADisplaySaysWhatToUseInstead) {
 }  // namespace
 }  // namespace tamblet
 #endif
+
+namespace tamblet {
+namespace {
+
+TEST(Cli, EveryCommandIsDocumentedWhereUsersLook) {
+    const CliRun help = cli({"--help"});
+    const std::size_t list = help.out.find("Subcommands:\n");
+    ASSERT_NE(list, std::string::npos) << help.out;
+    std::vector<std::string> commands;
+    std::istringstream lines(help.out.substr(list + 13));
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 2 && line[2] != ' ') commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(commands.size(), 5u) << help.out;
+    const std::string source = TAMBLET_SOURCE_DIR;
+    const std::string manual = fileText(source + "/data/tamblet-cli.1");
+    const std::string windowsReadme = fileText(source + "/data/windows/README.txt");
+    const std::string readme = fileText(source + "/README.md");
+    for (const std::string& command : commands) {
+        EXPECT_TRUE(manual.find(".B " + command + " ") != std::string::npos || manual.find(".B " + command + "\n") != std::string::npos)
+            << command << " in the manual page";
+        EXPECT_NE(windowsReadme.find("tamblet-cli " + command), std::string::npos) << command << " in the Windows README.txt";
+        EXPECT_NE(readme.find("tamblet-cli " + command), std::string::npos) << command << " in README.md";
+    }
+}
+
+}  // namespace
+}  // namespace tamblet

@@ -3,10 +3,11 @@
 ensure_packages() {
     local missing=()
     for package in "$@"; do
+        [[ " ${missing[*]} " == *" $package "* ]] && continue  # named twice
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+    echo "Installing: ${missing[*]} (a few minutes on a new machine)"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     local log
