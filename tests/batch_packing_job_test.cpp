@@ -32,8 +32,9 @@ Bytes wave(std::size_t n, std::uint8_t fill = 0x80) {
 }
 
 Bytes mp3() {
-    Bytes b = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x40};
-    b.resize(500, 0);
+    Bytes b(500, 0);
+    const Bytes head = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x40};
+    std::copy(head.begin(), head.end(), b.begin());
     return b;
 }
 

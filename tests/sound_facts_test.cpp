@@ -231,7 +231,11 @@ TEST(ContainerFacts, HeaderIsTheGamesOrSaidWhatItHolds) {
 class EncodedFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the encoders are run on Linux, through its shell";
+#else
         if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0) GTEST_SKIP() << "sox and lame are needed";
+#endif
     }
     SoundFacts make(const std::string& command, const std::string& name) {
         const std::string full = "cd '" + tmp.path() + "' && " + command + " >/dev/null 2>&1";

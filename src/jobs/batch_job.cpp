@@ -70,7 +70,7 @@ void reportFile(ExtractionContext& context, const std::string& path, const Conve
 // "File 3/120": the count's part is made once for the run.
 class ProgressText {
 public:
-    explicit ProgressText(std::size_t count) : ofCount_("/" + std::to_string(count)) {}
+    explicit ProgressText(std::size_t count) : ofCount_(std::to_string(count)) { ofCount_.insert(ofCount_.begin(), '/'); }
     std::string operator()(std::size_t index) const { return "File " + std::to_string(index + 1) + ofCount_; }
 
 private:
