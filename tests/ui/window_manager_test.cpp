@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/ioctl.h>
 #include <xcb/xcb.h>
+
+#include <QGuiApplication>
 
 #include "formats/smf.h"
 #include "support/memory_file_system.h"
@@ -52,7 +55,13 @@ void clickThroughTheServer(QWidget& window, QWidget& widget) {
     }
     free(xcb_get_input_focus_reply(server, xcb_get_input_focus(server), nullptr));  // the server has them
     xcb_disconnect(server);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    // Until the program's own connection has taken them in (Qt reads it on a thread of its own).
+    const int ours = xcb_get_file_descriptor(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    for (int waited = 0, pending = 1; pending > 0 && waited < 500; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (::ioctl(ours, FIONREAD, &pending) != 0) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 }  // namespace
