@@ -68,8 +68,9 @@ std::size_t countOtherJobsFiles(FileSystem& fileSystem, const std::string& folde
 
 int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     const auto started = std::chrono::steady_clock::now();
-    // Both live until the program ends: the signals' thread may use them until then.
-    static const std::shared_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    // Both outlive the program's static objects: the signals' thread may use
+    // them until the process is gone, also while exit destroys the rest.
+    static FileSystem* const fileSystem = makeNativeFileSystem().release();
     static AbortFlag abort;
 
     std::string whyNot;

@@ -7,8 +7,17 @@ program=("$@")
 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     openbox >/dev/null 2>&1 &
     manager=$!
-    trap "kill $manager 2>/dev/null || true" EXIT
-    # The window manager is ready when it has claimed the screen.
-    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+    trap "kill \$manager 2>/dev/null || true" EXIT
+    # The window manager is ready when it has claimed the screen; one that
+    # ended on the way (a busy machine) is started again.
+    for _ in $(seq 300); do
+        wmctrl -m >/dev/null 2>&1 && break
+        if ! kill -0 $manager 2>/dev/null; then
+            openbox >/dev/null 2>&1 &
+            manager=$!
+        fi
+        sleep 0.1
+    done
+    wmctrl -m >/dev/null 2>&1 || echo "under_window_manager: openbox did not claim the screen" >&2
     QT_QPA_PLATFORM=xcb "$@"
 ' under_window_manager "${program[@]}"
