@@ -617,7 +617,13 @@ TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
         std::vector<int> signals;
         int exitCode;
     };
+#ifdef __SANITIZE_ADDRESS__
+    // Without /proc the leak checker of this build fails any normal exit, and a
+    // run may end normally between two Ctrl-C: only SIGTERM, which never does.
+    const Case cases[] = {{{SIGTERM}, 143}, {{SIGTERM}, 143}};
+#else
     const Case cases[] = {{{SIGTERM}, 143}, {{SIGINT, SIGINT}, 130}, {{SIGTERM}, 143}, {{SIGINT, SIGINT}, 130}};
+#endif
     int round = 0;
     for (const Case& c : cases) {
         const std::string out = tmp / ("out" + std::to_string(++round));
