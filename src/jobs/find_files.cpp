@@ -20,7 +20,7 @@ struct Level {
 };
 
 // Lists pattern; a folder that cannot be listed is told to context.unlisted
-// when tell is set (once per folder: its two passes fail alike).
+// once (failed remembers it: a folder's two passes fail alike).
 std::vector<DirEntry> listing(SearchContext& context, const std::string& folder, const std::string& pattern, std::uint32_t asked,
                               bool& failed) {
     std::string whyNot;

@@ -35,13 +35,13 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
             }
             for (std::size_t index = begin; index < end; ++index) {
                 // Seen before each item, so a stop starts nothing more of this run either.
-                const bool started = !steps.stopStarting();
-                if (started) steps.work(index);
+                const bool starts = !steps.stopStarting();
+                if (starts) steps.work(index);
                 else if (steps.abandon) steps.abandon(index);
                 bool wake;
                 {
                     const std::lock_guard lock(mutex);
-                    state[index] = started ? kDone : kAbandoned;
+                    state[index] = starts ? kDone : kAbandoned;
                     // The report looks by itself every few milliseconds; it is woken only
                     // when it could otherwise hold the workers up: at the end, or when
                     // they are about to wait for it.
