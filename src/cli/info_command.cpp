@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cli/printable.h"
+#include "cli/unlisted_folders.h"
 #include "jobs/find_files.h"
 #include "jobs/sound_packing.h"
 #include "platform/file_error.h"
@@ -126,13 +127,8 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status) {
     std::vector<FileReport> reports;
     const PathStyle style = fileSystem.style();
-    nlohmann::json unlisted = nlohmann::json::array();
-    const auto folderUnlisted = [&](const std::string& folder, const std::string& reason) {
-        std::fprintf(status, "warning: cannot list %s: %s\n", printable(folder).c_str(), printable(reason).c_str());
-        nlohmann::json entry = {{"reason", reason}};
-        putName(entry, "folder", folder);
-        unlisted.push_back(std::move(entry));
-    };
+    UnlistedFolders unlisted(status);
+    const auto folderUnlisted = [&](const std::string& folder, const std::string& reason) { unlisted.add(folder, reason); };
     for (const std::string& path : paths) {
         if (!fileSystem.folderExists(path)) {
             reports.push_back(examineFile(fileSystem, path, path));
@@ -163,7 +159,7 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         document["count"] = reports.size();
         document["withProblems"] = withProblems;
         document["totalSeconds"] = seconds;
-        if (!unlisted.empty()) document["unlistedFolders"] = unlisted;
+        if (unlisted.count() > 0) document["unlistedFolders"] = unlisted.json();
         const std::string text = jsonText(document);
         std::fwrite(text.data(), 1, text.size(), out);
     } else {
@@ -192,12 +188,9 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         }
     }
     std::fflush(out);
-    const std::string unlistedText = unlisted.empty() ? ""
-                                     : ", " + std::to_string(unlisted.size()) +
-                                           (unlisted.size() == 1 ? " folder" : " folders") + " not listed";
     std::fprintf(status, "%zu %s, %zu with problems%s, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
-                 withProblems, unlistedText.c_str(), duration(seconds).c_str());
-    return withProblems == 0 && unlisted.empty() ? 0 : 1;
+                 withProblems, UnlistedFolders::summaryPart(unlisted.count()).c_str(), duration(seconds).c_str());
+    return withProblems == 0 && unlisted.count() == 0 ? 0 : 1;
 }
 
 }  // namespace tamblet::cli

@@ -107,12 +107,7 @@ void TerminalView::fileWarning(const std::string& path, const std::string& probl
 void TerminalView::folderUnlisted(const std::string& folder, const std::string& reason) {
     clearStatusLine();
     std::fflush(log_);
-    std::fprintf(status_, "warning: cannot list %s: %s\n", printable(folder).c_str(), printable(reason).c_str());
-    if (options_.json) {
-        nlohmann::json entry = {{"reason", reason}};
-        putName(entry, "folder", folder);
-        unlisted_.push_back(std::move(entry));
-    }
+    unlisted_.add(folder, reason);
 }
 
 void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
@@ -123,15 +118,13 @@ void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
         putName(document, "target", target_);
         document["aborted"] = outcome.aborted;
         document["files"] = files_;
-        if (!unlisted_.empty()) document["unlistedFolders"] = unlisted_;
+        if (unlisted_.count() > 0) document["unlistedFolders"] = unlisted_.json();
         const std::string text = jsonText(document);
         std::fwrite(text.data(), 1, text.size(), log_);
     }
     std::fflush(log_);
     if (options_.quiet || !outcome.started || outcome.targetUnusable) return;
-    const std::string unlisted = outcome.unlistedFolders == 0 ? ""
-                                 : ", " + std::to_string(outcome.unlistedFolders) +
-                                       (outcome.unlistedFolders == 1 ? " folder" : " folders") + " not listed";
+    const std::string unlisted = UnlistedFolders::summaryPart(outcome.unlistedFolders);
     // An interrupted run says so first: the counts after it are of part of the files.
     const std::string interrupted =
         outcome.aborted ? "interrupted after " + std::to_string(outcome.converted + outcome.skipped + outcome.kept) + " of " +

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/unlisted_folders.h"
 #include "jobs/extraction_job.h"
 #include "jobs/extraction_view.h"
 
@@ -60,7 +61,7 @@ private:
     bool statusLineShown_ = false;
     nlohmann::json files_ = nlohmann::json::array();
     std::string lastSource_;  // of the last entry in files_
-    nlohmann::json unlisted_ = nlohmann::json::array();
+    UnlistedFolders unlisted_{status_};
 };
 
 // True when progress may be drawn on stream: a terminal that is not "dumb".
