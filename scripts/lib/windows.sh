@@ -1,6 +1,6 @@
 # The Windows build: cross-compiled with MinGW-w64, run under wine in a
 # private prefix below the build folder, with no dialogs and no debug noise.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64 xvfb xauth)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth)
 WINE=/usr/lib/wine/wine64
 WINE_PREFIX_DIR="$PWD/build/windows/wineprefix"  # sourced from the checkout's top
 

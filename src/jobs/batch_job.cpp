@@ -228,7 +228,7 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
         ++outcome.unlistedFolders;
         view.folderUnlisted(folder, reason);
     };
-    FindFiles({context.fileSystem, context.events, context.abort, unlisted}, source, kind.mask, files);
+    FindFiles({context.sources(), context.events, context.abort, unlisted}, source, kind.mask, files);
     if (kind.wanted) std::erase_if(files, [&](const std::string& path) { return !kind.wanted(path); });
     outcome.found = files.size();
     if (files.empty()) {

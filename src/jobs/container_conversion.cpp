@@ -9,13 +9,13 @@
 
 namespace tamblet {
 
-ContainerConversion::ContainerConversion(FileSystem& fileSystem, std::string source, std::string target,
+ContainerConversion::ContainerConversion(FileSystem& sources, FileSystem& fileSystem, std::string source, std::string target,
                                          const ContainerInspector& inspect, bool keepExisting)
-    : FileConversion(fileSystem, std::move(source), std::move(target), keepExisting), inspect_(inspect) {}
+    : FileConversion(sources, fileSystem, std::move(source), std::move(target), keepExisting), inspect_(inspect) {}
 
 void ContainerConversion::prepare(const std::string& sourcePath, ConvertedFile& file) {
     // Only the header and the kind byte are read here; the payload goes from file to file.
-    file.input = fileSystem_.openForReading(sourcePath);
+    file.input = sources_.openForReading(sourcePath);
     // One read for the kind byte and, when someone looks into the container, its first bytes.
     std::array<std::uint8_t, kInspectedHead> head;  // filled by the read, as far as it reaches
     // Every size is the one the file had when it was opened: a file that grows

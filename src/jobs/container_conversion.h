@@ -8,7 +8,7 @@ namespace tamblet {
 
 class ContainerConversion final : public FileConversion {
 public:
-    ContainerConversion(FileSystem& fileSystem, std::string source, std::string target, const ContainerInspector& inspect,
+    ContainerConversion(FileSystem& sources, FileSystem& fileSystem, std::string source, std::string target, const ContainerInspector& inspect,
                         bool keepExisting);
     void prepare(const std::string& sourcePath, ConvertedFile& file) override;
 

@@ -2,6 +2,7 @@
 
 #include "jobs/batch_job.h"
 #include "jobs/container_conversion.h"
+#include "jobs/whole_file_copy.h"
 
 namespace tamblet {
 
@@ -12,8 +13,21 @@ ExtractionOutcome runExtractionJob(ExtractionContext context) {
         "*.smf",
         nullptr,
         [&context](const std::string& source, const std::string& target) -> std::unique_ptr<FileConversion> {
-            return std::make_unique<ContainerConversion>(context.fileSystem, source, target, context.inspect,
+            return std::make_unique<ContainerConversion>(context.sources(), context.fileSystem, source, target, context.inspect,
                                                          context.keepExisting);
+        },
+    };
+    return runBatchJob(context, kind);
+}
+
+ExtractionOutcome runCopyJob(ExtractionContext context) {
+    const BatchJobKind kind{
+        "Searching files...",
+        "No files found.",
+        "*",
+        nullptr,
+        [&context](const std::string& source, const std::string& target) -> std::unique_ptr<FileConversion> {
+            return std::make_unique<WholeFileCopy>(context.sources(), context.fileSystem, source, target, context.keepExisting);
         },
     };
     return runBatchJob(context, kind);

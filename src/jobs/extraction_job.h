@@ -56,10 +56,19 @@ struct ExtractionContext {
     // is made by this once there is something to write. False when it could
     // not be made: the job then ends before its first file.
     std::function<bool(const std::string& target)> makeTarget = nullptr;
+    // Where the source folder is searched and read, when that is not
+    // fileSystem (an archive); it has fileSystem's path style.
+    FileSystem* sourceFileSystem = nullptr;
+
+    FileSystem& sources() const { return sourceFileSystem != nullptr ? *sourceFileSystem : fileSystem; }
 };
 
 // Runs the whole job to its end. Each file that fails is listed among the
 // skipped ones and never stops the run; outputs are written whole or not at all.
 ExtractionOutcome runExtractionJob(ExtractionContext context);
+
+// The same job for every file below the source folder, each written as it
+// is (an archive unpacked whole: descriptors and all).
+ExtractionOutcome runCopyJob(ExtractionContext context);
 
 }  // namespace tamblet

@@ -6,8 +6,10 @@
 #include "platform/path_text.h"
 
 namespace tamblet {
-FileConversion::FileConversion(FileSystem& fileSystem, std::string source, std::string target, bool keepExisting)
-    : fileSystem_(fileSystem),
+FileConversion::FileConversion(FileSystem& sources, FileSystem& fileSystem, std::string source, std::string target,
+                               bool keepExisting)
+    : sources_(sources),
+      fileSystem_(fileSystem),
       style_(fileSystem.style()),
       source_(std::move(source)),
       target_(std::move(target)),

@@ -33,7 +33,8 @@ struct ConvertedFile {
 
 class FileConversion {
 public:
-    FileConversion(FileSystem& fileSystem, std::string source, std::string target, bool keepExisting);
+    /// Files are read through sources and written through fileSystem (the same one, but for an archive's members).
+    FileConversion(FileSystem& sources, FileSystem& fileSystem, std::string source, std::string target, bool keepExisting);
     virtual ~FileConversion() = default;
 
     /// Opens the file, looks at it and names its outputs. Throws on a failure of this file.
@@ -55,6 +56,7 @@ protected:
     /// Fills relative, outputPath and outputFolder for the path below the target.
     void nameOutput(ConvertedFile& file, std::string relative);
 
+    FileSystem& sources_;
     FileSystem& fileSystem_;
     PathStyle style_;
     std::string source_;

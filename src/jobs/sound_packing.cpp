@@ -18,7 +18,7 @@ bool isSoundFileName(const std::string& path, PathStyle style) {
 }
 
 SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target)
-    : FileConversion(fileSystem, std::move(source), std::move(target), false) {}
+    : FileConversion(fileSystem, fileSystem, std::move(source), std::move(target), false) {}
 
 sound::SoundFacts recognizeSound(InputFile& input) {
     std::array<std::uint8_t, 4096> head;  // filled by the read, as far as it reaches

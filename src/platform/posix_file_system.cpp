@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 #include <utility>
 
@@ -212,6 +213,19 @@ int copyTail(PosixInputFile& source, std::uint64_t offset, int output) {
     return st.st_size == end ? 0 : kSourceChanged;
 }
 
+// Copies from offset to the end of any source through a buffer: 0,
+// kSourceChanged when it ends early, or the errno of a failed write.
+int copyThroughBuffer(InputFile& source, std::uint64_t offset, int output) {
+    thread_local std::vector<std::uint8_t> buffer(1 << 16);
+    for (std::uint64_t at = offset; at < source.size();) {
+        const std::size_t n = source.readAt(at, {buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), source.size() - at))});
+        if (n == 0) return kSourceChanged;
+        if (writeAll(output, buffer.data(), n) < 0) return errno;
+        at += n;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
@@ -228,15 +242,23 @@ void PosixFileSystem::writeFile(const std::string& path, std::span<const std::ui
 
 void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                                     std::span<const std::uint8_t> prefix) {
-    auto* posixSource = dynamic_cast<PosixInputFile*>(&source);
-    if (posixSource == nullptr) throw cannotWrite(path, "the source was not opened by this file system");
     if (offset > source.size()) throw changedWhileRead(source.path());
+    auto* posixSource = dynamic_cast<PosixInputFile*>(&source);
+    // A source of another kind (an archive's member) fails with its own reason.
+    std::exception_ptr readFailure;
     try {
         replaceWholeOrNothing(path, [&](int output) {
             if (!prefix.empty() && writeAll(output, prefix.data(), prefix.size()) < 0) return errno;
-            return copyTail(*posixSource, offset, output);
+            if (posixSource != nullptr) return copyTail(*posixSource, offset, output);
+            try {
+                return copyThroughBuffer(source, offset, output);
+            } catch (...) {
+                readFailure = std::current_exception();
+                return kSourceChanged;
+            }
         });
     } catch (const SourceChanged&) {
+        if (readFailure) std::rethrow_exception(readFailure);
         throw changedWhileRead(source.path());
     }
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include "platform/file_error.h"
@@ -215,6 +216,7 @@ void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, 
     copyBuffer_.resize(1 << 20);
     if (offset > source.size()) throw changedWhileRead(source.path());
     bool changed = false;
+    std::exception_ptr readFailure;
     // The file as it was when opened: exactly its size, or it changed under the copy.
     replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
         if (!prefix.empty() && !writeAll(output, prefix.data(), prefix.size())) return GetLastError();
@@ -223,7 +225,9 @@ void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, 
             try {
                 const std::uint64_t left = source.size() - at;
                 read = source.readAt(at, {copyBuffer_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(copyBuffer_.size(), left))});
-            } catch (const FileError&) {
+            } catch (...) {
+                // Reported as the source's own failure (an archive member's "CRC mismatch").
+                readFailure = std::current_exception();
                 return ERROR_READ_FAULT;
             }
             if (read == 0) {
@@ -239,7 +243,10 @@ void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, 
             return ERROR_HANDLE_EOF;
         }
         return 0;
-    }, [&] { if (changed) throw changedWhileRead(source.path()); });
+    }, [&] {
+        if (readFailure) std::rethrow_exception(readFailure);
+        if (changed) throw changedWhileRead(source.path());
+    });
 }
 
 bool Win32FileSystem::sameFile(const std::string& a, const std::string& b) {

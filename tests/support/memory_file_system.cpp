@@ -205,11 +205,19 @@ std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const std::string& p
 
 void MemoryFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                                      std::span<const std::uint8_t> prefix) {
-    auto& input = dynamic_cast<MemoryInputFile&>(source);
-    if (input.changed() || offset > input.size()) throw changedWhileRead(source.path());
+    auto* input = dynamic_cast<MemoryInputFile*>(&source);
+    if ((input != nullptr && input->changed()) || offset > source.size()) throw changedWhileRead(source.path());
     std::vector<std::uint8_t> bytes(prefix.begin(), prefix.end());
-    const std::span<const std::uint8_t> tail = input.from(offset);
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    if (input != nullptr) {
+        const std::span<const std::uint8_t> tail = input->from(offset);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+    } else {
+        // Another file system's file (an archive's member): read as the real backends do.
+        const std::size_t start = bytes.size();
+        bytes.resize(start + static_cast<std::size_t>(source.size() - offset));
+        if (source.readAt(offset, {bytes.data() + start, bytes.size() - start}) != bytes.size() - start)
+            throw changedWhileRead(source.path());
+    }
     writeFile(path, bytes);
 }
 

@@ -1,0 +1,356 @@
+#include "formats/sga.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "platform/byte_buffer.h"
+#include "platform/file_error.h"
+
+namespace tamblet::sga {
+namespace {
+
+constexpr std::size_t kTocHeaderSize = 24;
+constexpr std::size_t kSectionSize = 138;
+constexpr std::size_t kFolderSize = 12;
+constexpr std::size_t kFileSize = 22;
+
+std::uint16_t u16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+std::uint32_t u32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 | static_cast<std::uint32_t>(at[2]) << 16 |
+           static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+// A fixed field of ASCII text, zero-padded (not necessarily terminated).
+std::string paddedText(const std::uint8_t* at, std::size_t size) {
+    const auto* end = std::find(at, at + size, std::uint8_t{0});
+    return std::string(at, end);
+}
+
+// The tables of the TOC, each checked to lie inside it.
+struct Table {
+    std::uint32_t offset = 0;
+    std::uint16_t count = 0;
+};
+
+class TocReader {
+public:
+    TocReader(const std::string& path, std::vector<std::uint8_t> toc) : path_(path), toc_(std::move(toc)) {
+        if (toc_.size() < kTocHeaderSize) fail("table of contents is shorter than its 24-byte header");
+        const char* names[] = {"section", "folder", "file"};
+        const std::size_t sizes[] = {kSectionSize, kFolderSize, kFileSize};
+        for (int i = 0; i < 4; ++i) tables_[i] = {u32(&toc_[6 * i]), u16(&toc_[6 * i + 4])};
+        for (int i = 0; i < 3; ++i) {
+            if (std::uint64_t{tables_[i].offset} + std::uint64_t{tables_[i].count} * sizes[i] > toc_.size())
+                fail(std::string("the ") + names[i] + " table reaches past the end of the table of contents");
+        }
+        if (tables_[3].offset > toc_.size()) fail("the name table begins past the end of the table of contents");
+        // Every name the table says it holds is terminated inside it.
+        std::size_t at = tables_[3].offset;
+        for (std::size_t i = 0; i < tables_[3].count; ++i) {
+            const auto end = std::find(toc_.begin() + static_cast<std::ptrdiff_t>(at), toc_.end(), std::uint8_t{0});
+            if (end == toc_.end()) fail("name " + std::to_string(i) + " is not terminated inside the name table");
+            at = static_cast<std::size_t>(end - toc_.begin()) + 1;
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& reason) const { throw cannotRead(path_, reason); }
+
+    std::size_t sections() const { return tables_[0].count; }
+    std::size_t folders() const { return tables_[1].count; }
+    std::size_t files() const { return tables_[2].count; }
+    const std::uint8_t* section(std::size_t i) const { return &toc_[tables_[0].offset + i * kSectionSize]; }
+    const std::uint8_t* folder(std::size_t i) const { return &toc_[tables_[1].offset + i * kFolderSize]; }
+    const std::uint8_t* file(std::size_t i) const { return &toc_[tables_[2].offset + i * kFileSize]; }
+
+    // The name at offset into the name table; it must end inside the table.
+    std::string name(std::uint32_t offset, const std::string& whose) const {
+        const std::uint64_t at = std::uint64_t{tables_[3].offset} + offset;
+        if (at >= toc_.size()) fail("the name of " + whose + " lies outside the name table");
+        const auto begin = toc_.begin() + static_cast<std::ptrdiff_t>(at);
+        const auto end = std::find(begin, toc_.end(), std::uint8_t{0});
+        if (end == toc_.end()) fail("the name of " + whose + " is not terminated inside the name table");
+        return std::string(begin, end);
+    }
+
+private:
+    const std::string& path_;
+    std::vector<std::uint8_t> toc_;
+    std::array<Table, 4> tables_{};
+};
+
+struct Range {
+    std::uint16_t first = 0, end = 0;
+    bool within(std::size_t count) const { return first <= end && end <= count; }
+};
+
+// Why a member's folder path must not become a path on disk, or "".
+std::string unsafeFolder(const std::string& folder) {
+    if (folder.empty()) return {};
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = folder.find('\\', begin);
+        const std::string_view part = std::string_view(folder).substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (!isSafePathPart(part)) return "its folder " + folder + " is no safe path";
+        if (end == std::string::npos) return {};
+        begin = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string storageName(std::uint8_t storage) {
+    if (storage == 0) return "stored";
+    if (storage == 1 || storage == 2) return "zlib";
+    return "unknown (" + std::to_string(storage) + ")";
+}
+
+bool isSafePathPart(std::string_view part) {
+    return !part.empty() && part != "." && part != ".." && part.find_first_of("/\\:") == std::string_view::npos;
+}
+
+Archive::Archive(std::unique_ptr<InputFile> file) : file_(std::move(file)) {
+    const std::string& path = file_->path();
+    const std::uint64_t fileSize = file_->size();
+    if (fileSize < kHeaderSize)
+        throw cannotRead(path, "too short for an archive: " + std::to_string(fileSize) + " bytes, its header alone takes 184");
+    std::array<std::uint8_t, kHeaderSize> header{};
+    if (file_->readAt(0, header) != header.size()) throw changedWhileRead(path);
+    if (std::memcmp(header.data(), "_ARCHIVE", 8) != 0) throw cannotRead(path, "not an archive: it does not begin with _ARCHIVE");
+    const std::uint16_t major = u16(&header[8]), minor = u16(&header[10]);
+    if (major != 4 || minor != 0)
+        throw cannotRead(path, "archive version " + std::to_string(major) + "." + std::to_string(minor) +
+                                   "; only version 4.0 (the game's) can be read");
+    const std::uint32_t tocSize = u32(&header[172]);
+    const std::uint64_t dataBlock = u32(&header[176]);
+    if (kHeaderSize + std::uint64_t{tocSize} > fileSize) throw cannotRead(path, "table of contents reaches past the end of the file");
+    if (dataBlock > fileSize) throw cannotRead(path, "data block begins past the end of the file");
+
+    std::vector<std::uint8_t> tocBytes(tocSize);  // no larger than the file: checked above
+    if (file_->readAt(kHeaderSize, tocBytes) != tocBytes.size()) throw changedWhileRead(path);
+    const TocReader toc(path, std::move(tocBytes));
+
+    struct Folder {
+        std::uint32_t nameAt;
+        Range subfolders, files;
+    };
+    std::vector<Folder> folders(toc.folders());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::uint8_t* at = toc.folder(i);
+        folders[i] = {u32(at), {u16(at + 4), u16(at + 6)}, {u16(at + 8), u16(at + 10)}};
+        if (!folders[i].subfolders.within(folders.size()))
+            toc.fail("folder " + std::to_string(i) + "'s subfolders lie outside the folder table");
+        if (!folders[i].files.within(toc.files())) toc.fail("folder " + std::to_string(i) + "'s files lie outside the file table");
+    }
+
+    // Each section's tree from its root: a folder reached twice (a cycle, or
+    // two parents) is an error, as is a file listed by two folders.
+    std::vector<char> folderReached(folders.size(), 0), fileReached(toc.files(), 0);
+    for (std::size_t s = 0; s < toc.sections(); ++s) {
+        const std::uint8_t* at = toc.section(s);
+        sections_.push_back({paddedText(at, 64), paddedText(at + 64, 64)});
+        const Range sectionFolders{u16(at + 128), u16(at + 130)}, sectionFiles{u16(at + 132), u16(at + 134)};
+        const std::uint16_t root = u16(at + 136);
+        const std::string whose = "section " + std::to_string(s);
+        if (!sectionFolders.within(folders.size())) toc.fail(whose + "'s folders lie outside the folder table");
+        if (!sectionFiles.within(toc.files())) toc.fail(whose + "'s files lie outside the file table");
+        if (root < sectionFolders.first || root >= sectionFolders.end) toc.fail(whose + "'s root folder lies outside its folders");
+
+        std::vector<std::uint16_t> pending{root};
+        while (!pending.empty()) {
+            const std::uint16_t f = pending.back();
+            pending.pop_back();
+            if (folderReached[f]) toc.fail("folder " + std::to_string(f) + " is reached twice in the folder tree");
+            folderReached[f] = 1;
+            const Folder& folder = folders[f];
+            const std::string folderName = toc.name(folder.nameAt, "folder " + std::to_string(f));
+            for (std::size_t i = folder.files.first; i < folder.files.end; ++i) {
+                if (fileReached[i]) toc.fail("file " + std::to_string(i) + " belongs to two folders");
+                fileReached[i] = 1;
+                const std::uint8_t* entry = toc.file(i);
+                Member member;
+                member.folder = folderName;
+                member.name = toc.name(u32(entry), "file " + std::to_string(i));
+                member.section = s;
+                member.dataAt = dataBlock + u32(entry + 4);
+                member.storedSize = u32(entry + 8);
+                member.size = u32(entry + 12);
+                member.time = u32(entry + 16);
+                member.storage = entry[21];
+                if (!isSafePathPart(member.name)) {
+                    member.problem = "its name is no safe file name";
+                } else {
+                    member.problem = unsafeFolder(member.folder);
+                }
+                member.pathUnsafe = !member.problem.empty();
+                if (!member.problem.empty()) {
+                } else if (member.dataAt + member.storedSize > fileSize) {
+                    member.problem = "its data reaches past the end of the file";
+                } else if (member.dataAt < dataBlock + kMemberPreambleSize) {
+                    member.problem = "its data begins too near the start of the data block for the CRC in front of it";
+                } else if (member.storage == 0 && member.size != member.storedSize) {
+                    member.problem = "it is stored as is, but its size (" + std::to_string(member.size) +
+                                     ") is not its stored size (" + std::to_string(member.storedSize) + ")";
+                } else if (member.storage > 2) {
+                    member.problem = "its storage " + std::to_string(member.storage) + " is not known";
+                }
+                members_.push_back(std::move(member));
+            }
+            // Pushed in reverse, so that subfolders are visited in table order.
+            for (std::size_t i = folder.subfolders.end; i > folder.subfolders.first; --i) pending.push_back(static_cast<std::uint16_t>(i - 1));
+        }
+    }
+    // With several sections, each one's alias is its members' first folder: it must be safe too.
+    if (sections_.size() > 1) {
+        for (Member& member : members_) {
+            if (member.pathUnsafe || isSafePathPart(sections_[member.section].alias)) continue;
+            member.problem = "its section's alias " + sections_[member.section].alias + " is no safe folder name";
+            member.pathUnsafe = true;
+        }
+    }
+}
+
+FileError Archive::memberFailure(const Member& member, const std::string& reason) const {
+    return cannotRead(path(), "member " + member.path() + ": " + reason);
+}
+
+namespace {
+
+// A member's bytes, read or inflated from the archive as far as a read asks
+// and kept, so that the extraction's look at the head and its copy of the
+// rest read the archive once. Reaching the end checks size and CRC.
+class MemberFile final : public InputFile {
+public:
+    MemberFile(const Archive& archive, const Member& member, std::string shownPath)
+        : archive_(archive), member_(member), path_(std::move(shownPath)) {
+        if (member_.compressed()) {
+            stream_ = std::make_unique<z_stream>();
+            if (inflateInit(stream_.get()) != Z_OK) {
+                stream_.reset();
+                throw outOfMemory(path_);
+            }
+        }
+    }
+    ~MemberFile() override {
+        if (stream_) inflateEnd(stream_.get());
+    }
+    MemberFile(const MemberFile&) = delete;
+    MemberFile& operator=(const MemberFile&) = delete;
+
+    const std::string& path() const override { return path_; }
+    std::uint64_t size() const override { return member_.size; }
+
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        if (offset >= member_.size || into.empty()) return 0;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), member_.size - offset));
+        fill(static_cast<std::size_t>(offset) + wanted);
+        std::memcpy(into.data(), bytes_.data() + offset, wanted);
+        return wanted;
+    }
+
+private:
+    static constexpr std::size_t kStep = 256 * 1024;
+
+    [[noreturn]] void fail(const std::string& reason) {
+        failure_ = reason;
+        throw archive_.memberFailure(member_, reason);
+    }
+
+    // Has the first wanted bytes at hand, and checks the whole once it is all there.
+    void fill(std::size_t wanted) {
+        if (!failure_.empty()) throw archive_.memberFailure(member_, failure_);
+        if (bytes_.size() >= wanted) return;
+        try {
+            // Some steps ahead: the next reads are likely to follow on.
+            const std::size_t target = std::min<std::size_t>(member_.size, std::max(wanted, bytes_.size() + kStep));
+            if (stream_) inflateUpTo(target);
+            else readStoredUpTo(target);
+        } catch (const std::bad_alloc&) {
+            fail("it does not fit into memory");
+        }
+        if (bytes_.size() == member_.size) checkWhole();
+    }
+
+    void readStoredUpTo(std::size_t target) {
+        const std::size_t have = bytes_.size();
+        bytes_.resize(target);  // no more than the archive holds: checked when it was opened
+        const std::size_t read = archive_.file().readAt(member_.dataAt + have, {bytes_.data() + have, target - have});
+        if (read != target - have) throw changedWhileRead(archive_.path());
+    }
+
+    void inflateUpTo(std::size_t target) {
+        z_stream& z = *stream_;
+        while (bytes_.size() < target) {
+            if (ended_) fail("it inflates to only " + std::to_string(bytes_.size()) + " of its " + std::to_string(member_.size) + " bytes");
+            feedInput();
+            // The buffer follows what inflating really gives, never the size the archive states.
+            const std::size_t have = bytes_.size();
+            bytes_.resize(std::min(target, have + std::max(have, kStep)));
+            z.next_out = bytes_.data() + have;
+            z.avail_out = static_cast<uInt>(bytes_.size() - have);
+            const int result = inflate(&z, Z_NO_FLUSH);
+            bytes_.resize(bytes_.size() - z.avail_out);
+            if (result == Z_STREAM_END) ended_ = true;
+            else if (result == Z_BUF_ERROR && z.avail_in == 0) fail("its compressed bytes end before their stream does");
+            else if (result != Z_OK) fail(std::string("its compressed bytes are damaged (") + (z.msg ? z.msg : "zlib error") + ")");
+        }
+        if (bytes_.size() == member_.size && !ended_) {
+            // The stream must end here: one byte more would be one too many.
+            std::uint8_t beyond = 0;
+            while (!ended_) {
+                feedInput();
+                z.next_out = &beyond;
+                z.avail_out = 1;
+                const int result = inflate(&z, Z_NO_FLUSH);
+                if (z.avail_out == 0) fail("it inflates to more than its " + std::to_string(member_.size) + " bytes");
+                if (result == Z_STREAM_END) ended_ = true;
+                else if (result == Z_BUF_ERROR) fail("its compressed bytes end before their stream does");
+                else if (result != Z_OK)
+                    fail(std::string("its compressed bytes are damaged (") + (z.msg ? z.msg : "zlib error") + ")");
+            }
+        }
+    }
+
+    // Reads the next piece of the stored stream when inflating has used up the last.
+    void feedInput() {
+        z_stream& z = *stream_;
+        if (z.avail_in != 0 || consumed_ == member_.storedSize) return;
+        input_.resize(std::min<std::size_t>(kStep, member_.storedSize - consumed_));
+        if (archive_.file().readAt(member_.dataAt + consumed_, {input_.data(), input_.size()}) != input_.size())
+            throw changedWhileRead(archive_.path());
+        consumed_ += static_cast<std::uint32_t>(input_.size());
+        z.next_in = input_.data();
+        z.avail_in = static_cast<uInt>(input_.size());
+    }
+
+    void checkWhole() {
+        std::array<std::uint8_t, 4> stored{};
+        if (archive_.file().readAt(member_.dataAt - 4, stored) != stored.size()) throw changedWhileRead(archive_.path());
+        const std::uint32_t expected = u32(stored.data());
+        const auto actual = static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes_.data(), bytes_.size()));
+        if (actual != expected) fail("CRC mismatch");
+    }
+
+    const Archive& archive_;
+    const Member& member_;
+    std::string path_;
+    ByteBuffer bytes_;
+    std::unique_ptr<z_stream> stream_;
+    ByteBuffer input_;
+    std::uint32_t consumed_ = 0;  // stored bytes given to inflate
+    bool ended_ = false;
+    std::string failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> Archive::open(std::size_t index, std::string shownPath) const {
+    const Member& member = members_.at(index);
+    if (!member.problem.empty()) throw memberFailure(member, member.problem);
+    return std::make_unique<MemberFile>(*this, member, std::move(shownPath));
+}
+
+}  // namespace tamblet::sga
