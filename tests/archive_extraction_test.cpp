@@ -1,0 +1,204 @@
+// Facts about extracting from archives: the batch job reads the members
+// through the archive's file system and writes onto another one.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "formats/smf.h"
+#include "jobs/extraction_job.h"
+#include "platform/archive_file_system.h"
+#include "platform/path_text.h"
+#include "support/memory_file_system.h"
+#include "support/recording_view.h"
+#include "support/sga_writer.h"
+
+namespace tamblet {
+namespace {
+
+using testing::ArchiveLayout;
+using testing::ArchiveMember;
+using testing::makeArchive;
+using testing::MemoryFileSystem;
+using testing::RecordingView;
+using testing::ScriptedPump;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+Bytes wave(const std::string& tail) {
+    const std::string text = "RIFF" + tail;
+    return Bytes(text.begin(), text.end());
+}
+Bytes mp3() { return {0xFF, 0xFB, 0x90, 0x44, 1, 2, 3}; }
+Bytes text(const std::string& t) { return Bytes(t.begin(), t.end()); }
+
+// The archives live on the in-memory file system's drive C:; the outputs go to D:\out.
+struct ArchiveJob {
+    MemoryFileSystem fs;
+    RecordingView view;
+    ScriptedPump pump;
+    AbortFlag abort;
+    std::unique_ptr<ArchiveFileSystem> archives;
+
+    explicit ArchiveJob(const std::vector<std::vector<ArchiveMember>>& contents) {
+        fs.addFolder("D:\\out");
+        std::vector<std::unique_ptr<sga::Archive>> opened;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            const std::string path = "C:\\game\\Archives\\" + std::to_string(i) + ".sga";
+            fs.addFile(path, makeArchive(contents[i]));
+            opened.push_back(std::make_unique<sga::Archive>(fs.openForReading(path)));
+        }
+        archives = std::make_unique<ArchiveFileSystem>(PathStyle::Windows, "C:\\game\\Archives\\0.sga", std::move(opened));
+        view.source = archives->rootFolder();
+        view.target = "D:\\out\\";
+    }
+    ExtractionContext context(unsigned jobs = 1) {
+        ExtractionContext context{view, fs, pump, abort};
+        context.sourceFileSystem = archives.get();
+        context.jobs = jobs;
+        return context;
+    }
+    // Every file on drive D:, in order, in lower case (the drive ignores case).
+    Lines outputs() const {
+        Lines paths;
+        for (const std::string& path : fs.allFiles())
+            if (path.starts_with("D:")) paths.push_back(asciiLowerCase(path));
+        return paths;
+    }
+};
+
+TEST(ArchiveExtraction, UnwrapsEverySoundAtItsPathBelowTheSectionRoot) {
+    for (const unsigned jobs : {1u, 3u}) {
+        ArchiveJob job({{
+            {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(wave("rifle")), true},
+            {"sound\\wav\\speech\\hello.smf", smf::wrap(mp3())},
+            {"sound\\wav\\speech\\hello.bsc", text("descriptor")},
+        }});
+        const ExtractionOutcome outcome = runExtractionJob(job.context(jobs));
+        EXPECT_EQ(outcome.converted, 2u);
+        EXPECT_EQ(outcome.skipped, 0u);
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\weapons\\rifle_01.wav"), wave("rifle"));
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\speech\\hello.mp3"), mp3());
+        EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "sound\\wav\\speech\\hello.mp3",
+                                              "sound\\wav\\weapons\\rifle_01.wav", "", "Finished."}))
+            << jobs << " jobs";
+    }
+}
+
+TEST(ArchiveExtraction, SectionsAndArchivesMergeIntoOneTree) {
+    ArchiveJob job({
+        {{"speech\\a.smf", smf::wrap(wave("a"))}},
+        {{"speech\\b.smf", smf::wrap(wave("b")), true}, {"Speech\\a.smf", smf::wrap(wave("again"))}},
+        // Several sections: each one's alias is the first folder.
+        {{"a.smf", smf::wrap(wave("data"))}, {"a.smf", smf::wrap(wave("music")), false, "music"}},
+    });
+    const ExtractionOutcome outcome = runExtractionJob(job.context());
+    EXPECT_EQ(job.outputs(), (Lines{"d:\\out\\data\\a.wav", "d:\\out\\music\\a.wav", "d:\\out\\speech\\a.wav",
+                                    "d:\\out\\speech\\b.wav"}));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave("a"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\a.wav"), wave("music"));
+    // The second archive's file at the first one's path is not written over it.
+    ASSERT_EQ(job.view.skipped.size(), 1u);
+    EXPECT_EQ(job.view.skipped[0].second, "an earlier file of this run was already written to D:\\out\\speech\\a.wav");
+    EXPECT_EQ(outcome.converted, 4u);
+}
+
+TEST(ArchiveExtraction, UnsafeAndDamagedMembersAreSkippedWithTheirReasonAndNothingLeavesTheTarget) {
+    ArchiveLayout layout;
+    const std::vector<ArchiveMember> members = {
+        {"..\\..\\escape.smf", smf::wrap(wave("escape"))},
+        {"sound\\c:evil.smf", smf::wrap(wave("drive"))},
+        {"sound\\bad crc.smf", smf::wrap(wave("crc"))},
+        {"sound\\good.smf", smf::wrap(wave("good")), true},
+    };
+    ArchiveJob job({members});
+    // Damage the CRC of "bad crc.smf" in the archive on C:.
+    Bytes bytes = makeArchive(members, &layout);
+    bytes[layout.dataAt[2] + 13] ^= 0xFF;
+    job.fs.addFile("C:\\game\\Archives\\0.sga", bytes);
+    std::vector<std::unique_ptr<sga::Archive>> opened;
+    opened.push_back(std::make_unique<sga::Archive>(job.fs.openForReading("C:\\game\\Archives\\0.sga")));
+    job.archives = std::make_unique<ArchiveFileSystem>(PathStyle::Windows, "C:\\game\\Archives\\0.sga", std::move(opened));
+
+    const ExtractionOutcome outcome = runExtractionJob(job.context());
+    EXPECT_EQ(job.outputs(), (Lines{"d:\\out\\sound\\good.wav"}));
+    EXPECT_EQ(outcome.skipped, 3u);
+    const std::string root = "C:\\game\\Archives\\0.sga\\";
+    EXPECT_EQ(job.view.skipped,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {root + "%2E%2E\\%2E%2E\\escape.smf",
+                   "Cannot read file C:\\game\\Archives\\0.sga: member ..\\..\\escape.smf: its folder ..\\.. is no safe path"},
+                  {root + "sound\\c%3Aevil.smf",
+                   "Cannot read file C:\\game\\Archives\\0.sga: member sound\\c:evil.smf: its name is no safe file name"},
+                  {root + "sound\\bad crc.smf", "Cannot read file C:\\game\\Archives\\0.sga: member sound\\bad crc.smf: CRC mismatch"},
+              }));
+}
+
+TEST(ArchiveExtraction, TheCopyJobWritesEveryMemberAsItIs) {
+    ArchiveJob job({{
+        {"sound\\a.smf", smf::wrap(wave("a")), true},
+        {"sound\\a.bsc", text("descriptor"), true},
+        {"readme.txt", text("")},
+    }});
+    const ExtractionOutcome outcome = runCopyJob(job.context(2));
+    EXPECT_EQ(outcome.converted, 3u);
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.smf"), smf::wrap(wave("a")));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.bsc"), text("descriptor"));
+    EXPECT_TRUE(job.fs.fileExists("D:\\out\\readme.txt"));
+}
+
+// A few thousand damaged archives: each one is refused or read, never a crash
+// or a hang, and nothing is written outside the target.
+TEST(ArchiveExtraction, DamagedArchivesNeverCrashNorWriteOutsideTheTarget) {
+    const std::vector<ArchiveMember> members = {
+        {"sound\\wav\\a.smf", smf::wrap(wave(std::string(3000, 'a'))), true},
+        {"sound\\wav\\b.smf", smf::wrap(wave("b")), false},
+        {"sound\\wav\\deep\\c.smf", smf::wrap(mp3()), true},
+        {"sound\\d.bsc", text("descriptor"), false},
+        {"music\\e.smf", smf::wrap(wave("e")), true, "music"},
+    };
+    ArchiveLayout layout;
+    const Bytes original = makeArchive(members, &layout);
+    std::mt19937 random(20261212);
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = original;
+        // Mostly a few bytes of the tables, sometimes anywhere, sometimes cut short.
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t end = random() % 4 == 0 ? bytes.size() : layout.dataBlockAt;
+            const std::size_t at = random() % end;
+            bytes[at] = random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>(bytes[at] ^ (1u << (random() % 8)));
+        }
+        if (random() % 10 == 0) bytes.resize(random() % bytes.size());
+
+        MemoryFileSystem fs;
+        fs.addFolder("D:\\out");
+        fs.addFile("C:\\a.sga", bytes);
+        std::vector<std::unique_ptr<sga::Archive>> archives;
+        try {
+            archives.push_back(std::make_unique<sga::Archive>(fs.openForReading("C:\\a.sga")));
+        } catch (const FileError& refused) {
+            EXPECT_EQ(refused.path(), "C:\\a.sga");
+            continue;
+        }
+        ++opened;
+        ArchiveFileSystem archive(PathStyle::Windows, "C:\\a.sga", std::move(archives));
+        RecordingView view;
+        view.source = archive.rootFolder();
+        view.target = "D:\\out\\";
+        ScriptedPump pump;
+        AbortFlag abort;
+        ExtractionContext context{view, fs, pump, abort};
+        context.sourceFileSystem = &archive;
+        context.jobs = 1 + round % 2;
+        if (round % 3 == 0) runCopyJob(context);
+        else runExtractionJob(context);
+        for (const std::string& path : fs.allFiles())
+            ASSERT_TRUE(asciiLowerCase(path) == "c:\\a.sga" || asciiLowerCase(path).starts_with("d:\\out\\")) << "round " << round << ": " << path;
+    }
+    // The mutations must leave enough archives readable to test the job at all.
+    EXPECT_GT(opened, 300);
+}
+
+}  // namespace
+}  // namespace tamblet
