@@ -13,6 +13,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wine_fixture.h"
 
@@ -780,6 +781,114 @@ TEST(Cli, EveryCommandIsDocumentedWhereUsersLook) {
         EXPECT_NE(windowsReadme.find("tamblet-cli " + command), std::string::npos) << command << " in the Windows README.txt";
         EXPECT_NE(readme.find("tamblet-cli " + command), std::string::npos) << command << " in README.md";
     }
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+using testing::ArchiveMember;
+using testing::makeArchive;
+
+std::string writeArchive(const TempFolder& tmp, const std::string& name, const std::vector<ArchiveMember>& members) {
+    return tmp.write(name, makeArchive(members));
+}
+
+TEST(Cli, ExtractListAndDescribeTheGamesArchives) {
+    TempFolder tmp;
+    const Bytes rifle = wave("rifle"), theme = Bytes{0xFF, 0xFB, 0x90, 0x44, 0, 0, 0, 0};
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        const std::string archive = writeArchive(tmp, "Sound.sga", {
+            {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(rifle), compressed},
+            {"sound\\wav\\weapons\\rifle_01.bsc", bytesOf("descriptor"), compressed},
+            {"sound\\music\\theme.smf", smf::wrap(theme), compressed},
+        });
+        const std::string out = tmp / (compressed ? "compressed" : "stored");
+        const CliRun run = cli({"extract", archive, out});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "Searching .smf files...\n\nStarting...\n\nsound/music/theme.mp3\nsound/wav/weapons/rifle_01.wav\n\nFinished.\n");
+        EXPECT_EQ(readWholeFile(out + "/sound/wav/weapons/rifle_01.wav"), rifle);
+        EXPECT_EQ(readWholeFile(out + "/sound/music/theme.mp3"), theme);
+        EXPECT_FALSE(std::filesystem::exists(out + "/sound/wav/weapons/rifle_01.bsc"));
+
+        // --raw: every member as the archive holds it.
+        const CliRun raw = cli({"extract", "--raw", archive, out + "-raw"});
+        EXPECT_EQ(raw.exitCode, 0) << raw.err;
+        EXPECT_EQ(readWholeFile(out + "-raw/sound/wav/weapons/rifle_01.smf"), smf::wrap(rifle));
+        EXPECT_EQ(readWholeFile(out + "-raw/sound/wav/weapons/rifle_01.bsc"), bytesOf("descriptor"));
+
+        const CliRun list = cli({"list", archive});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        const std::string storage = compressed ? "zlib  " : "stored";
+        if (!compressed) {
+            EXPECT_NE(list.out.find("        20         20  stored  sound/music/theme.smf\n"), std::string::npos) << list.out;
+        }
+        EXPECT_NE(list.out.find(storage + "  sound/music/theme.smf\n"), std::string::npos) << list.out;
+        EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 3);
+        const nlohmann::json listed = nlohmann::json::parse(cli({"list", "--json", archive}).out);
+        EXPECT_EQ(listed["count"], 3);
+        EXPECT_EQ(listed["members"][0]["member"], "sound\\music\\theme.smf");
+        EXPECT_EQ(listed["members"][0]["storage"], compressed ? "zlib" : "stored");
+
+        const CliRun info = cli({"info", archive});
+        EXPECT_EQ(info.exitCode, 1) << info.err;  // these sounds are only heads, with problems
+        EXPECT_NE(info.out.find("sound/wav/weapons/rifle_01.smf  unknown"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("sound/music/theme.smf           MP3"), std::string::npos) << info.out;
+        EXPECT_NE(info.err.find("2 files, "), std::string::npos) << info.err;
+    }
+
+    // Several archives are one tree; damaged and unsafe members are skipped with their reason.
+    const std::string second = writeArchive(tmp, "Speech.sga", {
+        {"sound\\speech\\hello.smf", smf::wrap(wave("hello")), true},
+        {"..\\..\\escape.smf", smf::wrap(wave("escape"))},
+    });
+    const CliRun both = cli({"extract", "--jobs", "2", tmp / "Sound.sga", second, tmp / "both"});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(readWholeFile(tmp / "both/sound/speech/hello.wav"), wave("hello"));
+    EXPECT_EQ(readWholeFile(tmp / "both/sound/wav/weapons/rifle_01.wav"), rifle);
+    EXPECT_NE(both.err.find("member ..\\..\\escape.smf: its folder ..\\.. is no safe path"), std::string::npos) << both.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "escape.wav"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() + "../escape.wav"));
+    const CliRun listBad = cli({"list", second});
+    EXPECT_EQ(listBad.exitCode, 1);
+    EXPECT_NE(listBad.err.find("Speech.sga: member ..\\..\\escape.smf: its folder ..\\.. is no safe path"), std::string::npos) << listBad.err;
+
+    Bytes damaged = makeArchive({{"a.smf", smf::wrap(wave("a"))}});
+    damaged.resize(200);
+    const std::string broken = tmp.write("Broken.sga", damaged);
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"extract", broken, tmp / "broken"},
+                                                    std::vector<std::string>{"list", broken}}) {
+        const CliRun refused = cli(command);
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_NE(refused.err.find("Cannot read file " + broken + ": table of contents reaches past the end of the file"), std::string::npos)
+            << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "broken"));
+    const CliRun mixed = cli({"extract", tmp / "Sound.sga", tmp / "both", tmp / "out3"});
+    EXPECT_EQ(mixed.exitCode, 2);
+    EXPECT_NE(mixed.err.find("several sources must all be archives"), std::string::npos) << mixed.err;
+}
+
+TEST(Cli, LocateArchivesPrintsTheGamesArchivesThatHoldSounds) {
+    TempFolder home;
+    const std::string environment = "env -u WINEPREFIX HOME=" + quoted(home.path());
+    const std::string prefix = testing::makePrefix(home, ".wine", testing::systemRegWith(R"("InstallDir"="C:\\Games\\CoH\\")"));
+    const std::string archives = prefix + "/drive_c/Games/CoH/ww2/ARCHIVES/";
+    std::filesystem::create_directories(archives);
+    const CliRun none = cli({"locate", "--archives"}, environment);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("holds sounds"), std::string::npos) << none.err;
+
+    const Bytes sound = makeArchive({{"a.smf", smf::wrap(wave("a"))}});
+    std::ofstream(archives + "Sound.sga", std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), static_cast<std::streamsize>(sound.size()));
+    const Bytes art = makeArchive({{"art.rgd", bytesOf("no sound")}});
+    std::ofstream(archives + "Art.sga", std::ios::binary).write(reinterpret_cast<const char*>(art.data()), static_cast<std::streamsize>(art.size()));
+    const CliRun found = cli({"locate", "--archives"}, environment);
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(found.out, std::filesystem::canonical(prefix + "/drive_c").string() + "/Games/CoH/ww2/ARCHIVES/Sound.sga\n");
 }
 
 }  // namespace

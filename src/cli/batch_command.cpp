@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "cli/archive_sources.h"
 #include "cli/outcome.h"
 #include "cli/interrupt.h"
 #include "cli/printable.h"
@@ -15,6 +16,7 @@
 #include "jobs/find_files.h"
 #include "jobs/head_reader.h"
 #include "jobs/sound_packing.h"
+#include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
 
@@ -73,28 +75,48 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     static FileSystem* const fileSystem = makeNativeFileSystem().release();
     static AbortFlag abort;
 
-    std::string whyNot;
-    fileSystem->enumerate(withFinalSeparator(options.source, fileSystem->style()) + "*", kDirectory, &whyNot);
-    if (!whyNot.empty()) {
-        complain("cannot read SOURCE " + options.source + ": " + whyNot);
-        return kNothingStarted;
+    // Archives are read through a file system of their own; the outputs go to the disk.
+    std::unique_ptr<ArchiveFileSystem> archives;
+    std::string source = options.source;
+    if (!options.archives.empty()) {
+        try {
+            archives = openArchives(*fileSystem, options.archives);
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+        source = archivesRoot(options.archives);
+    } else {
+        std::string whyNot;
+        fileSystem->enumerate(withFinalSeparator(options.source, fileSystem->style()) + "*", kDirectory, &whyNot);
+        if (!whyNot.empty()) {
+            complain("cannot read SOURCE " + options.source + ": " + whyNot);
+            return kNothingStarted;
+        }
     }
 
     abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
     NoEvents events;
-    TerminalView view(options.source, options.target, stdout, stderr, {progressWanted(stderr), options.json, options.quiet});
+    TerminalView view(source, options.target, stdout, stderr, {progressWanted(stderr), options.json, options.quiet});
     ExtractionContext context{view, *fileSystem, events, abort};
     context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
     context.jobs = options.jobs;
     context.keepExisting = options.skipExisting;
     context.makeTarget = makeTargetFolder;
-    const ExtractionOutcome outcome = kind == BatchKind::Extract ? runExtractionJob(context) : runBatchPackingJob(context);
+    context.sourceFileSystem = archives.get();
+    const ExtractionOutcome outcome = options.raw                  ? runCopyJob(context)
+                                      : kind == BatchKind::Extract ? runExtractionJob(context)
+                                                                   : runBatchPackingJob(context);
     view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     if (wasInterrupted()) return kInterrupted;
     if (outcome.targetUnusable) return kNothingStarted;
     if (outcome.found == 0 && !outcome.aborted) {
-        if (const std::size_t other = countOtherJobsFiles(*fileSystem, options.source, kind); other > 0) {
+        if (archives) {
+            if (const std::size_t members = archives->members().size(); members > 0 && !options.raw)
+                complain(source + " holds " + std::to_string(members) + (members == 1 ? " member" : " members") +
+                         " but no .smf file: --raw writes every member as it is");
+        } else if (const std::size_t other = countOtherJobsFiles(*fileSystem, options.source, kind); other > 0) {
             const std::string count = std::to_string(other), files = other == 1 ? " file" : " files";
             complain(kind == BatchKind::Extract
                          ? options.source + " holds " + count + " .wav/.mp3" + files + ": to pack them, use pack-folder"

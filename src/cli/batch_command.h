@@ -3,6 +3,7 @@
 // view, Ctrl-C as Abort, the target folder made when there is something to
 // write, and the answers of a good command line when there is nothing to do.
 #include <string>
+#include <vector>
 
 #include "jobs/extraction_job.h"
 
@@ -10,6 +11,8 @@ namespace tamblet::cli {
 
 struct BatchOptions {
     std::string source, target;
+    std::vector<std::string> archives;  // read these in place of the SOURCE folder
+    bool raw = false;                   // every member as it is stored, not only the sounds
     unsigned jobs = 1;
     bool skipExisting = false;
     bool json = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/archive_sources.h"
 #include "cli/printable.h"
 #include "cli/unlisted_folders.h"
 #include "jobs/find_files.h"
@@ -130,6 +131,25 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
     UnlistedFolders unlisted(status);
     const auto folderUnlisted = [&](const std::string& folder, const std::string& reason) { unlisted.add(folder, reason); };
     for (const std::string& path : paths) {
+        if (looksLikeArchive(fileSystem, path)) {
+            // Every container in the archive, read where it lies.
+            std::unique_ptr<ArchiveFileSystem> archive;
+            try {
+                archive = openArchives(fileSystem, {path});
+            } catch (const FileError& failure) {
+                FileReport report{path, false, {}, true, std::nullopt};
+                report.facts.problems = report.facts.payload.problems = {describeFailure(failure)};
+                reports.push_back(std::move(report));
+                continue;
+            }
+            std::vector<std::string> members;
+            NoEvents events;
+            AbortFlag abort;
+            FindFiles({*archive, events, abort}, archive->rootFolder(), "*.smf", members);
+            for (const std::string& member : members)
+                reports.push_back(examineFile(*archive, member, std::string(relativePart(member, archive->rootFolder()))));
+            continue;
+        }
         if (!fileSystem.folderExists(path)) {
             reports.push_back(examineFile(fileSystem, path, path));
             continue;

@@ -1,9 +1,10 @@
 // tamblet-cli: the jobs of the window from a terminal or a script.
-//   tamblet-cli extract SOURCE TARGET   every container below SOURCE to ".wav"/".mp3" below TARGET
+//   tamblet-cli extract SOURCE TARGET   every container below SOURCE (a folder, or .sga archives) to ".wav"/".mp3" below TARGET
 //   tamblet-cli pack WAV [BSC]          WAV into a container and a descriptor, side by side
 //   tamblet-cli pack-folder SOURCE TARGET  every .wav/.mp3 below SOURCE to ".smf"+".bsc" below TARGET
 //   tamblet-cli info PATH...            what each container or sound file holds, and its problems
-//   tamblet-cli locate                  the game's sound folder, as the window proposes it
+//   tamblet-cli list ARCHIVE...         the members of the game's .sga archives
+//   tamblet-cli locate [--archives]     the game's sound folder, as the window proposes it, or its archives
 // Exit codes: cli/outcome.h.
 #include <CLI/CLI.hpp>
 
@@ -12,15 +13,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <string>
 #include <system_error>
 
 #include "cli/batch_command.h"
+#include "cli/archive_sources.h"
 #include "cli/info_command.h"
+#include "cli/list_command.h"
 #include "cli/outcome.h"
 #include "cli/printable.h"
 #include "cli/usage.h"
+#include "jobs/game_archives.h"
 #include "jobs/packaging_job.h"
 #include "jobs/sound_packing.h"
 #include "platform/file_error.h"
@@ -100,6 +105,31 @@ int locate() {
     }
 }
 
+// Prints the game's archives that hold sounds, one per line.
+int locateGameArchives() {
+    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    const std::unique_ptr<Registry> registry = makeNativeRegistry();
+    try {
+        const GameArchives found = findGameArchives(*registry, *fileSystem);
+        for (const std::string& unreadable : found.unreadable) complain(unreadable);
+        if (!found.gameFound) {
+            complain("the game was not found: " + registry->explainNotFound());
+            return kSomeFailed;
+        }
+        if (found.paths.empty()) {
+            complain(found.folder.empty() ? "the game's install folder has no WW2" + std::string(1, folderSeparator(fileSystem->style())) + "Archives folder"
+                                          : "no archive in " + found.folder + " holds sounds");
+            return kSomeFailed;
+        }
+        for (const std::string& path : found.paths) std::printf("%s\n", cli::printable(path).c_str());
+        std::fprintf(stderr, "from %s\n", registry->describeSource().c_str());
+        return found.unreadable.empty() ? kSuccess : kSomeFailed;
+    } catch (const std::exception& failure) {
+        complain(failure.what() + std::string(" (") + registry->describeSource() + ")");
+        return kSomeFailed;
+    }
+}
+
 }  // namespace
 
 // A path the user named must exist; otherwise nothing can start.
@@ -110,6 +140,31 @@ bool exists(const std::string& what, const std::string& path, bool folder) {
     complain(what + " " + path + ": " +
              (std::filesystem::exists(status) ? std::string("not a folder") : folder ? "no such folder" : "no such file or folder"));
     return false;
+}
+
+// extract's SOURCE: one folder, or archives (files), never both.
+int extract(cli::BatchOptions options, const std::vector<std::string>& sources,
+            const std::function<int(const cli::BatchOptions&)>& run) {
+    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    for (const std::string& source : sources) {
+        if (!exists("SOURCE", source, false)) return kNothingStarted;
+        if (cli::looksLikeArchive(*fileSystem, source)) options.archives.push_back(source);
+    }
+    if (options.archives.empty() && sources.size() == 1) {
+        if (options.raw) {
+            complain("--raw is for archives: " + sources[0] + " is a folder");
+            return kNothingStarted;
+        }
+        options.source = sources[0];
+        return run(options);
+    }
+    if (options.archives.size() != sources.size()) {
+        for (const std::string& source : sources)
+            if (std::find(options.archives.begin(), options.archives.end(), source) == options.archives.end())
+                complain("SOURCE " + source + ": " + (sources.size() > 1 ? "several sources must all be archives (.sga)" : "not a folder"));
+        return kNothingStarted;
+    }
+    return run(options);
 }
 
 int run(int argc, char** argv) {
@@ -136,15 +191,21 @@ int run(int argc, char** argv) {
     app.get_formatter()->label("OPTIONS", "OPTIONS");
 
     cli::BatchOptions extractOptions;
+    std::vector<std::string> extractSources;
     std::string extractJobs = std::to_string(defaultJobs());
     CLI::App* extractCommand = app.add_subcommand(
-        "extract", "Unpack every .smf file below SOURCE into a .wav or .mp3 file at the same place below TARGET");
-    extractCommand->add_option("SOURCE", extractOptions.source, "Folder searched for .smf files, with its subfolders")
+        "extract", "Unpack every .smf file below SOURCE, or in the .sga archives given, into a .wav or .mp3 file at the "
+                   "same place below TARGET");
+    extractCommand
+        ->add_option("SOURCE", extractSources,
+                     "Folder searched for .smf files, with its subfolders; or one or more .sga archives, read as one tree")
         ->required()
         ->type_name("");
+    // The parser gives every path to SOURCE; the last one is taken for TARGET after parsing.
     extractCommand->add_option("TARGET", extractOptions.target, "Folder that receives the sounds (made when there is something to write)")
-        ->required()
         ->type_name("");
+    extractCommand->add_flag("--raw", extractOptions.raw,
+                             "From archives: write every member as it is stored (descriptors and all), not only the sounds");
     extractCommand->add_option("-j,--jobs", extractJobs, "Files converted at once, 1 to 64 (default: one per core, at most 8)")
         ->type_name("N");
     extractCommand->add_flag("--skip-existing", extractOptions.skipExisting,
@@ -180,15 +241,24 @@ int run(int argc, char** argv) {
     std::vector<std::string> infoPaths;
     bool infoJson = false;
     CLI::App* infoCommand = app.add_subcommand(
-        "info", "Tell what each .smf container, .wav/.mp3 sound or .bsc descriptor holds (format, rate, channels, length, "
+        "info", "Tell what each .smf container (also inside .sga archives), .wav/.mp3 sound or .bsc descriptor holds (format, rate, channels, length, "
                 "the name it carries) and name damaged ones");
     infoCommand->add_option("PATH", infoPaths, "A file, or a folder whose containers, sounds and descriptors are all examined")
         ->required()
         ->type_name("");
     infoCommand->add_flag("--json", infoJson, "Print one JSON document instead of the aligned lines");
 
+    std::vector<std::string> listArchives;
+    bool listJson = false;
+    CLI::App* listCommand = app.add_subcommand(
+        "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
+    listCommand->add_option("ARCHIVE", listArchives, "An archive of the game (.sga)")->required()->type_name("");
+    listCommand->add_flag("--json", listJson, "Print one JSON document instead of the lines");
+
+    bool locateArchives = false;
     CLI::App* locateCommand =
         app.add_subcommand("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
+    locateCommand->add_flag("--archives", locateArchives, "Print the game's .sga archives that hold sounds instead, one per line");
 
     try {
         app.parse(argc, argv);
@@ -205,12 +275,30 @@ int run(int argc, char** argv) {
             return kNothingStarted;
         }
         options.jobs = *parsed;
-        if (!exists("SOURCE", options.source, true)) return kNothingStarted;
+        if (options.archives.empty() && !exists("SOURCE", options.source, true)) return kNothingStarted;
         return cli::runBatchCommand(options, kind);
     };
-    if (*extractCommand) return batch(extractOptions, extractJobs, cli::BatchKind::Extract);
+    if (*extractCommand) {
+        if (extractOptions.target.empty() && extractSources.size() > 1) {
+            extractOptions.target = extractSources.back();
+            extractSources.pop_back();
+        }
+        if (extractOptions.target.empty()) {
+            complain("extract needs a SOURCE and a TARGET (tamblet-cli extract --help)");
+            return kNothingStarted;
+        }
+        return extract(extractOptions, extractSources, [&](const cli::BatchOptions& options) {
+            return batch(options, extractJobs, cli::BatchKind::Extract);
+        });
+    }
+    if (*listCommand) {
+        for (const std::string& path : listArchives)
+            if (!exists("ARCHIVE", path, false)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return cli::runList(*fileSystem, listArchives, listJson, stdout, stderr);
+    }
     if (*packFolderCommand) return batch(packFolderOptions, packFolderJobs, cli::BatchKind::PackFolder);
-    if (*locateCommand) return locate();
+    if (*locateCommand) return locateArchives ? locateGameArchives() : locate();
     if (*infoCommand) {
         for (const std::string& path : infoPaths)
             if (!exists("PATH", path, false)) return kNothingStarted;

@@ -9,17 +9,18 @@ namespace tamblet::cli {
 namespace {
 
 constexpr std::array kCommands = {
-    CommandSummary{"extract", "SOURCE TARGET", "every .smf below SOURCE -> .wav/.mp3 at the same place below TARGET"},
+    CommandSummary{"extract", "SOURCE TARGET", "every .smf below SOURCE (or in .sga archives) -> .wav/.mp3 below TARGET"},
     CommandSummary{"pack", "WAV [BSC]", "one sound -> a .smf container and its .bsc descriptor"},
     CommandSummary{"pack-folder", "SOURCE TARGET", "every .wav/.mp3 below SOURCE -> .smf + .bsc below TARGET"},
     CommandSummary{"info", "PATH...", "what each container or sound holds, and what is wrong with it"},
-    CommandSummary{"locate", "", "the game's sound folder"},
+    CommandSummary{"list", "ARCHIVE...", "the members of the game's .sga archives"},
+    CommandSummary{"locate", "[--archives]", "the game's sound folder, or its archives"},
 };
 
 // Words people type for a command, by what they mean.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kSynonyms = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kSynonyms = {{
     {"unpack", "extract"}, {"unwrap", "extract"}, {"export", "extract"},
-    {"wrap", "pack"}, {"show", "info"}, {"find", "locate"},
+    {"wrap", "pack"}, {"show", "info"}, {"find", "locate"}, {"ls", "list"},
 }};
 
 std::string lowerCase(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/byte_buffer.h"
@@ -219,13 +220,42 @@ FileError Archive::memberFailure(const Member& member, const std::string& reason
 
 namespace {
 
+// Buffers of members read before, kept for the next ones: a fresh buffer for
+// every member would cost the system a page fault for every 4 KB of sound.
+std::mutex recycledMutex;
+std::vector<ByteBuffer> recycled;
+
+ByteBuffer reusedBuffer() {
+    const std::lock_guard lock(recycledMutex);
+    if (recycled.empty()) return {};
+    ByteBuffer buffer = std::move(recycled.back());
+    recycled.pop_back();
+    buffer.clear();
+    return buffer;
+}
+
+void recycle(ByteBuffer buffer) {
+    constexpr std::size_t kKept = 16, kLargestKept = 64 << 20;
+    if (buffer.capacity() == 0 || buffer.capacity() > kLargestKept) return;
+    const std::lock_guard lock(recycledMutex);
+    if (recycled.size() < kKept) recycled.push_back(std::move(buffer));
+}
+
 // A member's bytes, read or inflated from the archive as far as a read asks
 // and kept, so that the extraction's look at the head and its copy of the
 // rest read the archive once. Reaching the end checks size and CRC.
 class MemberFile final : public InputFile {
 public:
     MemberFile(const Archive& archive, const Member& member, std::string shownPath)
-        : archive_(archive), member_(member), path_(std::move(shownPath)) {
+        : archive_(archive), member_(member), path_(std::move(shownPath)), bytes_(reusedBuffer()) {
+        // Room for the whole member at once, but never more than its stored bytes can give.
+        const std::uint64_t room = member_.compressed() ? std::min<std::uint64_t>(member_.size, member_.storedSize * kLargestInflation + 64)
+                                                        : member_.size;
+        try {
+            bytes_.reserve(static_cast<std::size_t>(room));
+        } catch (const std::bad_alloc&) {
+            throw archive_.memberFailure(member_, "it does not fit into memory");
+        }
         if (member_.compressed()) {
             stream_ = std::make_unique<z_stream>();
             if (inflateInit(stream_.get()) != Z_OK) {
@@ -236,6 +266,7 @@ public:
     }
     ~MemberFile() override {
         if (stream_) inflateEnd(stream_.get());
+        recycle(std::move(bytes_));
     }
     MemberFile(const MemberFile&) = delete;
     MemberFile& operator=(const MemberFile&) = delete;
@@ -244,15 +275,22 @@ public:
     std::uint64_t size() const override { return member_.size; }
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-        if (offset >= member_.size || into.empty()) return 0;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), member_.size - offset));
+        const std::span<const std::uint8_t> bytes = bytesAt(offset, into.size());
+        std::memcpy(into.data(), bytes.data(), bytes.size());
+        return bytes.size();
+    }
+
+    std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t wanted) override {
+        if (offset >= member_.size || wanted == 0) return {};
+        wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, member_.size - offset));
         fill(static_cast<std::size_t>(offset) + wanted);
-        std::memcpy(into.data(), bytes_.data() + offset, wanted);
-        return wanted;
+        return {bytes_.data() + offset, wanted};
     }
 
 private:
-    static constexpr std::size_t kStep = 256 * 1024;
+    static constexpr std::size_t kStep = 64 * 1024;
+    // zlib's stream cannot inflate to more than about 1032 times its own size.
+    static constexpr std::uint64_t kLargestInflation = 1032;
 
     [[noreturn]] void fail(const std::string& reason) {
         failure_ = reason;
@@ -264,8 +302,8 @@ private:
         if (!failure_.empty()) throw archive_.memberFailure(member_, failure_);
         if (bytes_.size() >= wanted) return;
         try {
-            // Some steps ahead: the next reads are likely to follow on.
-            const std::size_t target = std::min<std::size_t>(member_.size, std::max(wanted, bytes_.size() + kStep));
+            // Whole steps: a head costs one step, a copy goes on step by step.
+            const std::size_t target = std::min<std::size_t>(member_.size, (wanted + kStep - 1) / kStep * kStep);
             if (stream_) inflateUpTo(target);
             else readStoredUpTo(target);
         } catch (const std::bad_alloc&) {

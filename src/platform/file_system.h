@@ -70,6 +70,10 @@ public:
     virtual std::uint64_t size() const = 0;
     /// Reads up to into.size() bytes from offset; fewer at the end, none past it. Throws FileError.
     virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+    /// Like readAt, for files whose bytes are in memory anyway (an archive's
+    /// member): up to wanted bytes from offset in place, valid until the next
+    /// call on this file. Empty where the file keeps no bytes: use readAt.
+    virtual std::span<const std::uint8_t> bytesAt(std::uint64_t /*offset*/, std::size_t /*wanted*/) { return {}; }
 };
 
 // The operations may be called from several threads at once, for different

@@ -1,0 +1,72 @@
+#include "cli/list_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "cli/archive_sources.h"
+#include "cli/outcome.h"
+#include "cli/printable.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet::cli {
+
+int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status) {
+    nlohmann::json members = nlohmann::json::array();
+    std::size_t count = 0, faulty = 0, unreadable = 0;
+    std::uint64_t bytes = 0, stored = 0;
+    for (const std::string& path : archives) {
+        std::unique_ptr<ArchiveFileSystem> archive;
+        try {
+            archive = openArchives(fileSystem, {path});
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));
+            ++unreadable;
+            continue;
+        }
+        // Each archive's paths as extracting it alone would write them.
+        const std::string& root = archive->rootFolder();
+        std::string lines;
+        for (const auto& [shown, located] : archive->members()) {
+            const sga::Member& member = located.archive->members()[located.member];
+            const std::string below(relativePart(shown, root));
+            ++count;
+            bytes += member.size;
+            stored += member.storedSize;
+            if (!member.problem.empty()) {
+                ++faulty;
+                complain(path + ": member " + member.path() + ": " + member.problem);
+            }
+            if (json) {
+                nlohmann::json entry = nlohmann::json::object();
+                putName(entry, "archive", path);
+                putName(entry, "path", below);
+                putName(entry, "member", member.path());
+                entry["size"] = member.size;
+                entry["storedSize"] = member.storedSize;
+                entry["storage"] = sga::storageName(member.storage);
+                entry["time"] = member.time;
+                if (!member.problem.empty()) entry["problem"] = member.problem;
+                members.push_back(std::move(entry));
+                continue;
+            }
+            char numbers[64];
+            std::snprintf(numbers, sizeof numbers, "%10u %10u  %-6s  ", member.size, member.storedSize, sga::storageName(member.storage).c_str());
+            lines += numbers + printable(below) + '\n';
+        }
+        std::fwrite(lines.data(), 1, lines.size(), out);
+    }
+    if (json) {
+        const std::string text = jsonText({{"members", members}, {"count", count}, {"bytes", bytes}, {"storedBytes", stored}});
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    std::fflush(out);
+    std::fprintf(status, "%zu %s, %llu bytes (%llu stored)%s%s\n", count, count == 1 ? "member" : "members",
+                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(stored),
+                 faulty > 0 ? (", " + std::to_string(faulty) + " that cannot be extracted").c_str() : "",
+                 unreadable > 0 ? (", " + std::to_string(unreadable) + (unreadable == 1 ? " archive" : " archives") + " not read").c_str() : "");
+    return faulty == 0 && unreadable == 0 ? kSuccess : kSomeFailed;
+}
+
+}  // namespace tamblet::cli

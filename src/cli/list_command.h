@@ -1,0 +1,16 @@
+#pragma once
+// tamblet-cli list: the members of archives, one line each (size, stored
+// size, storage, and the path it takes below an extraction's target), or one
+// JSON document; members that cannot be extracted are named with the reason.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tamblet::cli {
+
+// 0 when every archive was read and every member can be extracted, 1 otherwise.
+int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status);
+
+}  // namespace tamblet::cli
