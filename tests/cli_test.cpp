@@ -683,7 +683,7 @@ TEST(Cli, AnswersOfTheCommandLine) {
         {{"frobnicate"}, 2, {"'frobnicate' is not a command (tamblet-cli --help lists them)"}},
         {{"extract", "--jobs", "abc", tmp / "game", tmp / "o1"}, 2, {"--jobs: 'abc' is not a number; give 1 to 64"}},
         {{"extract", "-j", "0", tmp / "game", tmp / "o1"}, 2, {"--jobs: 0 is out of range; give 1 to 64"}},
-        {{"extract", tmp / "missing", tmp / "o1"}, 2, {"SOURCE " + (tmp / "missing") + ": no such folder"}},
+        {{"extract", tmp / "missing", tmp / "o1"}, 2, {"SOURCE " + (tmp / "missing") + ": no such file or folder"}},
         {{"pack", tmp / "missing.wav"}, 2, {"Cannot open file " + (tmp / "missing.wav")}},
         {{"info", tmp / "missing.smf"}, 2, {"PATH " + (tmp / "missing.smf") + ": no such file or folder"}},
         {{"extract", tmp / "empty", tmp / "o2"}, 1, {}},

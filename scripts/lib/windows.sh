@@ -51,5 +51,18 @@ windows_smoke_test() {
     )
     cmp "$dir/door.wav" "$dir/out/speech/door.wav"
     cmp "$dir/theme.mp3" "$dir/out/Größe/theme.mp3"
-    echo "windows smoke test: tamblet-cli.exe packed and extracted both sounds unchanged"
+    # The same containers from archives: stored, compressed, both as one tree, and every member raw.
+    cmake --build --preset default --target tamblet-make-archive >/dev/null
+    build/default/tamblet-make-archive "$dir/src/speech" "$dir/Stored.sga" 2>/dev/null
+    build/default/tamblet-make-archive "$dir/src/Größe" "$dir/Packed.sga" --compressed 2>/dev/null
+    (
+        cd "$dir"
+        run_windows "$cli" extract 'Stored.sga' 'Packed.sga' 'from-archives'
+        run_windows "$cli" extract --raw 'Packed.sga' 'raw'
+        run_windows "$cli" list 'Packed.sga' >/dev/null
+    )
+    cmp "$dir/door.wav" "$dir/from-archives/door.wav"
+    cmp "$dir/theme.mp3" "$dir/from-archives/theme.mp3"
+    cmp "$dir/src/Größe/theme.bsc" "$dir/raw/theme.bsc"
+    echo "windows smoke test: tamblet-cli.exe packed and extracted both sounds unchanged, also from archives"
 }
