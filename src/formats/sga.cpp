@@ -288,7 +288,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kStep = 64 * 1024;
+    static constexpr std::size_t kStep = 16 * 1024;
     // zlib's stream cannot inflate to more than about 1032 times its own size.
     static constexpr std::uint64_t kLargestInflation = 1032;
 
