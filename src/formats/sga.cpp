@@ -248,9 +248,10 @@ class MemberFile final : public InputFile {
 public:
     MemberFile(const Archive& archive, const Member& member, std::string shownPath)
         : archive_(archive), member_(member), path_(std::move(shownPath)), bytes_(reusedBuffer()) {
-        // Room for the whole member at once, but never more than its stored bytes can give.
-        const std::uint64_t room = member_.compressed() ? std::min<std::uint64_t>(member_.size, member_.storedSize * kLargestInflation + 64)
-                                                        : member_.size;
+        // Room for the whole member at once, but never what a stated size alone asks for.
+        const std::uint64_t room = member_.compressed()
+                                       ? std::min<std::uint64_t>(member_.size, std::uint64_t{member_.storedSize} * kLikelyInflation + kStep)
+                                       : member_.size;
         try {
             bytes_.reserve(static_cast<std::size_t>(room));
         } catch (const std::bad_alloc&) {
@@ -289,8 +290,8 @@ public:
 
 private:
     static constexpr std::size_t kStep = 16 * 1024;
-    // zlib's stream cannot inflate to more than about 1032 times its own size.
-    static constexpr std::uint64_t kLargestInflation = 1032;
+    // Sounds inflate to a few times their stored size at most; more room is made as inflating really gives more.
+    static constexpr std::uint64_t kLikelyInflation = 8;
 
     [[noreturn]] void fail(const std::string& reason) {
         failure_ = reason;
