@@ -277,7 +277,7 @@ public:
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
         const std::span<const std::uint8_t> bytes = bytesAt(offset, into.size());
-        std::memcpy(into.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), bytes.size());
         return bytes.size();
     }
 
