@@ -157,6 +157,31 @@ TEST_P(FileSystemContract, WriteFromAnOpenFileCopiesItsTail) {
     EXPECT_THROW(fs->writeFileFrom(at("none/out.wav"), *input, 12), FileError);
 }
 
+TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {
+    fs->writeFile(at("a.wav"), bytesOf("edited"));
+    fs->writeFile(at("b.wav"), bytesOf("other"));
+    fs->createFolder(at("kept"));
+    fs->moveFile(at("a.wav"), at("kept/a.wav"));
+    EXPECT_EQ(read(at("kept/a.wav")), bytesOf("edited"));
+    EXPECT_EQ(fs->whatStandsAt(at("a.wav")).kind, StandingEntry::Nothing);
+    // Onto a file that exists: refused, both stay.
+    try {
+        fs->moveFile(at("b.wav"), at("kept/a.wav"));
+        ADD_FAILURE() << "moved onto an existing file";
+    } catch (const FileError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot move file " + at("b.wav"));
+    }
+    EXPECT_EQ(read(at("kept/a.wav")), bytesOf("edited"));
+    EXPECT_EQ(read(at("b.wav")), bytesOf("other"));
+    EXPECT_THROW(fs->moveFile(at("missing.wav"), at("kept/m.wav")), FileError);
+    // Only an empty folder is removed.
+    EXPECT_FALSE(fs->removeEmptyFolder(at("kept")));
+    fs->moveFile(at("kept/a.wav"), at("a.wav"));
+    EXPECT_TRUE(fs->removeEmptyFolder(at("kept")));
+    EXPECT_FALSE(fs->folderExists(at("kept")));
+    EXPECT_FALSE(fs->removeEmptyFolder(at("kept")));
+}
+
 TEST_P(FileSystemContract, SameFile) {
     fs->writeFile(at("a.wav"), bytesOf("1"));
     fs->writeFile(at("b.wav"), bytesOf("1"));

@@ -165,6 +165,8 @@ void ArchiveFileSystem::writeFile(const std::string& path, std::span<const std::
 
 void ArchiveFileSystem::removeFile(const std::string& path) { throw cannotRemove(path, kUnchangeable); }
 
+void ArchiveFileSystem::moveFile(const std::string& from, const std::string&) { throw cannotMove(from, kUnchangeable); }
+
 bool ArchiveFileSystem::sameFile(const std::string& a, const std::string& b) {
     const Located* first = findFile(a);
     const Located* second = findFile(b);

@@ -43,6 +43,8 @@ public:
                        std::span<const std::uint8_t> prefix = {}) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
     void removeFile(const std::string& path) override;
+    void moveFile(const std::string& from, const std::string& to) override;
+    bool removeEmptyFolder(const std::string&) override { return false; }
     bool sameFile(const std::string& a, const std::string& b) override;
 
 private:

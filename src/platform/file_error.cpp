@@ -22,6 +22,10 @@ FileError cannotRemove(const std::string& path, std::string reason) {
     return {"Cannot remove file " + path, path, std::move(reason)};
 }
 
+FileError cannotMove(const std::string& path, std::string reason) {
+    return {"Cannot move file " + path, path, std::move(reason)};
+}
+
 FileError changedWhileRead(const std::string& path) { return cannotRead(path, kChangedWhileRead); }
 
 FileError cannotCreateFolder(const std::string& path, std::string reason) {

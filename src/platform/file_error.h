@@ -27,6 +27,7 @@ FileError cannotCreate(const std::string& path, std::string reason);
 FileError cannotWrite(const std::string& path, std::string reason);
 FileError outOfMemory(const std::string& path);
 FileError cannotRemove(const std::string& path, std::string reason);
+FileError cannotMove(const std::string& path, std::string reason);
 
 // A source whose size or bytes moved under the reader: its output is discarded.
 inline constexpr const char* kChangedWhileRead = "it changed while it was read";

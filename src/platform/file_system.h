@@ -134,6 +134,16 @@ public:
     /// remove file") with the reason; a file that is not there is no failure.
     virtual void removeFile(const std::string& path) = 0;
 
+    /// Moves the file at from to the name to on the same volume, without
+    /// copying its bytes; the folder of to exists, and nothing stands at to
+    /// (an existing file there is not replaced). Throws FileError ("Cannot
+    /// move file FROM") with the reason.
+    virtual void moveFile(const std::string& from, const std::string& to) = 0;
+
+    /// Removes the folder at path if it is empty; false when it is not there,
+    /// not empty or cannot be removed (never a failure).
+    virtual bool removeEmptyFolder(const std::string& path) = 0;
+
     /// Removes the temporary files of the writes in progress and makes every
     /// later write wait for good: the last step before the program ends on a
     /// signal. Backends whose temporaries cannot outlive the program do nothing.

@@ -128,6 +128,20 @@ void PosixFileSystem::removeFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw cannotRemove(path, systemReason(errno));
 }
 
+void PosixFileSystem::moveFile(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) throw cannotMove(from, systemReason(errno));
+    // A file system without that kind of rename: a second name, then the first one goes.
+    if (::link(from.c_str(), to.c_str()) != 0) throw cannotMove(from, systemReason(errno));
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        throw cannotMove(from, systemReason(error));
+    }
+}
+
+bool PosixFileSystem::removeEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
 FolderCreation PosixFileSystem::createFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) return {true, {}};
     return {false, systemReason(errno)};

@@ -22,6 +22,8 @@ public:
     bool folderExists(const std::string& path) override;
     StandingEntry whatStandsAt(const std::string& path) override;
     void removeFile(const std::string& path) override;
+    void moveFile(const std::string& from, const std::string& to) override;
+    bool removeEmptyFolder(const std::string& path) override;
     void abandonWrites() override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;

@@ -139,6 +139,13 @@ StandingEntry Win32FileSystem::whatStandsAt(const std::string& path) {
     return {StandingEntry::File, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, {}};
 }
 
+void Win32FileSystem::moveFile(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING: a file at to stays, and the move fails.
+    if (!MoveFileExW(extendedPath(from).c_str(), extendedPath(to).c_str(), 0)) throw cannotMove(from, errorText(GetLastError()));
+}
+
+bool Win32FileSystem::removeEmptyFolder(const std::string& path) { return RemoveDirectoryW(extendedPath(path).c_str()) != 0; }
+
 void Win32FileSystem::removeFile(const std::string& path) {
     if (!DeleteFileW(extendedPath(path).c_str())) {
         const DWORD error = GetLastError();

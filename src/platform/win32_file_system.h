@@ -13,6 +13,8 @@ public:
     bool folderExists(const std::string& path) override;
     StandingEntry whatStandsAt(const std::string& path) override;
     void removeFile(const std::string& path) override;
+    void moveFile(const std::string& from, const std::string& to) override;
+    bool removeEmptyFolder(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,

@@ -32,6 +32,8 @@ public:
         if (afterEachWrite) afterEachWrite(path);
     }
     void removeFile(const std::string& path) override { inner_.removeFile(path); }
+    void moveFile(const std::string& from, const std::string& to) override { inner_.moveFile(from, to); }
+    bool removeEmptyFolder(const std::string& path) override { return inner_.removeEmptyFolder(path); }
     bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
 
 private:

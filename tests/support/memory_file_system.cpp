@@ -164,6 +164,32 @@ StandingEntry MemoryFileSystem::whatStandsAt(const std::string& path) {
     return {StandingEntry::File, node->bytes.size(), {}};
 }
 
+void MemoryFileSystem::moveFile(const std::string& from, const std::string& to) {
+    const std::lock_guard lock(mutex_);
+    const Node* node = find(from);
+    if (node == nullptr || node->folder) throw cannotMove(from, "The system cannot find the file specified.");
+    const Node* parent = find(std::string(folderPart(to, kWindows)));
+    if (parent == nullptr || !parent->folder) throw cannotMove(from, "The system cannot find the path specified.");
+    if (find(to) != nullptr) throw cannotMove(from, "Cannot create a file when that file already exists.");
+    if (unmovable_.contains(key(from))) throw cannotMove(from, "Access is denied.");
+    Node moved = *node;
+    moved.name = std::string(fileNamePart(to, kWindows));
+    moved.parent = key(std::string(folderPart(to, kWindows)));
+    nodes_.erase(key(from));
+    nodes_[key(to)] = std::move(moved);
+}
+
+bool MemoryFileSystem::removeEmptyFolder(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    const Node* node = find(path);
+    if (node == nullptr || !node->folder) return false;
+    const std::string own = key(path);
+    for (const auto& [k, child] : nodes_)
+        if (child.parent == own) return false;
+    nodes_.erase(own);
+    return true;
+}
+
 void MemoryFileSystem::removeFile(const std::string& path) {
     const std::lock_guard lock(mutex_);
     const Node* node = find(path);

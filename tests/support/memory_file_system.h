@@ -52,6 +52,7 @@ public:
     // Runs after every successful write, with the path written (outside the lock).
     void afterEachWrite(std::function<void(const std::string&)> hook) { afterWrite_ = std::move(hook); }
     void failRemove(const std::string& path) { unremovable_.insert(key(path)); }
+    void failMove(const std::string& path) { unmovable_.insert(key(path)); }
     // Something that is neither file nor folder stands at path ("a FIFO").
     void addOther(const std::string& path, const std::string& description);
 
@@ -60,6 +61,8 @@ public:
     bool folderExists(const std::string& path) override;
     StandingEntry whatStandsAt(const std::string& path) override;
     void removeFile(const std::string& path) override;
+    void moveFile(const std::string& from, const std::string& to) override;
+    bool removeEmptyFolder(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
@@ -84,7 +87,7 @@ private:
     void storeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
     std::map<std::string, Node> nodes_;
-    std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_, unremovable_;
+    std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_, unremovable_, unmovable_;
     std::function<void(const std::string&)> afterWrite_;
     std::uint64_t capacity_ = UINT64_MAX;
     std::set<char> caseSensitiveDrives_;
