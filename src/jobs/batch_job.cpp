@@ -56,6 +56,11 @@ void reportFile(ExtractionContext& context, const std::string& path, const Conve
         return;
     }
     view.advanceBar();
+    if (file.sameAsOriginal) {
+        view.fileNoted(path, "sameAsOriginal", "");
+        ++outcome.sameAsOriginal;
+        return;
+    }
     if (file.kept) {
         view.fileKept(path, file.outputPath);
         ++outcome.kept;
@@ -65,6 +70,14 @@ void reportFile(ExtractionContext& context, const std::string& path, const Conve
     view.fileConverted(path, file.outputPath, file.bytes);
     ++outcome.converted;
     outcome.bytes += file.bytes;
+    const auto note = [&](bool noted, const char* what, const std::string& detail, std::size_t& count) {
+        if (!noted) return;
+        view.fileNoted(path, what, detail);
+        ++count;
+    };
+    note(file.isNew, "new", "", outcome.newFiles);
+    note(file.upToDate, "upToDate", "", outcome.upToDate);
+    note(!file.keptAt.empty(), "replaced", file.keptAt, outcome.replaced);
 }
 
 // "File 3/120": the count's part is made once for the run.
@@ -237,7 +250,7 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
         return outcome;
     }
 
-    if (targetMissing && !context.makeTarget(targetText)) {
+    if (targetMissing && !context.dryRun && !context.makeTarget(targetText)) {
         outcome.targetUnusable = true;
         return outcome;
     }
@@ -253,6 +266,8 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
 
     std::string skippedList;
     const std::unique_ptr<FileConversion> conversion = kind.conversion(source, target);
+    conversion->keepReplacedIn(context.backups);
+    conversion->writeNothing(context.dryRun);
     if (context.jobs <= 1) convertOneByOne(context, *conversion, files, skippedList, outcome);
     else convertSeveralAtOnce(context, *conversion, source, files, skippedList, outcome);
     outcome.aborted = context.abort.isSet();

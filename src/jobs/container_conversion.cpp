@@ -32,7 +32,7 @@ void ContainerConversion::prepare(const std::string& sourcePath, ConvertedFile& 
 }
 
 void ContainerConversion::writeOutputs(ConvertedFile& file) {
-    fileSystem_.writeFileFrom(file.outputPath, *file.input, smf::kHeaderSize);
+    writeOutput(file, file.outputPath, {file.input.get(), smf::kHeaderSize, {}});
 }
 
 }  // namespace tamblet

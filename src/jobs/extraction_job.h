@@ -15,12 +15,19 @@
 
 namespace tamblet {
 
+class BackupRun;
+class Originals;
+
 struct ExtractionOutcome {
     bool started = false;      // false when the target folder did not exist
     std::size_t found = 0;     // containers the search listed
     std::size_t converted = 0;
     std::size_t skipped = 0;
     std::size_t kept = 0;      // outputs that existed and were left (keepExisting)
+    std::size_t replaced = 0;  // files whose outputs replaced others, those kept in the backups
+    std::size_t upToDate = 0;  // files whose outputs held the same bytes already: nothing written
+    std::size_t sameAsOriginal = 0;  // sounds passed over: the same as their originals
+    std::size_t newFiles = 0;        // sounds without an original (among the converted)
     std::size_t warnings = 0;  // containers the inspector found fault with
     std::size_t unlistedFolders = 0;  // folders the search could not list
     std::uint64_t bytes = 0;   // payload bytes written
@@ -59,6 +66,14 @@ struct ExtractionContext {
     // Where the source folder is searched and read, when that is not
     // fileSystem (an archive); it has fileSystem's path style.
     FileSystem* sourceFileSystem = nullptr;
+    // Where replaced outputs are kept (null: they are replaced, as the window's extraction does).
+    BackupRun* backups = nullptr;
+    // The whole run but its writes: the view hears what would be done.
+    bool dryRun = false;
+    // Packing only: the containers the sounds are compared with (null: none),
+    // and whether a sound whose format is likely wrong is skipped, not only named.
+    const Originals* originals = nullptr;
+    bool strict = false;
 
     FileSystem& sources() const { return sourceFileSystem != nullptr ? *sourceFileSystem : fileSystem; }
 };

@@ -50,6 +50,10 @@ public:
     virtual void folderUnlisted(const std::string& /*folder*/, const std::string& /*reason*/) {}
     /// The container looks damaged; it is converted all the same.
     virtual void fileWarning(const std::string& /*path*/, const std::string& /*problems*/) {}
+    /// More about a file for a report: "replaced" (detail: where the replaced
+    /// file is kept), "upToDate" (its outputs held these bytes already),
+    /// "new" (a sound without an original), "sameAsOriginal" (passed over).
+    virtual void fileNoted(const std::string& /*path*/, const std::string& /*what*/, const std::string& /*detail*/) {}
 };
 
 }  // namespace tamblet

@@ -1,7 +1,9 @@
 #include "jobs/file_conversion.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "jobs/backups.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -47,8 +49,12 @@ bool FileConversion::keepsExistingOutput(const ConvertedFile& file) {
 }
 
 void FileConversion::write(ConvertedFile& file, std::string& knownFolder) {
+    file.upToDate = true;  // until an output is written
     if (keepsExistingOutput(file)) {
         file.kept = true;
+        file.upToDate = false;
+    } else if (dryRun_) {
+        writeOutputs(file);  // compares only
     } else if (file.outputFolder != knownFolder) {
         makeTargetFolders(file.relative, file.outputFolder);
         writeOutputs(file);
@@ -71,6 +77,79 @@ void FileConversion::convert(const std::string& sourcePath, ConvertedFile& file,
     prepare(sourcePath, file);
     claim(file);
     write(file, knownFolder);
+}
+
+OutputWrite FileConversion::writeOutput(ConvertedFile& file, const std::string& path, const NewContent& content) {
+    const auto put = [&] {
+        if (content.source != nullptr) fileSystem_.writeFileFrom(path, *content.source, content.offset, content.prefix);
+        else fileSystem_.writeFile(path, content.prefix);
+    };
+    OutputWrite written;
+    if (backups_ == nullptr && !dryRun_) {
+        put();
+        file.upToDate = false;
+        return written;
+    }
+    // A read-only file is not replaced: the write says so, as ever.
+    const StandingEntry existing = fileSystem_.whatStandsAt(path);
+    if (existing.kind == StandingEntry::File && !existing.readOnly) {
+        if (existing.size == content.size() && holdsContent(path, content)) written.how = OutputWrite::Unchanged;
+        else if (backups_ != nullptr) written.how = OutputWrite::Replaced;
+    }
+    if (written.how != OutputWrite::Unchanged) file.upToDate = false;
+    if (dryRun_ || written.how == OutputWrite::Unchanged) return written;
+    if (written.how == OutputWrite::Replaced) {
+        written.keptAt = backups_->keep(path);
+        try {
+            put();
+        } catch (...) {
+            // The old file goes back where it was; the failure is the write's.
+            try {
+                backups_->putBack(written.keptAt, path);
+            } catch (const FileError&) {
+            }
+            throw;
+        }
+        file.keptAt = written.keptAt;
+        return written;
+    }
+    put();
+    return written;
+}
+
+std::string FileConversion::undoOutput(const std::string& path, const OutputWrite& written) {
+    switch (written.how) {
+        case OutputWrite::Unchanged: return " was left as it was";
+        case OutputWrite::New: fileSystem_.removeFile(path); return " was removed";
+        case OutputWrite::Replaced: break;
+    }
+    fileSystem_.removeFile(path);
+    backups_->putBack(written.keptAt, path);
+    return " was put back as it was";
+}
+
+// True when the file at path holds exactly content (its size was compared already).
+bool FileConversion::holdsContent(const std::string& path, const NewContent& content) {
+    const std::unique_ptr<InputFile> existing = fileSystem_.openForReading(path);
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<std::uint8_t> there(kPiece), here(kPiece);
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < content.prefix.size(); i += kPiece) {
+        const std::size_t n = std::min(kPiece, content.prefix.size() - i);
+        if (existing->readAt(at, {there.data(), n}) != n || !std::equal(there.begin(), there.begin() + static_cast<std::ptrdiff_t>(n), content.prefix.begin() + static_cast<std::ptrdiff_t>(i)))
+            return false;
+        at += n;
+    }
+    if (content.source == nullptr) return true;
+    for (std::uint64_t from = content.offset; from < content.source->size();) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, content.source->size() - from));
+        if (content.source->readAt(from, {here.data(), n}) != n) throw changedWhileRead(content.source->path());
+        if (existing->readAt(at, {there.data(), n}) != n || !std::equal(there.begin(), there.begin() + static_cast<std::ptrdiff_t>(n), here.begin()))
+            return false;
+        from += n;
+        at += n;
+    }
+    return true;
 }
 
 // Creates the missing folders of the output, one level at a time from the

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,8 +29,28 @@ struct ConvertedFile {
     std::vector<std::uint8_t> descriptor;
     std::string warning;               // what is odd about the input; it is converted all the same
     bool kept = false;                 // the output existed and was left as it was
+    bool sameAsOriginal = false;       // the sound is its original's: passed over, nothing written
+    bool isNew = false;                // the sound has no original
+    bool upToDate = false;             // every output held these bytes already: nothing written
+    std::string keptAt;                // where a replaced output was moved, when one was
     std::optional<std::string> failure;  // the reason the file was skipped
 };
+
+// The bytes an output gets: prefix, then source from offset to its end (prefix alone without a source).
+struct NewContent {
+    InputFile* source = nullptr;
+    std::uint64_t offset = 0;
+    std::span<const std::uint8_t> prefix;
+    std::uint64_t size() const { return prefix.size() + (source != nullptr ? source->size() - offset : 0); }
+};
+
+// What writing one output did to what stood at its name.
+struct OutputWrite {
+    enum How { New, Replaced, Unchanged } how = New;
+    std::string keptAt;  // where a replaced file was moved
+};
+
+class BackupRun;
 
 class FileConversion {
 public:
@@ -50,11 +71,25 @@ public:
     /// All three in a row, as one thread converts.
     void convert(const std::string& sourcePath, ConvertedFile& file, std::string& knownFolder);
 
+    /// An output that exists with other bytes is moved into backups before
+    /// it is replaced, and one with the same bytes is left alone. Without
+    /// backups (null), outputs replace what stands at their names.
+    void keepReplacedIn(BackupRun* backups) { backups_ = backups; }
+    /// Everything but the writes: the outputs are named, claimed and compared.
+    void writeNothing(bool dryRun) { dryRun_ = dryRun; }
+
 protected:
     /// Writes the outputs into their folder, which exists.
     virtual void writeOutputs(ConvertedFile& file) = 0;
     /// Fills relative, outputPath and outputFolder for the path below the target.
     void nameOutput(ConvertedFile& file, std::string relative);
+    /// Writes one output whole or not at all, by the rules of keepReplacedIn
+    /// and writeNothing, and notes in file what it did. Throws FileError; what
+    /// stood at path is then there as it was.
+    OutputWrite writeOutput(ConvertedFile& file, const std::string& path, const NewContent& content);
+    /// Takes a written output back: removes a new one, puts back what it
+    /// replaced. Says what became of it (" was removed"). Throws FileError.
+    std::string undoOutput(const std::string& path, const OutputWrite& written);
 
     FileSystem& sources_;
     FileSystem& fileSystem_;
@@ -66,7 +101,11 @@ private:
     void makeTargetFolders(std::string_view relative, const std::string& outputFolder);
     bool keepsExistingOutput(const ConvertedFile& file);
 
+    bool holdsContent(const std::string& path, const NewContent& content);
+
     bool keepExisting_;
+    BackupRun* backups_ = nullptr;
+    bool dryRun_ = false;
     std::mutex claimsMutex_;
     std::unordered_map<std::string, std::vector<std::string>> claimed_;  // by asciiLowerCase of their path
 };

@@ -1,5 +1,7 @@
 #include "jobs/find_files.h"
 
+#include "jobs/backups.h"
+
 #include <algorithm>
 
 namespace tamblet {
@@ -75,7 +77,9 @@ void FindFiles(SearchContext context, const std::string& folder, const std::stri
             continue;
         }
         if (entry.name == "." && !level.identity.known()) level.identity = entry.identity;
-        if ((entry.attributes & kDirectory) == 0 || isDotName(entry.name) || onPath(entry.identity)) continue;
+        // The backup folder holds earlier outputs, never sources.
+        if ((entry.attributes & kDirectory) == 0 || isDotName(entry.name) || onPath(entry.identity) || isBackupFolderName(entry.name))
+            continue;
         enter(level.folder + entry.name + separator, entry.identity);
     }
 }

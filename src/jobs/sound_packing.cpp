@@ -50,15 +50,14 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
 
 void SoundPacking::writeOutputs(ConvertedFile& file) {
     // Container first, then descriptor, each whole or nothing, as a single sound is packed.
-    fileSystem_.writeFileFrom(file.outputPath, *file.input, 0, smf::kHeader);
+    const OutputWrite written = writeOutput(file, file.outputPath, {file.input.get(), 0, smf::kHeader});
     try {
-        fileSystem_.writeFile(file.descriptorPath, file.descriptor);
+        writeOutput(file, file.descriptorPath, {nullptr, 0, file.descriptor});
     } catch (const FileError& failure) {
-        // Never half a pair: the container goes again, or the report says it stayed.
+        // Never half a pair: the container goes again (or back), or the report says it stayed.
         std::string container = "its container " + file.outputPath;
         try {
-            fileSystem_.removeFile(file.outputPath);
-            container += " was removed";
+            container += undoOutput(file.outputPath, written);
         } catch (const FileError& left) {
             container += " was left: " + left.reason();
         }

@@ -10,6 +10,6 @@ void WholeFileCopy::prepare(const std::string& sourcePath, ConvertedFile& file) 
     nameOutput(file, std::string(relativePart(sourcePath, source_)));
 }
 
-void WholeFileCopy::writeOutputs(ConvertedFile& file) { fileSystem_.writeFileFrom(file.outputPath, *file.input, 0); }
+void WholeFileCopy::writeOutputs(ConvertedFile& file) { writeOutput(file, file.outputPath, {file.input.get(), 0, {}}); }
 
 }  // namespace tamblet

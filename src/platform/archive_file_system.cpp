@@ -144,7 +144,7 @@ std::vector<DirEntry> ArchiveFileSystem::enumerate(const std::string& pattern, s
 bool ArchiveFileSystem::folderExists(const std::string& path) { return findFolder(path) != nullptr; }
 
 StandingEntry ArchiveFileSystem::whatStandsAt(const std::string& path) {
-    if (const Located* file = findFile(path)) return {StandingEntry::File, file->archive->members()[file->member].size, {}};
+    if (const Located* file = findFile(path)) return {StandingEntry::File, file->archive->members()[file->member].size, {}, true};
     if (findFolder(path) != nullptr) return {StandingEntry::Folder, 0, "a folder"};
     return {};
 }

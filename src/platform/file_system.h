@@ -52,6 +52,7 @@ struct StandingEntry {
     Kind kind = Nothing;
     std::uint64_t size = 0;    // of a file
     std::string description;  // of anything else: "a FIFO", "a link that leads nowhere"
+    bool readOnly = false;    // a file that must not be replaced
 };
 
 struct DirEntry {

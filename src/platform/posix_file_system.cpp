@@ -117,7 +117,7 @@ StandingEntry PosixFileSystem::whatStandsAt(const std::string& path) {
         if (error == ENOENT || error == ENOTDIR) return {};
         return {StandingEntry::Other, 0, "something that cannot be looked at (" + systemReason(error) + ")"};
     }
-    if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}};
+    if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}, (st.st_mode & S_IWUSR) == 0};
     if (S_ISDIR(st.st_mode)) return {StandingEntry::Folder, 0, "a folder"};
     if (S_ISFIFO(st.st_mode)) return {StandingEntry::Other, 0, "a FIFO"};
     if (S_ISSOCK(st.st_mode)) return {StandingEntry::Other, 0, "a socket"};

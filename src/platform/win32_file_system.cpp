@@ -136,7 +136,8 @@ StandingEntry Win32FileSystem::whatStandsAt(const std::string& path) {
         return {StandingEntry::Other, 0, "something that cannot be looked at (" + errorText(error) + ")"};
     }
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {StandingEntry::Folder, 0, "a folder"};
-    return {StandingEntry::File, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, {}};
+    return {StandingEntry::File, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, {},
+            (data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0};
 }
 
 void Win32FileSystem::moveFile(const std::string& from, const std::string& to) {

@@ -161,7 +161,7 @@ StandingEntry MemoryFileSystem::whatStandsAt(const std::string& path) {
     if (node == nullptr) return {};
     if (node->folder) return {StandingEntry::Folder, 0, "a folder"};
     if (!node->other.empty()) return {StandingEntry::Other, 0, node->other};
-    return {StandingEntry::File, node->bytes.size(), {}};
+    return {StandingEntry::File, node->bytes.size(), {}, (node->attributes & (kReadOnly | kHidden | kSystem)) != 0};
 }
 
 void MemoryFileSystem::moveFile(const std::string& from, const std::string& to) {
