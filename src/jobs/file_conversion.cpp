@@ -28,6 +28,7 @@ void FileConversion::nameOutput(ConvertedFile& file, std::string relative) {
 // not silently replace the first one's sound. Only names that agree but for
 // case are looked up on the disk.
 void FileConversion::claim(const ConvertedFile& file) {
+    if (file.sameAsOriginal) return;  // nothing to write
     const std::lock_guard lock(claimsMutex_);
     std::vector<std::string>& sameName = claimed_[asciiLowerCase(file.outputPath)];
     for (const std::string& path : sameName)
@@ -49,6 +50,7 @@ bool FileConversion::keepsExistingOutput(const ConvertedFile& file) {
 }
 
 void FileConversion::write(ConvertedFile& file, std::string& knownFolder) {
+    if (file.sameAsOriginal) return;
     file.upToDate = true;  // until an output is written
     if (keepsExistingOutput(file)) {
         file.kept = true;

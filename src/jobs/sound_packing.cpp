@@ -1,5 +1,6 @@
 #include "jobs/sound_packing.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "formats/smf.h"
 #include "formats/sound_facts.h"
 #include "jobs/head_reader.h"
+#include "jobs/originals.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
@@ -17,8 +19,51 @@ bool isSoundFileName(const std::string& path, PathStyle style) {
     return hasExtension(path, ".wav", style) || hasExtension(path, ".mp3", style);
 }
 
-SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target)
-    : FileConversion(fileSystem, fileSystem, std::move(source), std::move(target), false) {}
+SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target, const Originals* originals, bool strict)
+    : FileConversion(fileSystem, fileSystem, std::move(source), std::move(target), false), originals_(originals), strict_(strict) {}
+
+namespace {
+
+// True when sound holds exactly the bytes of container from offset on.
+bool sameBytes(InputFile& sound, InputFile& container, std::uint64_t offset) {
+    if (container.size() < offset || container.size() - offset != sound.size()) return false;
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<std::uint8_t> a(kPiece), b(kPiece);
+    for (std::uint64_t at = 0; at < sound.size();) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, sound.size() - at));
+        if (sound.readAt(at, {a.data(), n}) != n) throw changedWhileRead(sound.path());
+        if (container.readAt(offset + at, {b.data(), n}) != n) throw changedWhileRead(container.path());
+        if (!std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin())) return false;
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SoundPacking::compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file) {
+    if (originals_ != nullptr) {
+        const std::optional<std::string> originalPath = originals_->find(relativePart(sourcePath, source_), style_);
+        if (!originalPath) {
+            file.isNew = true;
+        } else {
+            const std::unique_ptr<InputFile> original = originals_->fileSystem().openForReading(*originalPath);
+            if (sameBytes(*file.input, *original, smf::kHeaderSize)) {
+                file.sameAsOriginal = true;
+                return {};
+            }
+            const std::uint64_t payloadSize = original->size() > smf::kHeaderSize ? original->size() - smf::kHeaderSize : 0;
+            const sound::SoundFacts originalFacts = sound::examineSound(
+                [&original](std::uint64_t offset, std::span<std::uint8_t> into) { return original->readAt(offset + smf::kHeaderSize, into); },
+                payloadSize);
+            const std::string format = soundFormat(facts), originalFormat = soundFormat(originalFacts);
+            // The original's own format is what the game plays, whatever it is.
+            return format == originalFormat ? std::string() : format + "; the original: " + originalFormat;
+        }
+    }
+    const std::string why = unlikelyToPlay(facts);
+    return why.empty() ? why : soundFormat(facts) + ": the game is unlikely to play " + why;
+}
 
 sound::SoundFacts recognizeSound(InputFile& input) {
     std::array<std::uint8_t, 4096> head;  // filled by the read, as far as it reaches
@@ -36,6 +81,14 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
     // Only sounds are packed: a text renamed ".wav" or an empty file would make a container the game cannot play.
     const sound::SoundFacts facts = recognizeSound(*file.input);
     for (const std::string& problem : facts.problems) file.warning += (file.warning.empty() ? "" : "; ") + problem;
+    if (const std::string format = compareWithOriginal(sourcePath, facts, file); !format.empty()) {
+        if (strict_) throw std::runtime_error(format);
+        file.warning += (file.warning.empty() ? "" : "; ") + format;
+    }
+    if (file.sameAsOriginal) {
+        file.input.reset();
+        return;
+    }
 
     nameOutput(file, changeExtension(relativePart(sourcePath, source_), ".smf", style_));
     file.descriptorPath = changeExtension(file.outputPath, ".bsc", style_);
