@@ -14,7 +14,9 @@
 #include "formats/container_facts.h"
 #include "jobs/batch_packing_job.h"
 #include "jobs/find_files.h"
+#include "jobs/backups.h"
 #include "jobs/head_reader.h"
+#include "jobs/originals.h"
 #include "jobs/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -95,19 +97,56 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
         }
     }
 
+    // The originals the sounds are compared with: a folder of containers, or archives.
+    std::unique_ptr<ArchiveFileSystem> originalArchives;
+    std::unique_ptr<Originals> originals;
+    if (!options.changedFrom.empty()) {
+        const std::vector<std::string>& from = options.changedFrom;
+        try {
+            if (from.size() == 1 && fileSystem->folderExists(from[0])) {
+                originals = std::make_unique<Originals>(*fileSystem, withFinalSeparator(from[0], fileSystem->style()));
+            } else {
+                for (const std::string& path : from) {
+                    if (!looksLikeArchive(*fileSystem, path)) {
+                        complain("--changed-from " + path + ": " +
+                                 (fileSystem->folderExists(path) ? "one folder, or archives (.sga)" : "no such folder or archive"));
+                        return kNothingStarted;
+                    }
+                }
+                originalArchives = openArchives(*fileSystem, from);
+                originals = std::make_unique<Originals>(*originalArchives, originalArchives->rootFolder());
+            }
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+        if (originals->size() == 0) complain("warning: " + archivesRoot(from) + " holds no .smf file: every sound counts as new");
+    }
+
     abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
     NoEvents events;
-    TerminalView view(source, options.target, stdout, stderr, {progressWanted(stderr), options.json, options.quiet});
+    TerminalOptions terminal{progressWanted(stderr), options.json, options.quiet};
+    if (kind == BatchKind::PackFolder) terminal.done = "packed";
+    terminal.comparing = originals != nullptr;
+    terminal.dryRun = options.dryRun;
+    TerminalView view(source, options.target, stdout, stderr, terminal);
+    BackupRun backups(*fileSystem, withFinalSeparator(options.target, fileSystem->style()), backupStamp(std::chrono::system_clock::now()));
     ExtractionContext context{view, *fileSystem, events, abort};
     context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
     context.jobs = options.jobs;
     context.keepExisting = options.skipExisting;
     context.makeTarget = makeTargetFolder;
     context.sourceFileSystem = archives.get();
+    context.backups = options.noBackup ? nullptr : &backups;
+    context.dryRun = options.dryRun;
+    context.originals = originals.get();
+    context.strict = options.strict;
     const ExtractionOutcome outcome = options.raw                  ? runCopyJob(context)
                                       : kind == BatchKind::Extract ? runExtractionJob(context)
                                                                    : runBatchPackingJob(context);
-    view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::string backupFolder = backups.folder();
+    if (!backupFolder.empty()) backupFolder.pop_back();  // shown without its final separator
+    view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), backupFolder);
 
     if (wasInterrupted()) return kInterrupted;
     if (outcome.targetUnusable) return kNothingStarted;

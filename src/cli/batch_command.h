@@ -13,6 +13,10 @@ struct BatchOptions {
     std::string source, target;
     std::vector<std::string> archives;  // read these in place of the SOURCE folder
     bool raw = false;                   // every member as it is stored, not only the sounds
+    bool noBackup = false;              // replace outputs without keeping what they replace
+    bool dryRun = false;                // everything but the writes
+    std::vector<std::string> changedFrom;  // pack-folder: the originals (a folder, or archives)
+    bool strict = false;                // pack-folder: skip sounds of a likely wrong format
     unsigned jobs = 1;
     bool skipExisting = false;
     bool json = false;

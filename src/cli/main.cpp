@@ -4,6 +4,7 @@
 //   tamblet-cli pack-folder SOURCE TARGET  every .wav/.mp3 below SOURCE to ".smf"+".bsc" below TARGET
 //   tamblet-cli info PATH...            what each container or sound file holds, and its problems
 //   tamblet-cli list ARCHIVE...         the members of the game's .sga archives
+//   tamblet-cli restore TARGET          put back what the last run into TARGET replaced
 //   tamblet-cli locate [--archives]     the game's sound folder, as the window proposes it, or its archives
 // Exit codes: cli/outcome.h.
 #include <CLI/CLI.hpp>
@@ -22,6 +23,7 @@
 #include "cli/archive_sources.h"
 #include "cli/info_command.h"
 #include "cli/list_command.h"
+#include "cli/restore_command.h"
 #include "cli/outcome.h"
 #include "cli/printable.h"
 #include "cli/usage.h"
@@ -211,6 +213,8 @@ int run(int argc, char** argv) {
     extractCommand->add_flag("--skip-existing", extractOptions.skipExisting,
                              "Leave outputs that exist as they are (resume a run, keep edited sounds)");
     extractCommand->add_flag("--json", extractOptions.json, "Print one JSON document of every file instead of the log");
+    extractCommand->add_flag("--no-backup", extractOptions.noBackup,
+                             "Replace existing outputs without keeping them in TARGET/.tamblet-backup");
     extractCommand->add_flag("-q,--quiet", extractOptions.quiet, "No summary line at the end");
 
     cli::BatchOptions packFolderOptions;
@@ -228,6 +232,19 @@ int run(int argc, char** argv) {
     packFolderCommand->add_option("-j,--jobs", packFolderJobs, "Files packed at once, 1 to 64 (default: one per core, at most 8)")
         ->type_name("N");
     packFolderCommand->add_flag("--json", packFolderOptions.json, "Print one JSON document of every file instead of the log");
+    packFolderCommand
+        ->add_option("--changed-from", packFolderOptions.changedFrom,
+                     "Pack only the sounds that differ from their originals: the containers at the same paths below this "
+                     "folder, or in this .sga archive (give the option once for each archive); name sounds whose format "
+                     "differs from their original's")
+        ->type_name("ORIGINALS")
+        ->expected(1);  // several archives: the option once for each
+    packFolderCommand->add_flag("--strict", packFolderOptions.strict,
+                                "Skip a sound whose format differs from its original's, or that the game is unlikely to play, "
+                                "instead of only naming it");
+    packFolderCommand->add_flag("--dry-run", packFolderOptions.dryRun, "Tell what would be packed, and why not; write nothing");
+    packFolderCommand->add_flag("--no-backup", packFolderOptions.noBackup,
+                                "Replace existing containers and descriptors without keeping them in TARGET/.tamblet-backup");
     packFolderCommand->add_flag("-q,--quiet", packFolderOptions.quiet, "No summary line at the end");
 
     std::string wav, descriptor;
@@ -254,6 +271,14 @@ int run(int argc, char** argv) {
         "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
     listCommand->add_option("ARCHIVE", listArchives, "An archive of the game (.sga)")->required()->type_name("");
     listCommand->add_flag("--json", listJson, "Print one JSON document instead of the lines");
+
+    std::string restoreTarget, restoreStamp;
+    bool restoreList = false;
+    CLI::App* restoreCommand = app.add_subcommand(
+        "restore", "Put back the files that the last extract or pack-folder into TARGET replaced (kept in TARGET/.tamblet-backup)");
+    restoreCommand->add_option("TARGET", restoreTarget, "The target folder of that run")->required()->type_name("");
+    restoreCommand->add_option("--run", restoreStamp, "The run to put back, as --list names it (default: the last)")->type_name("STAMP");
+    restoreCommand->add_flag("--list", restoreList, "List the runs kept, with their numbers of files");
 
     bool locateArchives = false;
     CLI::App* locateCommand =
@@ -290,6 +315,11 @@ int run(int argc, char** argv) {
         return extract(extractOptions, extractSources, [&](const cli::BatchOptions& options) {
             return batch(options, extractJobs, cli::BatchKind::Extract);
         });
+    }
+    if (*restoreCommand) {
+        if (!exists("TARGET", restoreTarget, true)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return cli::runRestore(*fileSystem, restoreTarget, restoreStamp, restoreList, stdout, stderr);
     }
     if (*listCommand) {
         for (const std::string& path : listArchives)

@@ -104,19 +104,28 @@ void TerminalView::fileWarning(const std::string& path, const std::string& probl
     if (options_.json) entryFor(path)["warning"] = problems;
 }
 
+void TerminalView::fileNoted(const std::string& path, const std::string& what, const std::string& detail) {
+    if (!options_.json) return;
+    nlohmann::json& entry = entryFor(path);
+    if (detail.empty()) entry[what] = true;
+    else putName(entry, what, detail);
+}
+
 void TerminalView::folderUnlisted(const std::string& folder, const std::string& reason) {
     clearStatusLine();
     std::fflush(log_);
     unlisted_.add(folder, reason);
 }
 
-void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
+void TerminalView::finish(const ExtractionOutcome& outcome, double seconds, const std::string& backupFolder) {
     clearStatusLine();
     if (options_.json) {
         nlohmann::json document = nlohmann::json::object();
         putName(document, "source", source_);
         putName(document, "target", target_);
         document["aborted"] = outcome.aborted;
+        if (options_.dryRun) document["dryRun"] = true;
+        if (!backupFolder.empty()) putName(document, "backupFolder", backupFolder);
         document["files"] = files_;
         if (unlisted_.count() > 0) document["unlistedFolders"] = unlisted_.json();
         const std::string text = jsonText(document);
@@ -127,12 +136,17 @@ void TerminalView::finish(const ExtractionOutcome& outcome, double seconds) {
     const std::string unlisted = UnlistedFolders::summaryPart(outcome.unlistedFolders);
     // An interrupted run says so first: the counts after it are of part of the files.
     const std::string interrupted =
-        outcome.aborted ? "interrupted after " + std::to_string(outcome.converted + outcome.skipped + outcome.kept) + " of " +
-                              std::to_string(outcome.found) + " files, "
+        outcome.aborted ? "interrupted after " + std::to_string(outcome.converted + outcome.skipped + outcome.kept + outcome.sameAsOriginal) +
+                              " of " + std::to_string(outcome.found) + " files, "
                         : "";
-    std::fprintf(status_, "%s%zu converted, %zu skipped, %zu kept, %zu with warnings%s, %llu bytes in %.2f s\n",
-                 interrupted.c_str(), outcome.converted, outcome.skipped, outcome.kept, outcome.warnings, unlisted.c_str(),
-                 static_cast<unsigned long long>(outcome.bytes), seconds);
+    std::string done = std::to_string(outcome.converted) + " " + options_.done;
+    if (options_.comparing) done += " (" + std::to_string(outcome.newFiles) + " new), " + std::to_string(outcome.sameAsOriginal) + " unchanged";
+    else if (outcome.upToDate > 0) done += " (" + std::to_string(outcome.upToDate) + " already up to date)";
+    const std::string replaced = outcome.replaced == 0 ? ""
+                                 : ", " + std::to_string(outcome.replaced) + " replaced, originals kept in " + printable(backupFolder);
+    std::fprintf(status_, "%s%s%s, %zu skipped, %zu kept, %zu with warnings%s%s, %llu bytes in %.2f s\n",
+                 options_.dryRun ? "dry run, nothing written: " : "", interrupted.c_str(), done.c_str(), outcome.skipped, outcome.kept,
+                 outcome.warnings, unlisted.c_str(), replaced.c_str(), static_cast<unsigned long long>(outcome.bytes), seconds);
 }
 
 void TerminalView::clearStatusLine() {

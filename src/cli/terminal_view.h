@@ -18,6 +18,9 @@ struct TerminalOptions {
     bool showProgress = false;  // a status line on the status stream
     bool json = false;          // one JSON document instead of the log lines
     bool quiet = false;         // no summary line
+    std::string done = "converted";  // what the summary calls a file done ("packed")
+    bool comparing = false;     // sounds are compared with originals: the summary counts new and unchanged ones
+    bool dryRun = false;        // nothing is written: the summary says so
 };
 
 class TerminalView final : public ExtractionView {
@@ -45,9 +48,11 @@ public:
     void fileKept(const std::string& path, const std::string& outputPath) override;
     void fileWarning(const std::string& path, const std::string& problems) override;
     void folderUnlisted(const std::string& folder, const std::string& reason) override;
+    void fileNoted(const std::string& path, const std::string& what, const std::string& detail) override;
 
-    // The end of the run: the JSON document (when asked for) and the summary line.
-    void finish(const ExtractionOutcome& outcome, double seconds);
+    // The end of the run: the JSON document (when asked for) and the summary
+    // line, which names backupFolder when files were replaced.
+    void finish(const ExtractionOutcome& outcome, double seconds, const std::string& backupFolder = "");
 
 private:
     void clearStatusLine();
