@@ -33,6 +33,7 @@ public:
     std::map<JobButton, bool> enabled{{JobButton::SpeedButton1, true}, {JobButton::SpeedButton2, true}, {JobButton::btnStart, true}};
     std::vector<std::string> messages;
     std::vector<std::pair<std::string, std::string>> skipped;  // path, reason
+    std::vector<std::string> warnings;                          // "path: problems"
 
     // The memo's lines (split at CR LF).
     std::vector<std::string> logLines() const;
@@ -55,6 +56,7 @@ public:
     void advanceBar() override;
     void setBarVisible(bool visible) override;
     void fileSkipped(const std::string& path, const std::string& reason) override;
+    void fileWarning(const std::string& path, const std::string& problems) override { warnings.push_back(path + ": " + problems); }
 };
 
 // Counts its turns and runs an action at the turns it was given.
