@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/archive_sources.h"
+#include "platform/archive_file_system.h"
 #include "cli/printable.h"
 #include "cli/unlisted_folders.h"
 #include "jobs/find_files.h"

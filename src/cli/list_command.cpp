@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "cli/archive_sources.h"
+#include "platform/archive_file_system.h"
 #include "cli/outcome.h"
 #include "cli/printable.h"
 #include "platform/file_error.h"

@@ -20,7 +20,7 @@
 #include <system_error>
 
 #include "cli/batch_command.h"
-#include "cli/archive_sources.h"
+#include "platform/archive_file_system.h"
 #include "cli/info_command.h"
 #include "cli/list_command.h"
 #include "cli/restore_command.h"
@@ -150,7 +150,7 @@ int extract(cli::BatchOptions options, const std::vector<std::string>& sources,
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     for (const std::string& source : sources) {
         if (!exists("SOURCE", source, false)) return kNothingStarted;
-        if (cli::looksLikeArchive(*fileSystem, source)) options.archives.push_back(source);
+        if (looksLikeArchive(*fileSystem, source)) options.archives.push_back(source);
     }
     if (options.archives.empty() && sources.size() == 1) {
         if (options.raw) {

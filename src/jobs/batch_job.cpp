@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/backups.h"
 #include "jobs/find_files.h"
 #include "jobs/ordered_work.h"
 #include "platform/file_error.h"
@@ -47,10 +48,12 @@ void reportFile(ExtractionContext& context, const std::string& path, const Conve
     ExtractionView& view = context.view;
     if (!file.warning.empty()) {
         view.fileWarning(path, file.warning);
+        if (context.explainInLog) view.appendLog("Warning: " + path + ": " + file.warning);
         ++outcome.warnings;
     }
     if (file.failure) {
         skippedList += kCrLf + path;
+        if (context.explainInLog) skippedList += ": " + *file.failure;
         ++outcome.skipped;
         view.fileSkipped(path, *file.failure);
         return;
@@ -200,6 +203,20 @@ void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion
     runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, abandon, folderEnd});
 }
 
+// The counts a tab of our own adds at the end of its log.
+void explainOutcome(ExtractionContext& context, const ExtractionOutcome& outcome) {
+    std::string lines;
+    if (context.originals != nullptr)
+        lines += kCrLf + std::to_string(outcome.sameAsOriginal) + " unchanged (not packed), " + std::to_string(outcome.newFiles) +
+                 " new";
+    if (outcome.replaced > 0 && context.backups != nullptr) {
+        std::string folder = context.backups->folder();
+        folder.pop_back();
+        lines += kCrLf + std::to_string(outcome.replaced) + " replaced, originals kept in " + folder;
+    }
+    if (!lines.empty()) context.view.appendLog(lines);
+}
+
 }  // namespace
 
 ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kind) {
@@ -274,6 +291,7 @@ ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kin
 
     view.appendLog(kCrLf + std::string("Finished."));
     if (!skippedList.empty()) view.appendLog(std::string(kCrLf) + kCrLf + "Files skipped: " + kCrLf + skippedList);
+    if (context.explainInLog) explainOutcome(context, outcome);
     return outcome;
 }
 

@@ -74,6 +74,10 @@ struct ExtractionContext {
     // and whether a sound whose format is likely wrong is skipped, not only named.
     const Originals* originals = nullptr;
     bool strict = false;
+    // The log also gives each warning and, in its list of skipped files, each
+    // reason, and names the folder of the files replaced (a tab of our own;
+    // the extraction tab's log stays as designed).
+    bool explainInLog = false;
 
     FileSystem& sources() const { return sourceFileSystem != nullptr ? *sourceFileSystem : fileSystem; }
 };

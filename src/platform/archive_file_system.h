@@ -69,4 +69,16 @@ private:
     std::unordered_map<std::string, std::size_t> fileByKey_;       // asciiLowerCase of the full path
 };
 
+// True when path names a regular file whose name ends in ".sga" (case
+// ignored), or one that begins like an archive: what is taken for an archive.
+bool looksLikeArchive(FileSystem& fileSystem, const std::string& path);
+
+// The folder text the members of archives lie below: the archive's path, or
+// the paths joined by "+" when there are several.
+std::string archivesRoot(const std::vector<std::string>& archives);
+
+// Opens every archive and merges their members below archivesRoot(paths).
+// Throws FileError naming the archive that cannot be opened or read, and why.
+std::unique_ptr<ArchiveFileSystem> openArchives(FileSystem& fileSystem, const std::vector<std::string>& paths);
+
 }  // namespace tamblet

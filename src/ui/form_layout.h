@@ -45,7 +45,9 @@ inline constexpr ControlLayout kExtractionTab[] = {
     {"btnClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
 };
 
-// The third tab ("WAV/MP3 -> SMF/BSC"), the way back in bulk: laid out like the first.
+// The third tab ("WAV/MP3 -> SMF/BSC"), the way back in bulk: laid out like
+// the first, with a third line for the originals that unchanged sounds are
+// told by (a folder, or an archive; empty: every sound is packed).
 inline constexpr ControlLayout kPackFolderTab[] = {
     {"Label3", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtPackSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
@@ -53,11 +55,15 @@ inline constexpr ControlLayout kPackFolderTab[] = {
     {"Label4", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtPackTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
     {"SpeedButton4", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"Memo2", {8, 104, 716, 348}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 2},
+    {"Label5", {8, 88, 140, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtPackOriginals", {8, 104, 668, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 2},
+    {"SpeedButton5", {678, 103, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"SpeedButton6", {702, 103, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"Memo2", {8, 136, 716, 316}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 3},
     {"Bar2", {8, 465, 521, 24}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
     {"lblProgress2", {8, 470, 521, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 3},
-    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
+    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
+    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 5},
 };
 
 // The second tab ("WAV -> BSC/SMF").

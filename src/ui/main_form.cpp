@@ -1,6 +1,12 @@
 #include "ui/main_form.h"
 
+#include <chrono>
+#include <memory>
+
+#include "jobs/backups.h"
 #include "jobs/batch_packing_job.h"
+#include "jobs/originals.h"
+#include "platform/archive_file_system.h"
 #include "jobs/error_report.h"
 #include "platform/game_folders.h"
 
@@ -28,11 +34,18 @@ void MainForm::FormCreate() {
 }
 
 void MainForm::SpeedButtonClick(const std::string& senderName) {
-    const std::optional<std::string> chosen =
-        s_.dialogs.browseForFolder(senderName == "SpeedButton3" ? kSoundFolderPrompt : kFolderPrompt);
+    if (senderName == "SpeedButton6") {
+        // The originals in an archive of the game.
+        if (const std::optional<std::string> archive = s_.dialogs.openFile("*.sga", "", ""); archive && !archive->empty())
+            s_.controls.setPackOriginalsText(*archive);
+        return;
+    }
+    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(
+        senderName == "SpeedButton3" ? kSoundFolderPrompt : senderName == "SpeedButton5" ? kOriginalsPrompt : kFolderPrompt);
     if (!chosen || chosen->empty()) return;
     const std::string folder = withFinalSeparator(*chosen, s_.fileSystem.style());
     if (senderName == "SpeedButton1") s_.controls.setSourceFolderText(folder);
+    else if (senderName == "SpeedButton5") s_.controls.setPackOriginalsText(folder);
     else if (senderName == "SpeedButton3") s_.controls.setPackSourceFolderText(folder);
     else if (senderName == "SpeedButton4") s_.controls.setPackTargetFolderText(folder);
     else {
@@ -44,14 +57,40 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
 
 ExtractionOutcome MainForm::btnStartClick() { return runBatch(s_.view, s_.packView, runExtractionJob); }
 
-ExtractionOutcome MainForm::btnPackStartClick() { return runBatch(s_.packView, s_.view, runBatchPackingJob); }
+ExtractionOutcome MainForm::btnPackStartClick() {
+    return runBatch(s_.packView, s_.view, [this](ExtractionContext context) {
+        // What the sounds are compared with: a folder of containers, or an archive.
+        const std::string from = s_.controls.packOriginalsText();
+        std::unique_ptr<ArchiveFileSystem> archive;
+        std::unique_ptr<Originals> originals;
+        if (!from.empty()) {
+            if (s_.fileSystem.folderExists(from)) {
+                originals = std::make_unique<Originals>(s_.fileSystem, withFinalSeparator(from, s_.fileSystem.style()));
+            } else if (looksLikeArchive(s_.fileSystem, from)) {
+                archive = openArchives(s_.fileSystem, {from});
+                originals = std::make_unique<Originals>(*archive, archive->rootFolder());
+            } else {
+                s_.dialogs.showError(kApplicationTitle, "Original sounds not found: " + from + " is neither a folder nor a .sga archive.");
+                return ExtractionOutcome{};
+            }
+        }
+        // Nothing this tab replaces is lost: it goes to the target's backup folder first.
+        BackupRun backups(s_.fileSystem, withFinalSeparator(context.view.targetFolderText(), s_.fileSystem.style()),
+                          backupStamp(std::chrono::system_clock::now()));
+        context.originals = originals.get();
+        context.backups = &backups;
+        context.explainInLog = true;
+        return runBatchPackingJob(context);
+    });
+}
 
 void MainForm::btnPackCloseClick() {
     if (s_.controls.packCloseCaption() == "Abort") s_.abort.set();
     else s_.controls.closeWindow();
 }
 
-ExtractionOutcome MainForm::runBatch(ExtractionView& own, ExtractionView& other, ExtractionOutcome (*job)(ExtractionContext)) {
+ExtractionOutcome MainForm::runBatch(ExtractionView& own, ExtractionView& other,
+                                    const std::function<ExtractionOutcome(ExtractionContext)>& job) {
     const auto holdOther = [&other](bool held) {
         other.setButtonEnabled(JobButton::SpeedButton1, !held);
         other.setButtonEnabled(JobButton::SpeedButton2, !held);

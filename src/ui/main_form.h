@@ -3,6 +3,7 @@
 // click handlers do, over the seams. A toolkit supplies the controls
 // (FormControls, ExtractionView) and the services (dialogs, event pump, file
 // system, registry); see ui/qt and ui/win32.
+#include <functional>
 #include <string>
 
 #include "jobs/abort_flag.h"
@@ -21,6 +22,11 @@ inline constexpr const char* kSoundFolderPrompt = "Select folder for .wav and .m
 inline constexpr const char* kDesignSourceText = "C:\\";
 inline constexpr const char* kDesignTargetText = "<select target folder>";
 inline constexpr const char* kDesignPackSourceText = "<select source folder>";
+inline constexpr const char* kOriginalsCaption = "Only sounds that differ from:";
+inline constexpr const char* kOriginalsPrompt = "Select the folder of the original .smf files:";
+inline constexpr const char* kOriginalsHint =
+    "The game's original .smf files (a folder, or a .sga archive): sounds with the same bytes are not packed, and sounds "
+    "of another format are named in the log. Empty: every sound is packed.";
 
 // The captions of the three tabs.
 inline constexpr const char* kExtractionTabCaption = "SMF -> WAV/MP3";
@@ -41,6 +47,8 @@ public:
     virtual void setPackSourceFolderText(const std::string& text) = 0;
     virtual void setPackTargetFolderText(const std::string& text) = 0;
     virtual std::string packCloseCaption() = 0;
+    virtual std::string packOriginalsText() = 0;
+    virtual void setPackOriginalsText(const std::string& text) = 0;
 };
 
 struct FormServices {
@@ -84,7 +92,7 @@ public:
 private:
     // Runs a batch job of one tab; meanwhile the other tab's Start and folder
     // buttons are disabled too and its Close button aborts.
-    ExtractionOutcome runBatch(ExtractionView& own, ExtractionView& other, ExtractionOutcome (*job)(ExtractionContext));
+    ExtractionOutcome runBatch(ExtractionView& own, ExtractionView& other, const std::function<ExtractionOutcome(ExtractionContext)>& job);
 
     FormServices s_;
     PackagingMemory packaging_;

@@ -296,6 +296,40 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
+    void packFolderTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces() {
+        PackTabWindow t(4, "mod/s%.wav");
+        testing::TempFolder& tmp = t.tmp;
+        TfrmMain& window = t.f.window;
+        // The game's originals: s0 as it is, s1 another sound, s2 another format; s3 has none.
+        tmp.write("game/s0.smf", smf::wrap(soundFile(0)));
+        tmp.write("game/s1.smf", smf::wrap(soundFile(9)));
+        std::vector<std::uint8_t> stereo = soundFile(7);
+        stereo[22] = 2;
+        tmp.write("game/s2.smf", smf::wrap(stereo));
+        tmp.write("packed/s1.smf", std::string("an older container"));
+        t.f.dialogs.folderAnswers = {tmp / "game"};
+        window.SpeedButton5->click();
+        QCOMPARE(t.f.dialogs.prompts.back(), std::string("Select the folder of the original .smf files:"));
+        QCOMPARE(window.edtPackOriginals->text().toStdString(), tmp / "game/");
+        window.btnPackStart->click();
+        const QStringList log = window.Memo2->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QString::fromStdString("Warning: " + (tmp / "mod/s2.wav") +
+                                                     ": PCM 8 bit, 8000 Hz, mono; the original: PCM 8 bit, 8000 Hz, stereo")),
+                 qPrintable(log.join('|')));
+        QVERIFY2(log.contains(QStringLiteral("1 unchanged (not packed), 1 new")), qPrintable(log.join('|')));
+        QVERIFY(!log.contains(QStringLiteral("s0.smf")));
+        QVERIFY(!std::filesystem::exists(tmp / "packed/s0.smf"));
+        QCOMPARE(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(1)));
+        const auto replaced = std::find_if(log.begin(), log.end(), [](const QString& line) { return line.startsWith("1 replaced, originals kept in "); });
+        QVERIFY2(replaced != log.end(), qPrintable(log.join('|')));
+        const std::string kept = replaced->mid(30).toStdString();
+        QCOMPARE(testing::readWholeFile(kept + "/s1.smf"), testing::bytesOf("an older container"));
+        if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+            window.PageControl1->setCurrentIndex(2);
+            window.grab().save(QString::fromUtf8(folder) + "/window-pack-folder-originals.png");
+        }
+    }
+
     void closingTheWindowDuringARunWaitsForItsEnd() {
         TreeWindow t(5);
         TfrmMain& window = t.f.window;

@@ -75,6 +75,8 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
     connect(SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
     connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
     connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 
@@ -109,6 +111,21 @@ void TfrmMain::createComponents() {
     edtPackTargetFolder = third.target, SpeedButton3 = third.sourceButton, SpeedButton4 = third.targetButton;
     Memo2 = third.log, Bar2 = third.gauge, lblProgress2 = third.progress, btnPackStart = third.start;
     btnPackClose = third.close;
+    // The third tab's line of originals: typed, pasted or chosen; empty packs every sound.
+    Label5 = named(new QLabel(QLatin1String(kOriginalsCaption), Tab3), "Label5");
+    edtPackOriginals = named(new QLineEdit(Tab3), "edtPackOriginals");
+    edtPackOriginals->setToolTip(QLatin1String(kOriginalsHint));
+    edtPackOriginals->setClearButtonEnabled(true);
+    SpeedButton5 = named(new QToolButton(Tab3), "SpeedButton5");
+    SpeedButton5->setIcon(folderIcon());
+    SpeedButton5->setIconSize(QSize(kGlyphSize, kGlyphSize));
+    SpeedButton5->setToolTip(QStringLiteral("A folder of the original .smf files"));
+    SpeedButton6 = named(new QToolButton(Tab3), "SpeedButton6");
+    SpeedButton6->setText(QStringLiteral("sga"));
+    SpeedButton6->setToolTip(QStringLiteral("An archive (.sga) of the original .smf files"));
+    for (QToolButton* button : {SpeedButton5, SpeedButton6}) button->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(edtPackTargetFolder, edtPackOriginals);
+    setTabOrder(edtPackOriginals, Memo2);
 
     OpenDialog = named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
@@ -210,5 +227,7 @@ void TfrmMain::closeWindow() { close(); }
 void TfrmMain::setPackSourceFolderText(const std::string& value) { edtPackSourceFolder->setText(text(value)); }
 void TfrmMain::setPackTargetFolderText(const std::string& value) { edtPackTargetFolder->setText(text(value)); }
 std::string TfrmMain::packCloseCaption() { return btnPackClose->text().toStdString(); }
+std::string TfrmMain::packOriginalsText() { return edtPackOriginals->text().trimmed().toStdString(); }
+void TfrmMain::setPackOriginalsText(const std::string& value) { edtPackOriginals->setText(text(value)); }
 
 }  // namespace tamblet::ui

@@ -69,6 +69,10 @@ public:
     QLabel* lblProgress2;
     QPushButton* btnPackStart;
     QPushButton* btnPackClose;
+    QLabel* Label5;
+    QLineEdit* edtPackOriginals;
+    QToolButton* SpeedButton5;  // a folder of originals
+    QToolButton* SpeedButton6;  // an archive of originals
 
     // The handlers.
     void FormCreate();
@@ -115,6 +119,8 @@ private:
     void setPackSourceFolderText(const std::string& text) override;
     void setPackTargetFolderText(const std::string& text) override;
     std::string packCloseCaption() override;
+    std::string packOriginalsText() override;
+    void setPackOriginalsText(const std::string& text) override;
 
     WindowServices services_;
     AbortFlag abort_;
