@@ -893,3 +893,72 @@ TEST(Cli, LocateArchivesPrintsTheGamesArchivesThatHoldSounds) {
 
 }  // namespace
 }  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+std::filesystem::file_time_type modified(const std::string& path) {
+    return std::filesystem::last_write_time(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())));
+}
+
+TEST(Cli, OnlyChangedSoundsArePackedAndNothingIsReplacedWithoutAWayBack) {
+    if (std::system("command -v sox >/dev/null") != 0) GTEST_SKIP() << "sox is needed";
+    TempFolder tmp;
+    std::filesystem::create_directories(tmp / "sounds/speech");
+    const std::string make = "cd " + quoted(tmp / "sounds/speech") + " && sox -n -r 22050 -c 1 -b 16 a.wav synth 0.3 sine 440 && " +
+                             "sox -n -r 22050 -c 1 -b 16 b.wav synth 0.3 sine 550";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(cli({"pack-folder", tmp / "sounds", tmp / "game"}).exitCode, 0);  // the game's originals
+    ASSERT_EQ(cli({"extract", tmp / "game", tmp / "edited"}).exitCode, 0);
+
+    // The user edits one sound (in a format the game may not play) and adds another.
+    const std::string edit = "cd " + quoted(tmp / "edited/speech") + " && sox -n -r 48000 -c 2 -e floating-point -b 32 a.wav synth 0.2 sine 300 && " +
+                             "sox -n -r 22050 -c 1 -b 16 new.wav synth 0.2 sine 660";
+    ASSERT_EQ(std::system(edit.c_str()), 0);
+    const Bytes edited = readWholeFile(tmp / "edited/speech/a.wav");
+
+    const CliRun dry = cli({"pack-folder", "--dry-run", "--changed-from", tmp / "game", tmp / "edited", tmp / "mod"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "mod")) << "a dry run writes nothing";
+    const CliRun pack = cli({"pack-folder", "--changed-from", tmp / "game", tmp / "edited", tmp / "mod"});
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_EQ(pack.out, "Searching .wav and .mp3 files...\n\nStarting...\n\nspeech/a.smf\nspeech/new.smf\n\nFinished.\n");
+    for (const CliRun* run : {&dry, &pack}) {
+        EXPECT_NE(run->err.find("warning: " + (tmp / "edited/speech/a.wav") +
+                                ": IEEE float 32 bit, 48000 Hz, stereo; the original: PCM 16 bit, 22050 Hz, mono"),
+                  std::string::npos)
+            << run->err;
+        EXPECT_NE(run->err.find("2 packed (1 new), 1 unchanged, 0 skipped"), std::string::npos) << run->err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "mod/speech/b.smf"));
+    const CliRun strict = cli({"pack-folder", "--strict", "--changed-from", tmp / "game", tmp / "edited", tmp / "strict"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_NE(strict.err.find("1 packed (1 new), 1 unchanged, 1 skipped"), std::string::npos) << strict.err;
+
+    // Extracting again over the edit keeps it; the unchanged output is not written again.
+    const auto before = modified(tmp / "edited/speech/b.wav");
+    const CliRun again = cli({"extract", tmp / "game", tmp / "edited"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("2 converted (1 already up to date), 0 skipped, 0 kept, 0 with warnings, 1 replaced, originals kept in " +
+                             tmp / "edited/.tamblet-backup/"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(modified(tmp / "edited/speech/b.wav"), before);
+    EXPECT_NE(readWholeFile(tmp / "edited/speech/a.wav"), edited);
+
+    const CliRun list = cli({"restore", "--list", tmp / "edited"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("  1 file\n"), std::string::npos) << list.out;
+    const CliRun restore = cli({"restore", tmp / "edited"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(restore.out, "speech/a.wav\n");
+    EXPECT_EQ(readWholeFile(tmp / "edited/speech/a.wav"), edited) << "the edit, byte for byte";
+    EXPECT_EQ(cli({"restore", tmp / "edited"}).exitCode, 0);
+    EXPECT_NE(readWholeFile(tmp / "edited/speech/a.wav"), edited) << "a restore of a restore gives the first state back";
+    const CliRun noBackup = cli({"restore", tmp / "mod"});
+    EXPECT_EQ(noBackup.exitCode, 1);
+    EXPECT_NE(noBackup.err.find("no backups in " + (tmp / "mod") + ": nothing to restore"), std::string::npos) << noBackup.err;
+}
+
+}  // namespace
+}  // namespace tamblet

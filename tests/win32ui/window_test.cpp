@@ -478,5 +478,28 @@ TEST(Win32Window, ThirdTabPacksEverySoundAndEitherCloseAborts) {
     }
 }
 
+TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
+    testing::TempFolder tmp;
+    for (int i = 0; i < 3; ++i) tmp.write("mod/s" + std::to_string(i) + ".wav", soundFile(30, std::uint8_t(i)));
+    tmp.write("game/s0.smf", smf::wrap(soundFile(30, 0)));  // as it is: not packed
+    tmp.write("game/s1.smf", smf::wrap(soundFile(30, 9)));  // edited; s2 is new
+    tmp.write("packed/s1.smf", std::string("an older container"));
+    Win32FileSystem fs;
+    Window w(fs);
+    w.dialogs.folderAnswers = {tmp / "mod", tmp / "packed", tmp / "game"};
+    w.click("SpeedButton3");
+    w.click("SpeedButton4");
+    w.click("SpeedButton5");
+    EXPECT_EQ(w.dialogs.prompts.back(), "Select the folder of the original .smf files:");
+    EXPECT_EQ(w.frmMain.text("edtPackOriginals"), tmp / "game\\");
+    w.click("btnPackStart");
+    const std::string log = w.frmMain.text("Memo2");
+    EXPECT_NE(log.find("\r\ns1.smf\r\ns2.smf\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 unchanged (not packed), 1 new"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 replaced, originals kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed/s0.smf").c_str()))));
+    EXPECT_EQ(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(30, 1)));
+}
+
 }  // namespace
 }  // namespace tamblet::ui::win32

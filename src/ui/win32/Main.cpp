@@ -56,6 +56,11 @@ const ControlDesign kControls[] = {
     {"edtPackTargetFolder", L"EDIT", L"<select target folder>",
      kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton4", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
+    // Its line of originals: typed, pasted or chosen (a folder, or an archive); empty packs every sound.
+    {"Label5", L"STATIC", L"Only sounds that differ from:", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
+    {"edtPackOriginals", L"EDIT", L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3},
+    {"SpeedButton5", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
+    {"SpeedButton6", L"BUTTON", L"sga", kChild | BS_PUSHBUTTON, 0, 3},
     {"Memo2", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
      WS_EX_CLIENTEDGE, 3},
     {"Bar2", kGaugeClass, L"", WS_CHILD, 0, 3},
@@ -376,6 +381,18 @@ void TfrmMain::selectFirstTab() {
 
 std::string TfrmMain::closeCaption() { return text("btnClose"); }
 std::string TfrmMain::packCloseCaption() { return text("btnPackClose"); }
+
+std::string TfrmMain::packOriginalsText() {
+    std::string value = text("edtPackOriginals");
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!value.empty() && blank(value.back())) value.pop_back();
+    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
+    return value;
+}
+
+void TfrmMain::setPackOriginalsText(const std::string& value) {
+    SetWindowTextW(control("edtPackOriginals"), widen(value).c_str());
+}
 
 void TfrmMain::setPackSourceFolderText(const std::string& value) {
     SetWindowTextW(control("edtPackSourceFolder"), widen(value).c_str());

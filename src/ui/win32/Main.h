@@ -77,6 +77,8 @@ private:
     void setPackSourceFolderText(const std::string& text) override;
     void setPackTargetFolderText(const std::string& text) override;
     std::string packCloseCaption() override;
+    std::string packOriginalsText() override;
+    void setPackOriginalsText(const std::string& text) override;
 
     WindowServices services_;
     HWND frmMain_ = nullptr;
