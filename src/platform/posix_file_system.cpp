@@ -232,8 +232,9 @@ int copyTail(PosixInputFile& source, std::uint64_t offset, int output) {
 int copyThroughBuffer(InputFile& source, std::uint64_t offset, int output) {
     thread_local std::vector<std::uint8_t> buffer(1 << 16);
     for (std::uint64_t at = offset; at < source.size();) {
+        // A source that holds its bytes gives all the rest at once: one write.
+        std::span<const std::uint8_t> bytes = source.bytesAt(at, static_cast<std::size_t>(source.size() - at));
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), source.size() - at));
-        std::span<const std::uint8_t> bytes = source.bytesAt(at, wanted);
         if (bytes.empty()) bytes = {buffer.data(), source.readAt(at, {buffer.data(), wanted})};
         if (bytes.empty()) return kSourceChanged;
         if (writeAll(output, bytes.data(), bytes.size()) < 0) return errno;
