@@ -960,5 +960,45 @@ TEST(Cli, OnlyChangedSoundsArePackedAndNothingIsReplacedWithoutAWayBack) {
     EXPECT_NE(noBackup.err.find("no backups in " + (tmp / "mod") + ": nothing to restore"), std::string::npos) << noBackup.err;
 }
 
+TEST(Cli, DecodeWritesOneSoundAsPlainPcmFromAFileAContainerOrAnArchive) {
+    if (std::system("command -v sox >/dev/null && command -v lame >/dev/null && command -v mpg123 >/dev/null") != 0)
+        GTEST_SKIP() << "sox, lame and mpg123 are needed";
+    TempFolder tmp;
+    const std::string make = "cd " + quoted(tmp.path()) + " && sox -n -r 44100 -c 2 s.wav synth 0.4 sine 300 && " +
+                             "lame --quiet s.wav b.mp3 && mpg123 -q -w b-ref.wav b.mp3";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const Bytes mp3 = readWholeFile(tmp / "b.mp3");
+    tmp.write("b.smf", smf::wrap(mp3));
+    const std::string archive = writeArchive(tmp, "Sound.sga", {{"sound\\music\\b.smf", smf::wrap(mp3), true}});
+    const Bytes mp3Reference = readWholeFile(tmp / "b-ref.wav");
+
+    const struct { std::string input; Bytes expected; } cases[] = {
+        {tmp / "b.mp3", mp3Reference},
+        {tmp / "b.smf", mp3Reference},
+        {archive + ":sound\\music\\b.smf", mp3Reference},
+        {archive + ":SOUND/Music/b.smf", mp3Reference},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const CliRun toFile = cli({"decode", c.input, "-o", tmp / "out.wav"});
+        EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+        EXPECT_TRUE(readWholeFile(tmp / "out.wav") == c.expected);
+        const CliRun toPipe = cli({"decode", c.input});
+        EXPECT_EQ(toPipe.exitCode, 0) << toPipe.err;
+        EXPECT_TRUE(bytesOf(toPipe.out) == c.expected);
+    }
+    const struct { std::vector<std::string> args; int exitCode; std::string error; } failures[] = {
+        {{"decode", tmp / "missing.mp3", "-o", tmp / "x.wav"}, 2, "no such file, nor ARCHIVE.sga:MEMBER"},
+        {{"decode", archive + ":sound\\nothing.smf", "-o", tmp / "x.wav"}, 2, "no member sound\\nothing.smf"},
+        {{"decode", archive, "-o", tmp / "x.wav"}, 1, "cannot decode it: no MPEG audio frame was found in it"},
+    };
+    for (const auto& f : failures) {
+        const CliRun run = cli(f.args);
+        EXPECT_EQ(run.exitCode, f.exitCode) << run.err;
+        EXPECT_NE(run.err.find(f.error), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "x.wav"));
+}
+
 }  // namespace
 }  // namespace tamblet

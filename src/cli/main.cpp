@@ -4,6 +4,7 @@
 //   tamblet-cli pack-folder SOURCE TARGET  every .wav/.mp3 below SOURCE to ".smf"+".bsc" below TARGET
 //   tamblet-cli info PATH...            what each container or sound file holds, and its problems
 //   tamblet-cli list ARCHIVE...         the members of the game's .sga archives
+//   tamblet-cli decode INPUT [-o OUT]   one sound as a 16-bit PCM .wav file, or to standard output
 //   tamblet-cli restore TARGET          put back what the last run into TARGET replaced
 //   tamblet-cli locate [--archives]     the game's sound folder, as the window proposes it, or its archives
 // Exit codes: cli/outcome.h.
@@ -20,12 +21,14 @@
 #include <system_error>
 
 #include "cli/batch_command.h"
+#include "cli/decode_command.h"
 #include "platform/archive_file_system.h"
 #include "cli/info_command.h"
 #include "cli/list_command.h"
 #include "cli/restore_command.h"
 #include "cli/outcome.h"
 #include "cli/printable.h"
+#include "cli/terminal_view.h"
 #include "cli/usage.h"
 #include "jobs/game_archives.h"
 #include "jobs/packaging_job.h"
@@ -272,6 +275,15 @@ int run(int argc, char** argv) {
     listCommand->add_option("ARCHIVE", listArchives, "An archive of the game (.sga)")->required()->type_name("");
     listCommand->add_flag("--json", listJson, "Print one JSON document instead of the lines");
 
+    std::string decodeInput, decodeOutput;
+    CLI::App* decodeCommand = app.add_subcommand(
+        "decode", "Decode one sound (.smf, .wav, .mp3, or ARCHIVE.sga:MEMBER) into a 16-bit PCM .wav file");
+    decodeCommand->add_option("INPUT", decodeInput, "The sound; a member of an archive as ARCHIVE.sga:sound\\path\\name.smf")
+        ->required()
+        ->type_name("");
+    decodeCommand->add_option("-o,--output", decodeOutput, "The .wav file to write, or - for standard output (the default when it is not a terminal)")
+        ->type_name("OUT");
+
     std::string restoreTarget, restoreStamp;
     bool restoreList = false;
     CLI::App* restoreCommand = app.add_subcommand(
@@ -315,6 +327,17 @@ int run(int argc, char** argv) {
         return extract(extractOptions, extractSources, [&](const cli::BatchOptions& options) {
             return batch(options, extractJobs, cli::BatchKind::Extract);
         });
+    }
+    if (*decodeCommand) {
+        if (decodeOutput.empty()) {
+            if (cli::isTerminal(stdout)) {
+                complain("decode: standard output is a terminal; give -o OUT.wav, or pipe it to a player (tamblet-cli decode INPUT - | aplay)");
+                return kNothingStarted;
+            }
+            decodeOutput = "-";
+        }
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return cli::runDecode(*fileSystem, decodeInput, decodeOutput, stdout);
     }
     if (*restoreCommand) {
         if (!exists("TARGET", restoreTarget, true)) return kNothingStarted;

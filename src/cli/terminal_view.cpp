@@ -15,6 +15,8 @@
 
 namespace tamblet::cli {
 
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
 bool progressWanted(std::FILE* stream) {
     const char* term = std::getenv("TERM");
     return isatty(fileno(stream)) != 0 && (term == nullptr || std::strcmp(term, "dumb") != 0);

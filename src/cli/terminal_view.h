@@ -70,6 +70,9 @@ private:
 };
 
 // True when progress may be drawn on stream: a terminal that is not "dumb".
+// True when stream is a terminal (not a pipe nor a file).
+bool isTerminal(std::FILE* stream);
+
 bool progressWanted(std::FILE* stream);
 
 // The log entry as terminal lines: CR LF inside it becomes "\n", and a final

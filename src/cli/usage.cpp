@@ -14,6 +14,7 @@ constexpr std::array kCommands = {
     CommandSummary{"pack-folder", "SOURCE TARGET", "every .wav/.mp3 below SOURCE -> .smf + .bsc below TARGET"},
     CommandSummary{"info", "PATH...", "what each container or sound holds, and what is wrong with it"},
     CommandSummary{"list", "ARCHIVE...", "the members of the game's .sga archives"},
+    CommandSummary{"decode", "INPUT [-o OUT]", "one sound -> a 16-bit PCM .wav file (or to standard output)"},
     CommandSummary{"restore", "TARGET", "put back what the last run into TARGET replaced"},
     CommandSummary{"locate", "[--archives]", "the game's sound folder, or its archives"},
 };

@@ -1,0 +1,93 @@
+#include "cli/decode_command.h"
+
+#include "cli/outcome.h"
+#include "formats/pcm_wave.h"
+#include "jobs/sound_source.h"
+#include "platform/archive_file_system.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+// The whole sound as a WAVE file. Game sounds are short; holding the samples
+// lets the header state the length the decoder really gave.
+std::vector<std::uint8_t> decodeToWave(sound::SoundDecoder& decoder) {
+    const sound::PcmFormat format = decoder.format();
+    std::vector<std::uint8_t> bytes = sound::pcm16WaveHeader(format.sampleRate, format.channels, 0);
+    if (format.frames) bytes.reserve(bytes.size() + static_cast<std::size_t>(std::min<std::uint64_t>(*format.frames, 1u << 26)) * 2 * format.channels);
+    std::vector<std::int16_t> block(8192 * format.channels);
+    std::uint64_t frames = 0;
+    while (const std::size_t got = decoder.read(block)) {
+        sound::appendSamples(bytes, std::span(block).first(got * format.channels));
+        frames += got;
+    }
+    const std::vector<std::uint8_t> header = sound::pcm16WaveHeader(format.sampleRate, format.channels, frames);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<ArchiveMemberName> splitArchiveMember(FileSystem& fileSystem, const std::string& input) {
+    for (std::size_t colon = input.find(':'); colon != std::string::npos; colon = input.find(':', colon + 1)) {
+        const std::string archive = input.substr(0, colon);
+        if (archive.size() < 4 || asciiLowerCase(archive.substr(archive.size() - 4)) != ".sga") continue;
+        if (fileSystem.whatStandsAt(archive).kind != StandingEntry::File) continue;
+        return ArchiveMemberName{archive, input.substr(colon + 1)};
+    }
+    return std::nullopt;
+}
+
+int runDecode(FileSystem& fileSystem, const std::string& input, const std::string& output, std::FILE* out) {
+    std::unique_ptr<FileSystem> archive;
+    std::string path = input;
+    if (fileSystem.whatStandsAt(input).kind != StandingEntry::File) {
+        const std::optional<ArchiveMemberName> named = splitArchiveMember(fileSystem, input);
+        if (!named) {
+            complain("INPUT " + input + ": no such file, nor ARCHIVE.sga:MEMBER");
+            return kNothingStarted;
+        }
+        try {
+            auto opened = openArchives(fileSystem, {named->archive});
+            const PathStyle style = opened->style();
+            std::string member = named->member;
+            // Members may be typed with either separator, as the game's own lists write them or as a shell does.
+            for (char& c : member)
+                if (c == '\\' || c == '/') c = folderSeparator(style);
+            path = opened->rootFolder() + member;
+            if (opened->whatStandsAt(path).kind != StandingEntry::File) {
+                complain(named->archive + ": no member " + named->member + " (tamblet-cli list shows them)");
+                return kNothingStarted;
+            }
+            archive = std::move(opened);
+        } catch (const std::exception& failure) {
+            complain(describeFailure(failure));
+            return kNothingStarted;
+        }
+    }
+    FileSystem& source = archive ? *archive : fileSystem;
+    std::vector<std::uint8_t> wave;
+    try {
+        wave = decodeToWave(*openSound(source, path));
+    } catch (const sound::DecodeError& failure) {
+        complain(input + ": cannot decode it: " + failure.what());
+        return kSomeFailed;
+    } catch (const std::exception& failure) {
+        complain(describeFailure(failure));
+        return kSomeFailed;
+    }
+    if (output == "-") {
+        if (std::fwrite(wave.data(), 1, wave.size(), out) != wave.size()) return kSomeFailed;  // told by the flush check
+        return kSuccess;
+    }
+    try {
+        fileSystem.writeFile(output, wave);
+    } catch (const std::exception& failure) {
+        complain(describeFailure(failure));
+        return kSomeFailed;
+    }
+    return kSuccess;
+}
+
+}  // namespace tamblet::cli

@@ -1,0 +1,28 @@
+#pragma once
+// tamblet-cli decode: one sound (a loose file, a container, or an archive's
+// member named ARCHIVE.sga:member\path.smf) as a 16-bit PCM WAVE file, or to
+// standard output for a player.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace tamblet::cli {
+
+struct ArchiveMemberName {
+    std::string archive;  // the archive's path
+    std::string member;   // below its root, as typed
+};
+
+// Splits "ARCHIVE.sga:member" where the part before the colon names an
+// archive that is a file; nullopt for any other input (a drive letter's
+// colon included).
+std::optional<ArchiveMemberName> splitArchiveMember(FileSystem& fileSystem, const std::string& input);
+
+// output: a file to write (whole or not at all), or "-" for standard output.
+// Returns the exit code: 0 written; 1 the sound cannot be decoded or written;
+// 2 the input cannot be found or opened.
+int runDecode(FileSystem& fileSystem, const std::string& input, const std::string& output, std::FILE* out);
+
+}  // namespace tamblet::cli

@@ -1,0 +1,30 @@
+#pragma once
+// The two ADPCM encodings WAVE files carry, one block at a time. A block
+// starts with each channel's state, so every block decodes on its own.
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace tamblet::sound::adpcm {
+
+// Frames in a whole block of blockAlign bytes.
+std::size_t imaFramesPerBlock(std::size_t blockAlign, unsigned channels);
+std::size_t msFramesPerBlock(std::size_t blockAlign, unsigned channels);
+
+// Decodes at most maxFrames frames of one IMA ADPCM block (a short block:
+// as many as its bytes hold) into out, interleaved; returns the frames given.
+std::size_t decodeImaBlock(std::span<const std::uint8_t> block, unsigned channels, std::size_t maxFrames,
+                           std::span<std::int16_t> out);
+
+// The same for Microsoft ADPCM with the predictor coefficient pairs of the
+// file's format chunk.
+std::size_t decodeMsBlock(std::span<const std::uint8_t> block, unsigned channels,
+                          std::span<const std::array<std::int16_t, 2>> coefficients, std::size_t maxFrames,
+                          std::span<std::int16_t> out);
+
+// The seven coefficient pairs every Microsoft ADPCM file uses.
+inline constexpr std::array<std::array<std::int16_t, 2>, 7> kMsStandardCoefficients = {{
+    {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232},
+}};
+
+}  // namespace tamblet::sound::adpcm

@@ -1,0 +1,48 @@
+#pragma once
+// Turns a sound file (RIFF WAVE or an MPEG audio stream) into interleaved
+// 16-bit PCM frames, a block at a time: the bytes are read through ReadAt a
+// few kilobytes at a time, so a sound is never held whole for playing it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "formats/sound_facts.h"
+
+namespace tamblet::sound {
+
+// A sound that cannot be decoded, and why ("IMA ADPCM with 3 bits per sample
+// is not supported", "its data chunk is missing").
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PcmFormat {
+    std::uint32_t sampleRate = 0;
+    std::uint16_t channels = 0;
+    std::optional<std::uint64_t> frames;  // the length in frames, when known before decoding
+    bool framesExact = false;             // frames is the exact count, not an estimate
+};
+
+class SoundDecoder {
+public:
+    virtual ~SoundDecoder() = default;
+    virtual const PcmFormat& format() const = 0;
+    /// Fills out with whole frames of interleaved samples from where the last
+    /// read or seek left off; out must hold at least one frame. Returns the
+    /// number of frames given, 0 at the end of the sound. Throws DecodeError
+    /// for damage found on the way, FileError when the bytes cannot be read.
+    virtual std::size_t read(std::span<std::int16_t> out) = 0;
+    /// Continues from frame (the end when beyond it).
+    virtual void seek(std::uint64_t frame) = 0;
+};
+
+// A decoder for the sound file of size bytes that read gives: WAVE when it
+// starts with "RIFF", MPEG audio otherwise. Throws DecodeError when it is
+// neither or uses an encoding this program cannot decode.
+std::unique_ptr<SoundDecoder> openDecoder(ReadAt read, std::uint64_t size);
+
+}  // namespace tamblet::sound
