@@ -66,6 +66,23 @@ inline constexpr ControlLayout kPackFolderTab[] = {
     {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 5},
 };
 
+// The fourth tab ("Sounds"): every sound of the game or a folder, found by
+// typing, heard, seen as a waveform and extracted one by one.
+inline constexpr ControlLayout kSoundsTab[] = {
+    {"lblSoundsSource", {8, 8, 72, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtSoundsSource", {8, 24, 668, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, -1},
+    {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"lblFilter", {8, 56, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtFilter", {48, 52, 676, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
+    {"lvSounds", {8, 80, 716, 292}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 1},
+    {"pbWaveform", {8, 380, 716, 76}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 2},
+    {"lblPosition", {92, 470, 140, 13}, kAnchorLeft | kAnchorBottom, -1},
+    {"lblSoundsStatus", {240, 470, 340, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 3},
+};
+
 // The second tab ("WAV -> BSC/SMF").
 inline constexpr ControlLayout kPackagingTab[] = {
     {"Button1", {16, 16, 185, 25}, kAnchorLeft | kAnchorTop, 0},

@@ -129,6 +129,10 @@ private slots:
         QTRY_COMPARE(f.window.Tab3->size(), designPage);
         QVERIFY2(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage).isEmpty(),
                  qPrintable(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage)));
+        f.window.PageControl1->setCurrentIndex(3);
+        QTRY_COMPARE(f.window.Tab4->size(), designPage);
+        QVERIFY2(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage).isEmpty(),
+                 qPrintable(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage)));
         f.window.PageControl1->setCurrentIndex(0);
         for (const ControlLayout& control : kExtractionTab) {  // design size: exactly the table
             if (control.autoSize) continue;
@@ -144,6 +148,10 @@ private slots:
         QTRY_VERIFY(f.window.Tab3->width() > designPage.width());
         QVERIFY2(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage).isEmpty(),
                  qPrintable(testing::layoutMismatch(*f.window.Tab3, kPackFolderTab, designPage)));
+        f.window.PageControl1->setCurrentIndex(3);
+        QTRY_VERIFY(f.window.Tab4->width() > designPage.width());
+        QVERIFY2(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage).isEmpty(),
+                 qPrintable(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage)));
         f.window.PageControl1->setCurrentIndex(0);
         const int grownBy = f.window.Tab1->width() - designPage.width();
         QCOMPARE(f.window.edtSourceFolder->width(), 692 + grownBy);
@@ -161,10 +169,11 @@ private slots:
     void captionsTabsAndDesignTexts() {
         testing::MemoryFileSystem fs;
         Fixture f(fs, "C:\\");
-        QCOMPARE(f.window.PageControl1->count(), 3);
+        QCOMPARE(f.window.PageControl1->count(), 4);
         QCOMPARE(f.window.PageControl1->tabText(0), QStringLiteral("SMF -> WAV/MP3"));
         QCOMPARE(f.window.PageControl1->tabText(1), QStringLiteral("WAV -> BSC/SMF"));
         QCOMPARE(f.window.PageControl1->tabText(2), QStringLiteral("WAV/MP3 -> SMF/BSC"));
+        QCOMPARE(f.window.PageControl1->tabText(3), QStringLiteral("Sounds"));
         QCOMPARE(f.window.edtPackSourceFolder->text(), QStringLiteral("<select source folder>"));
         QCOMPARE(f.window.edtPackTargetFolder->text(), QStringLiteral("<select target folder>"));
         QVERIFY(f.window.Bar2->isHidden() && f.window.lblProgress2->isHidden());

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "ui/qt/folder_icon.h"
+#include "ui/qt/qt_audio_out.h"
 #include "ui/qt/qt_dialogs.h"
 
 namespace tamblet::ui {
@@ -80,10 +81,23 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
     connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 
+    if (services_.audio == nullptr) ownAudio_ = std::make_unique<QtAudioOut>();
+    Sounds->start({services_.audio != nullptr ? *services_.audio : *ownAudio_, services_.fileSystem, services_.registry, *dialogs_});
+    // The sounds are looked for when their tab is first shown: the window opens as fast as before.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) == Tab4 && !soundsShown_) {
+            soundsShown_ = true;
+            Sounds->logic().showFirstTime(edtSourceFolder->text().toStdString());
+        }
+        if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
+    });
+
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    Sounds.reset();  // stops playback while the audio output still stands
+}
 
 void TfrmMain::createComponents() {
     PageControl1 = named(new QTabWidget(this), "PageControl1");
@@ -94,6 +108,9 @@ void TfrmMain::createComponents() {
     PageControl1->addTab(Tab1, QLatin1String(kExtractionTabCaption));
     PageControl1->addTab(Tab2, QLatin1String(kPackagingTabCaption));
     PageControl1->addTab(Tab3, QLatin1String(kPackFolderTabCaption));
+    Tab4 = named(new AnchoredPage(kSoundsTab), "Tab4");
+    PageControl1->addTab(Tab4, QLatin1String(kSoundsTabCaption));
+    Sounds = std::make_unique<SoundsPage>(Tab4, designFont());
 
     // The first and the third tab: two folders, a log, a gauge, Start and Close.
     const BatchTab first = createBatchTab(Tab1, {"Label1", "Label2", "edtSourceFolder", "edtTargetFolder", "SpeedButton1",
@@ -182,6 +199,7 @@ void TfrmMain::setDesignLook() {
     Tab1->placeControls();
     Tab2->placeControls();
     Tab3->placeControls();
+    Tab4->placeControls();
     lblProgress->raise();
     lblProgress2->raise();
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,7 +1,8 @@
 #pragma once
-// TfrmMain: the main window in Qt Widgets. Three tabs: the extraction job
-// ("SMF -> WAV/MP3"), the packaging job ("WAV -> BSC/SMF") and the batch
-// packing job ("WAV/MP3 -> SMF/BSC", laid out like the first). The controls
+// TfrmMain: the main window in Qt Widgets. Four tabs: the extraction job
+// ("SMF -> WAV/MP3"), the packaging job ("WAV -> BSC/SMF"), the batch
+// packing job ("WAV/MP3 -> SMF/BSC", laid out like the first) and the
+// sounds browser ("Sounds"). The controls
 // carry their design names as object names; the handlers' logic lives in
 // MainForm, shared with the Win32 window.
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include "ui/qt/gauge_widget.h"
 #include "ui/qt/qt_event_pump.h"
 #include "ui/qt/qt_extraction_view.h"
+#include "ui/qt/sounds_page.h"
 
 namespace tamblet::ui {
 
@@ -31,6 +33,7 @@ struct WindowServices {
     Registry& registry;
     Dialogs* dialogs = nullptr;  // nullptr: Qt's own dialogs
     std::string startFolder;     // the source text when the game is not found
+    AudioOut* audio = nullptr;   // nullptr: Qt Multimedia's default output
 };
 
 class TfrmMain final : public QWidget, private FormControls {
@@ -73,6 +76,9 @@ public:
     QLineEdit* edtPackOriginals;
     QToolButton* SpeedButton5;  // a folder of originals
     QToolButton* SpeedButton6;  // an archive of originals
+    // The fourth tab: the sounds, found, heard and extracted one by one.
+    AnchoredPage* Tab4;
+    std::unique_ptr<SoundsPage> Sounds;
 
     // The handlers.
     void FormCreate();
@@ -130,6 +136,8 @@ private:
     std::unique_ptr<QtExtractionView> packView_;
     std::unique_ptr<QtEventPump> pump_;
     std::unique_ptr<MainForm> form_;
+    std::unique_ptr<AudioOut> ownAudio_;
+    bool soundsShown_ = false;
 };
 
 // The window's caption: the tool and its version.

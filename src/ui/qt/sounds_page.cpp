@@ -1,0 +1,171 @@
+#include "ui/qt/sounds_page.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "ui/qt/folder_icon.h"
+
+namespace tamblet::ui {
+namespace {
+
+QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+bool isNumberColumn(int column) { return column >= 3; }
+
+}  // namespace
+
+int SoundsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !tab_ ? 0 : tab_->rowCount(); }
+int SoundsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant SoundsModel::data(const QModelIndex& index, int role) const {
+    if (!tab_ || !index.isValid()) return {};
+    if (role == Qt::DisplayRole) return text(tab_->cell(index.row(), index.column()));
+    if (role == Qt::TextAlignmentRole && isNumberColumn(index.column())) return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant SoundsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
+        return QLatin1String(kColumnTitles[section]);
+    return {};
+}
+
+void WaveformStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!tab_) return;
+    const int width = std::max(0, this->width() - 2), height = this->height() - 2;
+    const std::vector<Peak> columns = tab_->waveformColumns(static_cast<std::size_t>(width));
+    const double middle = 1 + height / 2.0, scale = height / 65536.0;
+    painter.setPen(palette().color(QPalette::Highlight));
+    for (int x = 0; x < width; ++x) {
+        const Peak& peak = columns[static_cast<std::size_t>(x)];
+        if (peak.low == 0 && peak.high == 0) continue;
+        painter.drawLine(1 + x, static_cast<int>(middle - peak.high * scale), 1 + x, static_cast<int>(middle - peak.low * scale));
+    }
+    const double played = tab_->playedFraction();
+    if (played >= 0) {
+        painter.setPen(palette().color(QPalette::Text));
+        const int x = 1 + static_cast<int>(played * width);
+        painter.drawLine(x, 1, x, height);
+    }
+}
+
+void WaveformStrip::mousePressEvent(QMouseEvent* event) {
+    if (tab_ && width() > 2) tab_->seek((event->position().x() - 1) / (width() - 2));
+}
+
+SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
+    lblSoundsSource = named(new QLabel(QLatin1String(kSoundsSourceCaption), page), "lblSoundsSource");
+    edtSoundsSource = named(new QLineEdit(page), "edtSoundsSource");
+    edtSoundsSource->setReadOnly(true);
+    btnSoundsFolder = named(new QToolButton(page), "btnSoundsFolder");
+    btnSoundsFolder->setIcon(folderIcon());
+    btnSoundsFolder->setIconSize(QSize(kGlyphSize, kGlyphSize));
+    btnSoundsFolder->setToolTip(QStringLiteral("A folder of .smf, .wav and .mp3 files"));
+    btnSoundsArchives = named(new QToolButton(page), "btnSoundsArchives");
+    btnSoundsArchives->setText(QStringLiteral("sga"));
+    btnSoundsArchives->setToolTip(QStringLiteral("An archive (.sga) of the game"));
+    for (QToolButton* button : {btnSoundsFolder, btnSoundsArchives}) button->setFocusPolicy(Qt::NoFocus);
+    lblFilter = named(new QLabel(QLatin1String(kFilterCaption), page), "lblFilter");
+    edtFilter = named(new QLineEdit(page), "edtFilter");
+    edtFilter->setClearButtonEnabled(true);
+    edtFilter->setPlaceholderText(QStringLiteral("words of the path, in any order"));
+    lvSounds = named(new QTableView(page), "lvSounds");
+    model_ = new SoundsModel(shown_, this);
+    lvSounds->setModel(model_);
+    lvSounds->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvSounds->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvSounds->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvSounds->setShowGrid(false);
+    lvSounds->setWordWrap(false);
+    lvSounds->verticalHeader()->hide();
+    // Rows of one height: the view never measures the 50 000 rows it does not show.
+    lvSounds->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvSounds->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    QHeaderView* header = lvSounds->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);  // catalog order until a column is clicked
+    header->setHighlightSections(false);
+    const int widths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70};
+    for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
+    header->setStretchLastSection(true);
+    pbWaveform = named(new WaveformStrip(tab_, page), "pbWaveform");
+    pbWaveform->setCursor(Qt::PointingHandCursor);
+    btnPlay = named(new QPushButton(QStringLiteral("Play"), page), "btnPlay");
+    lblPosition = named(new QLabel(page), "lblPosition");
+    lblSoundsStatus = named(new QLabel(page), "lblSoundsStatus");
+    btnExtractSelected = named(new QPushButton(QLatin1String(kExtractSelectedCaption), page), "btnExtractSelected");
+    lvSounds->installEventFilter(this);
+    edtFilter->installEventFilter(this);
+}
+
+SoundsPage::~SoundsPage() {
+    ticker_.stop();
+    shown_ = nullptr;
+}
+
+void SoundsPage::start(SoundsPageServices services) {
+    owned_ = std::make_unique<SoundsTab>(SoundsTabServices{*this, services.audio, services.fileSystem, services.registry, services.dialogs});
+    tab_ = owned_.get();
+    shown_ = tab_;
+    connect(edtFilter, &QLineEdit::textChanged, this, [this](const QString& typed) { tab_->filterChanged(typed.toStdString()); });
+    connect(lvSounds->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        if (column >= 0) tab_->sortBy(static_cast<CatalogColumn>(column), order == Qt::DescendingOrder);
+    });
+    connect(lvSounds->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { tab_->currentRowChanged(current.isValid() ? current.row() : -1); });
+    connect(lvSounds, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { tab_->rowActivated(index.row()); });
+    connect(btnPlay, &QPushButton::clicked, this, [this] { tab_->playClicked(); });
+    connect(btnSoundsFolder, &QToolButton::clicked, this, [this] { tab_->btnSoundsFolderClick(); });
+    connect(btnSoundsArchives, &QToolButton::clicked, this, [this] { tab_->btnSoundsArchivesClick(); });
+    connect(btnExtractSelected, &QPushButton::clicked, this, [this] { tab_->extractSelected(selectedRows()); });
+    connect(&ticker_, &QTimer::timeout, this, [this] { tab_->tick(); });
+    ticker_.start(40);
+}
+
+bool SoundsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !tab_) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == lvSounds && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        tab_->playClicked();
+        return true;
+    }
+    if (watched == lvSounds && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        tab_->rowActivated(lvSounds->currentIndex().row());
+        return true;
+    }
+    // From the filter, Down goes into the list.
+    if (watched == edtFilter && key->key() == Qt::Key_Down && model_->rowCount() > 0) {
+        lvSounds->setFocus();
+        if (!lvSounds->currentIndex().isValid()) lvSounds->setCurrentIndex(model_->index(0, 0));
+        return true;
+    }
+    return false;
+}
+
+std::vector<int> SoundsPage::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : lvSounds->selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void SoundsPage::setSourceText(const std::string& value) { edtSoundsSource->setText(text(value)); }
+void SoundsPage::setStatusText(const std::string& value) { lblSoundsStatus->setText(text(value)); }
+void SoundsPage::setPositionText(const std::string& value) { lblPosition->setText(text(value)); }
+void SoundsPage::setPlayCaption(const std::string& caption) { btnPlay->setText(text(caption)); }
+void SoundsPage::rowsReset() { model_->reset(); }
+void SoundsPage::waveformChanged() { pbWaveform->update(); }
+
+}  // namespace tamblet::ui

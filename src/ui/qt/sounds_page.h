@@ -1,0 +1,96 @@
+#pragma once
+// The "Sounds" tab in Qt: the controls of the design table, a list that
+// shows only the rows on screen (50 000 stay smooth), the waveform strip,
+// and the tab's logic (SoundsTab) behind them.
+#include <QAbstractTableModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+#include "ui/qt/anchored_page.h"
+#include "ui/sounds_tab.h"
+
+namespace tamblet::ui {
+
+class SoundsModel final : public QAbstractTableModel {
+public:
+    explicit SoundsModel(const SoundsTab*& tab, QObject* parent = nullptr) : QAbstractTableModel(parent), tab_(tab) {}
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const SoundsTab*& tab_;
+};
+
+class WaveformStrip final : public QWidget {
+public:
+    WaveformStrip(SoundsTab*& tab, QWidget* parent) : QWidget(parent), tab_(tab) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    SoundsTab*& tab_;
+};
+
+struct SoundsPageServices {
+    AudioOut& audio;
+    FileSystem& fileSystem;
+    Registry& registry;
+    Dialogs& dialogs;
+};
+
+class SoundsPage final : public QObject, private SoundsTabView {
+public:
+    SoundsPage(AnchoredPage* page, QFont font);
+    ~SoundsPage() override;
+    // The logic starts once the window's services are known.
+    void start(SoundsPageServices services);
+
+    QLabel* lblSoundsSource;
+    QLineEdit* edtSoundsSource;
+    QToolButton* btnSoundsFolder;
+    QToolButton* btnSoundsArchives;
+    QLabel* lblFilter;
+    QLineEdit* edtFilter;
+    QTableView* lvSounds;
+    WaveformStrip* pbWaveform;
+    QPushButton* btnPlay;
+    QLabel* lblPosition;
+    QLabel* lblSoundsStatus;
+    QPushButton* btnExtractSelected;
+
+    SoundsTab& logic() { return *tab_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setSourceText(const std::string& text) override;
+    void setStatusText(const std::string& text) override;
+    void setPositionText(const std::string& text) override;
+    void setPlayCaption(const std::string& caption) override;
+    void rowsReset() override;
+    void waveformChanged() override;
+    std::vector<int> selectedRows() const;
+
+    AnchoredPage* page_;
+    std::unique_ptr<SoundsTab> owned_;
+    SoundsTab* tab_ = nullptr;
+    const SoundsTab* shown_ = nullptr;  // what the model reads
+    SoundsModel* model_;
+    QTimer ticker_;
+};
+
+}  // namespace tamblet::ui

@@ -1,0 +1,136 @@
+#pragma once
+// The "Sounds" tab's logic, once for every toolkit: where the sounds come
+// from, the catalog read on a thread of its own, the filter and the column
+// order, playback and the waveform of the selected sound, and the
+// extraction of the selected sounds. A toolkit shows what it is told and
+// calls tick() on a timer (every few tens of milliseconds).
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jobs/dialogs.h"
+#include "jobs/sound_catalog.h"
+#include "jobs/waveform.h"
+#include "platform/audio_out.h"
+#include "platform/registry.h"
+#include "ui/sound_player.h"
+
+namespace tamblet::ui {
+
+inline constexpr const char* kSoundsTabCaption = "Sounds";
+inline constexpr const char* kSoundsSourceCaption = "Sounds from:";
+inline constexpr const char* kFilterCaption = "Filter:";
+inline constexpr const char* kExtractSelectedCaption = "Extract selected...";
+inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wav and .mp3 files:";
+inline constexpr const char* kExtractSelectedPrompt = "Select the folder that receives the sounds:";
+inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length"};
+inline constexpr int kColumnCount = 7;
+
+class SoundsTabView {
+public:
+    virtual ~SoundsTabView() = default;
+    virtual void setSourceText(const std::string& text) = 0;
+    virtual void setStatusText(const std::string& text) = 0;
+    virtual void setPositionText(const std::string& text) = 0;
+    virtual void setPlayCaption(const std::string& caption) = 0;  // "Play" or "Stop"
+    /// The rows are others now (a new catalog, filter or order): show them
+    /// anew, from rowCount() and cell(); nothing is selected.
+    virtual void rowsReset() = 0;
+    /// The waveform strip or the place played in it changed.
+    virtual void waveformChanged() = 0;
+};
+
+struct SoundsTabServices {
+    SoundsTabView& view;
+    AudioOut& audio;
+    FileSystem& fileSystem;  // the disk: folders, archives, and where extractions go
+    Registry& registry;
+    Dialogs& dialogs;
+};
+
+class SoundsTab {
+public:
+    explicit SoundsTab(SoundsTabServices services);
+    ~SoundsTab();
+    SoundsTab(const SoundsTab&) = delete;
+    SoundsTab& operator=(const SoundsTab&) = delete;
+
+    /// The first time the tab is shown: the game's archives when the game is
+    /// found, else folder (the first tab's source folder).
+    void showFirstTime(const std::string& folder);
+    void openFolder(const std::string& folder);
+    void openArchives(const std::vector<std::string>& archives);
+    /// The buttons beside the source line.
+    void btnSoundsFolderClick();
+    void btnSoundsArchivesClick();
+
+    /// Progress of the catalog, the place played, the end of a sound, a waveform that is ready.
+    void tick();
+
+    void filterChanged(const std::string& typed);
+    void sortBy(CatalogColumn column, bool descending);
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    std::string cell(int row, int column) const;
+    const CatalogEntry* entryAt(int row) const;
+
+    /// The current row moved (keys, a click): while a sound plays, the new one plays.
+    void currentRowChanged(int row);
+    /// Double-click or Enter on a row: plays it.
+    void rowActivated(int row);
+    /// Play/Stop and the space bar.
+    void playClicked();
+    void stop();
+    /// A click in the waveform strip at fraction (0..1) of its width: plays from there.
+    void seek(double fraction);
+    bool playing() const { return player_.playing(); }
+
+    /// The waveform of the current row in columns, and the place played as a fraction (negative: none).
+    std::vector<Peak> waveformColumns(std::size_t count) const;
+    double playedFraction() const;
+
+    /// Writes the sounds of rows into a folder the user picks, each at its
+    /// path below the source (containers unwrapped), replacing nothing
+    /// without keeping it in the folder's backups. Says what was done.
+    void extractSelected(const std::vector<int>& rows);
+
+    /// The catalog shown (null before the first one is read).
+    const SoundCatalog* catalog() const { return catalog_.get(); }
+    bool catalogReady() const { return catalog_ && !building_; }
+
+private:
+    void startCatalog(std::unique_ptr<SoundCatalog> catalog, const std::string& sourceText);
+    void finishCatalog();
+    void cancelWork();
+    void applyRows();
+    void startWaveform();
+    void play(std::uint64_t frame);
+    void updatePosition();
+
+    SoundsTabServices s_;
+    SoundPlayer player_;
+    std::unique_ptr<SoundCatalog> catalog_;
+    std::thread builder_;
+    AbortFlag cancelBuild_;
+    std::atomic<std::size_t> examined_{0}, found_{0};
+    std::atomic<bool> built_{false};
+    bool building_ = false;
+
+    std::string typed_;
+    std::optional<std::pair<CatalogColumn, bool>> order_;
+    std::vector<std::uint32_t> rows_;
+    int current_ = -1;
+    std::uint32_t playingEntry_ = ~0u;
+    bool wasPlaying_ = false;
+    std::string lastProblem_;
+
+    std::future<Waveform> pendingWaveform_;
+    AbortFlag cancelWaveform_;
+    std::uint32_t waveformEntry_ = ~0u;
+    Waveform waveform_;
+};
+
+}  // namespace tamblet::ui

@@ -1,0 +1,178 @@
+// Facts about the "Sounds" tab's logic, heard through a recording audio
+// output: what it lists, what it plays and when it stops, where a click in
+// the waveform leads, what it says without a device, and what it extracts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "formats/smf.h"
+#include "support/memory_file_system.h"
+#include "support/recording_audio_out.h"
+#include "support/recording_view.h"
+#include "support/sga_writer.h"
+#include "ui/sounds_tab.h"
+
+namespace tamblet {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 16-bit mono PCM WAVE file of frames samples, each sample telling its frame and the sound apart.
+Bytes pcmSound(std::uint32_t frames, int tone) {
+    Bytes bytes(44 + 2 * frames);
+    std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
+    testing::putU32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    testing::putU32(bytes, 16, 16);
+    testing::putU16(bytes, 20, 1);
+    testing::putU16(bytes, 22, 1);
+    testing::putU32(bytes, 24, 8000);
+    testing::putU32(bytes, 28, 16000);
+    testing::putU16(bytes, 32, 2);
+    testing::putU16(bytes, 34, 16);
+    std::memcpy(&bytes[36], "data", 4);
+    testing::putU32(bytes, 40, 2 * frames);
+    for (std::uint32_t i = 0; i < frames; ++i) testing::putU16(bytes, 44 + 2 * i, static_cast<std::uint16_t>(tone * 1000 + i % 1000));
+    return bytes;
+}
+
+class RecordingTabView final : public ui::SoundsTabView {
+public:
+    void setSourceText(const std::string& text) override { source = text; }
+    void setStatusText(const std::string& text) override { status = text; }
+    void setPositionText(const std::string& text) override { position = text; }
+    void setPlayCaption(const std::string& caption) override { play = caption; }
+    void rowsReset() override { ++resets; }
+    void waveformChanged() override { ++waveforms; }
+    std::string source, status, position, play;
+    int resets = 0, waveforms = 0;
+};
+
+struct TabFixture {
+    testing::MemoryFileSystem disk;
+    testing::ScriptedRegistry registry;
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingAudioOut audio;
+    RecordingTabView view;
+    std::unique_ptr<ui::SoundsTab> tab;
+
+    TabFixture() {
+        disk.addFile("C:\\mod\\speech\\hello.smf", smf::wrap(pcmSound(4000, 1)));
+        disk.addFile("C:\\mod\\weapons\\rifle_01.wav", pcmSound(800, 2));
+        disk.addFile("C:\\mod\\weapons\\rifle_02.smf", smf::wrap(pcmSound(1600, 3)));
+        tab = std::make_unique<ui::SoundsTab>(ui::SoundsTabServices{view, audio, disk, registry, dialogs});
+    }
+    // Ticks as the window's timer would until the catalog (and the selected sound's waveform) is in.
+    void settle(bool waveform = false) {
+        for (int i = 0; i < 5000 && (!tab->catalogReady() || (waveform && tab->waveformColumns(1)[0].high == 0)); ++i) {
+            tab->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
+    TabFixture f;
+    f.tab->showFirstTime("C:\\mod");
+    while (!f.tab->catalogReady()) f.tab->tick();
+    EXPECT_EQ(f.view.source, "C:\\mod");
+    EXPECT_EQ(f.view.status, "3 sounds");
+    EXPECT_EQ(f.tab->cell(0, 0), "hello.smf");
+    EXPECT_EQ(f.tab->cell(0, 1), "speech\\");
+    EXPECT_EQ(f.tab->cell(0, 2), "WAVE PCM");
+    EXPECT_EQ(f.tab->cell(0, 3), "8000");
+    EXPECT_EQ(f.tab->cell(0, 6), "0:00.500");
+    f.tab->filterChanged("RIFLE");
+    EXPECT_EQ(f.tab->rowCount(), 2);
+    EXPECT_EQ(f.view.status, "2 of 3 sounds");
+    f.tab->sortBy(CatalogColumn::Length, true);
+    EXPECT_EQ(f.tab->cell(0, 0), "rifle_02.smf");
+}
+
+TEST(SoundsTab, PlaysStopsSwitchesSeeksAndEnds) {
+    TabFixture f;
+    f.tab->openFolder("C:\\mod");
+    f.settle();
+    f.tab->currentRowChanged(0);
+    f.settle(true);
+    EXPECT_EQ(f.audio.starts, 0) << "selecting does not play";
+    f.tab->playClicked();
+    ASSERT_EQ(f.audio.starts, 1);
+    EXPECT_EQ(f.view.play, "Stop");
+    f.audio.play(100);
+    EXPECT_EQ(f.audio.heard.front(), 1000);
+    EXPECT_EQ(f.audio.heard.back(), 1099);
+    f.tab->tick();
+    EXPECT_EQ(f.view.position, "0:00.013 / 0:00.500");
+
+    // Moving to another row while playing plays that one.
+    f.tab->currentRowChanged(1);
+    EXPECT_EQ(f.audio.starts, 2);
+    f.audio.play(10);
+    EXPECT_EQ(f.audio.heard.front(), 2000);
+
+    // A click in the middle of the waveform plays from the middle.
+    f.settle(true);
+    f.tab->seek(0.5);
+    f.audio.play(1);
+    EXPECT_EQ(f.audio.heard.front(), 2400);
+
+    // To the end: the button says Play again.
+    f.audio.play(10000);
+    EXPECT_FALSE(f.audio.playing());
+    f.tab->tick();
+    EXPECT_EQ(f.view.play, "Play");
+    EXPECT_EQ(f.audio.heard.size(), 400u);
+
+    // Space while playing stops at once.
+    f.tab->playClicked();
+    f.tab->playClicked();
+    EXPECT_FALSE(f.audio.playing());
+    EXPECT_EQ(f.view.play, "Play");
+}
+
+TEST(SoundsTab, WithoutADeviceSaysWhyAndTheRestStillWorks) {
+    TabFixture f;
+    f.audio.deviceReason = "no sound output device was found";
+    f.tab->openFolder("C:\\mod");
+    f.settle();
+    f.tab->currentRowChanged(2);
+    f.tab->playClicked();
+    EXPECT_EQ(f.view.status, "Cannot play rifle_02.smf: no sound output device was found");
+    EXPECT_EQ(f.view.play, "Play");
+    f.tab->filterChanged("hello");
+    EXPECT_EQ(f.tab->rowCount(), 1);
+}
+
+TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
+    TabFixture f;
+    f.disk.addFolder("C:\\out");
+    f.disk.addFile("C:\\out\\weapons\\rifle_02.wav", Bytes{'e', 'd', 'i', 't'});
+    f.tab->openFolder("C:\\mod");
+    f.settle();
+    f.dialogs.folderAnswers = {"C:\\out"};
+    f.tab->extractSelected({0, 2});
+    EXPECT_EQ(f.dialogs.prompts.back(), "Select the folder that receives the sounds:");
+    EXPECT_EQ(f.disk.fileBytes("C:\\out\\speech\\hello.wav"), pcmSound(4000, 1));
+    EXPECT_EQ(f.disk.fileBytes("C:\\out\\weapons\\rifle_02.wav"), pcmSound(1600, 3));
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].first, "information Extract selected");
+    EXPECT_NE(f.dialogs.boxes[0].second.find("2 sounds written to C:\\out\\; 1 file replaced, kept in C:\\out\\.tamblet-backup\\"), std::string::npos)
+        << f.dialogs.boxes[0].second;
+}
+
+TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
+    TabFixture f;
+    f.registry.value = "C:\\Games\\CoH";
+    f.disk.addFile("C:\\Games\\CoH\\WW2\\Archives\\Sound.sga",
+                   testing::makeArchive({{"sound\\wav\\rifle.smf", smf::wrap(pcmSound(10, 4)), true}}));
+    f.tab->showFirstTime("C:\\mod");
+    while (!f.tab->catalogReady()) f.tab->tick();
+    EXPECT_EQ(f.view.source, "C:\\Games\\CoH\\WW2\\Archives\\Sound.sga");
+    ASSERT_EQ(f.tab->rowCount(), 1);
+    EXPECT_EQ(f.tab->cell(0, 1), "sound\\wav\\");
+}
+
+}  // namespace
+}  // namespace tamblet
