@@ -1,14 +1,17 @@
 // Facts about the Qt window, run offscreen: layout, the handlers through
 // real clicks, and the job's effect on the controls.
 #include <QApplication>
+#include <QHeaderView>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "platform/posix_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/recording_audio_out.h"
 #include "support/recording_view.h"
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
@@ -25,11 +28,32 @@ namespace {
 
 struct Fixture {
     explicit Fixture(FileSystem& fs, std::string startFolder = "/home/me/")
-        : window({fs, registry, &dialogs, std::move(startFolder)}) {}
+        : window({fs, registry, &dialogs, std::move(startFolder), &audio}) {}
     testing::ScriptedRegistry registry;
     testing::ScriptedDialogs dialogs;
+    testing::RecordingAudioOut audio;
     TfrmMain window;
 };
+
+// A 22050 Hz mono 16-bit WAVE file: a shot (noise that dies away) or a tone that swells and fades.
+std::vector<std::uint8_t> shapedSound(double seconds, bool shot, unsigned seed) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
+    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const std::uint32_t data = 2 * frames;
+    for (int i = 0; i < 4; ++i) b[40 + i] = static_cast<std::uint8_t>(data >> (8 * i)), b[4 + i] = static_cast<std::uint8_t>((data + 36) >> (8 * i));
+    std::uint32_t noise = seed * 2654435761u + 1;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / 22050;
+        noise = noise * 1664525u + 1013904223u;
+        const double value = shot ? (static_cast<int>(noise >> 16) - 32768) / 32768.0 * std::exp(-t * 9)
+                                  : std::sin(t * 2 * M_PI * (180 + 40 * seed)) * std::sin(M_PI * t / seconds);
+        const auto sample = static_cast<std::int16_t>(value * 30000);
+        b.push_back(static_cast<std::uint8_t>(sample));
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
+    }
+    return b;
+}
 
 std::vector<std::uint8_t> wave(const std::string& tail) {
     const std::string text = "RIFF" + tail;
@@ -336,6 +360,70 @@ private slots:
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
             window.PageControl1->setCurrentIndex(2);
             window.grab().save(QString::fromUtf8(folder) + "/window-pack-folder-originals.png");
+        }
+    }
+
+    void soundsTabListsFiltersPlaysAndShowsTheWaveform() {
+        testing::TempFolder tmp;
+        PosixFileSystem fs;
+        Fixture f(fs);
+        const char* names[] = {"weapons/rifle/kar98_fire_01", "weapons/rifle/kar98_fire_02", "weapons/rifle/m1_garand_fire_01",
+                               "weapons/rifle/m1_garand_ping", "weapons/mg/mg42_burst_01", "speech/allies/rifleman/move_01",
+                               "speech/allies/rifleman/move_02", "ambience/rain_loop", "vehicles/sherman/engine_idle"};
+        unsigned seed = 0;
+        for (const char* name : names) {
+            const bool shot = std::string(name).find("weapons") != std::string::npos;
+            tmp.write(std::string("sound/wav/") + name + ".smf", smf::wrap(shapedSound(shot ? 0.8 + 0.1 * seed : 1.6, shot, seed)));
+            ++seed;
+        }
+        f.dialogs.folderAnswers = {tmp / "sound"};
+        f.window.SpeedButton1->click();
+        f.window.show();
+        f.window.PageControl1->setCurrentIndex(3);
+        SoundsPage& sounds = *f.window.Sounds;
+        QTRY_VERIFY(sounds.logic().catalogReady());
+        QCOMPARE(sounds.lvSounds->model()->rowCount(), 9);
+        QCOMPARE(sounds.lblSoundsStatus->text(), QStringLiteral("9 sounds"));
+        QCOMPARE(sounds.edtSoundsSource->text().toStdString(), tmp / "sound/");
+
+        QTest::keyClicks(sounds.edtFilter, QStringLiteral("rifle fire"));
+        QCOMPARE(sounds.lvSounds->model()->rowCount(), 3);
+        QCOMPARE(sounds.lblSoundsStatus->text(), QStringLiteral("3 of 9 sounds"));
+        QTest::keyClick(sounds.edtFilter, Qt::Key_Down);  // into the list, on its first row
+        QVERIFY(sounds.lvSounds->hasFocus());
+        QCOMPARE(sounds.lvSounds->model()->data(sounds.lvSounds->currentIndex()).toString(), QStringLiteral("kar98_fire_01.smf"));
+        QTRY_VERIFY(sounds.logic().waveformColumns(10)[0].high > 0);
+
+        QTest::keyClick(sounds.lvSounds, Qt::Key_Space);
+        QCOMPARE(f.audio.starts, 1);
+        QCOMPARE(f.audio.rate, 22050u);
+        QCOMPARE(sounds.btnPlay->text(), QStringLiteral("Stop"));
+        f.audio.play(8000);
+        QTRY_VERIFY(sounds.lblPosition->text().startsWith(QStringLiteral("0:00.363 / 0:00.800")));
+        if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+            QTest::qWait(100);
+            f.window.grab().save(QString::fromUtf8(folder) + "/window-sounds.png");
+        }
+        QTest::keyClick(sounds.lvSounds, Qt::Key_Down);  // while playing, the next row plays
+        QCOMPARE(f.audio.starts, 2);
+        f.audio.play(1000000);
+        QTRY_COMPARE(sounds.btnPlay->text(), QStringLiteral("Play"));  // the end of the sound
+
+        sounds.edtFilter->clear();
+        QCOMPARE(sounds.lvSounds->model()->rowCount(), 9);
+        sounds.lvSounds->horizontalHeader()->setSortIndicator(6, Qt::DescendingOrder);  // a click on Length
+        QCOMPARE(sounds.lvSounds->model()->data(sounds.lvSounds->model()->index(0, 6)).toString(), QStringLiteral("0:01.600"));
+        // Larger: the list and the strip grow with the window, the buttons keep to their edges.
+        const QSize designPage = f.window.Tab4->size();
+        f.window.resize(1024, 700);
+        QTRY_COMPARE(f.window.Tab4->width(), designPage.width() + 1024 - kClientSize.width);
+        QTRY_VERIFY2(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage).isEmpty(),
+                     qPrintable(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage)));
+        if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {
+            sounds.lvSounds->setCurrentIndex(sounds.lvSounds->model()->index(0, 0));
+            QTRY_VERIFY(sounds.logic().waveformColumns(10)[0].high > 0);
+            QTest::qWait(100);
+            f.window.grab().save(QString::fromUtf8(folder) + "/window-sounds-large.png");
         }
     }
 

@@ -23,8 +23,9 @@ void AnchoredPage::placeControls() {
 void AnchoredPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The pages of one tab control share their size: a page not shown yet
-    // takes the reference from the one that is.
-    if (window()->size() == QSize(kClientSize.width, kClientSize.height))
+    // takes the reference from the one that is. A hidden page's size may be
+    // stale (a late resize event of a page never shown), so only a shown page counts.
+    if (isVisible() && window()->size() == QSize(kClientSize.width, kClientSize.height))
         for (AnchoredPage* page : parentWidget()->findChildren<AnchoredPage*>(Qt::FindDirectChildrenOnly))
             page->reference_ = {width(), height()};
     placeControls();

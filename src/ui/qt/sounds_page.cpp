@@ -99,7 +99,7 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     header->setHighlightSections(false);
     const int widths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70};
     for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
-    header->setStretchLastSection(true);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);  // the folder takes what the window gives
     pbWaveform = named(new WaveformStrip(tab_, page), "pbWaveform");
     pbWaveform->setCursor(Qt::PointingHandCursor);
     btnPlay = named(new QPushButton(QStringLiteral("Play"), page), "btnPlay");
@@ -148,7 +148,8 @@ bool SoundsPage::eventFilter(QObject* watched, QEvent* event) {
     // From the filter, Down goes into the list.
     if (watched == edtFilter && key->key() == Qt::Key_Down && model_->rowCount() > 0) {
         lvSounds->setFocus();
-        if (!lvSounds->currentIndex().isValid()) lvSounds->setCurrentIndex(model_->index(0, 0));
+        if (!lvSounds->currentIndex().isValid())
+            lvSounds->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;
     }
     return false;
