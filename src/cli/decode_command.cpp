@@ -2,6 +2,7 @@
 
 #include "cli/outcome.h"
 #include "formats/pcm_wave.h"
+#include "jobs/decoded_wave_file.h"
 #include "jobs/sound_source.h"
 #include "platform/archive_file_system.h"
 #include "platform/file_error.h"
@@ -67,9 +68,9 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
         }
     }
     FileSystem& source = archive ? *archive : fileSystem;
-    std::vector<std::uint8_t> wave;
+    std::unique_ptr<sound::SoundDecoder> decoder;
     try {
-        wave = decodeToWave(*openSound(source, path));
+        decoder = openSound(source, path);
     } catch (const sound::DecodeError& failure) {
         complain(input + ": cannot decode it: " + failure.what());
         return kSomeFailed;
@@ -77,12 +78,36 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
         complain(describeFailure(failure));
         return kSomeFailed;
     }
-    if (output == "-") {
-        if (std::fwrite(wave.data(), 1, wave.size(), out) != wave.size()) return kSomeFailed;  // told by the flush check
-        return kSuccess;
-    }
     try {
-        fileSystem.writeFile(output, wave);
+        if (decoder->format().framesExact) {
+            // The length is known: the WAVE is made while it is written, a block at a time.
+            DecodedWaveFile wave(std::move(decoder), input);
+            if (output == "-") {
+                std::vector<std::uint8_t> block(64 * 1024);
+                for (std::uint64_t at = 0; at < wave.size();) {
+                    const std::size_t got = wave.readAt(at, block);
+                    if (got == 0 || std::fwrite(block.data(), 1, got, out) != got) break;  // a failed write: told by the flush check
+                    at += got;
+                }
+            } else {
+                fileSystem.writeFileFrom(output, wave, 0);
+            }
+            if (wave.framesMissing() > 0 || wave.cut()) {
+                complain(input + ": " + (wave.cut() ? std::string("it goes on beyond the length it states; cut there")
+                                                    : "it ends " + std::to_string(wave.framesMissing()) +
+                                                          " frames before the length it states; silence stands for the rest"));
+                return kSomeFailed;
+            }
+            return kSuccess;
+        }
+        const std::vector<std::uint8_t> bytes = decodeToWave(*decoder);
+        if (output == "-")
+            std::fwrite(bytes.data(), 1, bytes.size(), out);  // a failed write: told by the flush check
+        else
+            fileSystem.writeFile(output, bytes);
+    } catch (const sound::DecodeError& failure) {
+        complain(input + ": cannot decode it: " + failure.what());
+        return kSomeFailed;
     } catch (const std::exception& failure) {
         complain(describeFailure(failure));
         return kSomeFailed;

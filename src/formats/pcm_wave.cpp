@@ -1,6 +1,7 @@
 #include "formats/pcm_wave.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tamblet::sound {
@@ -38,6 +39,11 @@ std::vector<std::uint8_t> pcm16WaveHeader(std::uint32_t sampleRate, std::uint16_
 }
 
 void appendSamples(std::vector<std::uint8_t>& bytes, std::span<const std::int16_t> samples) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(samples.data());
+        bytes.insert(bytes.end(), raw, raw + samples.size_bytes());
+        return;
+    }
     const std::size_t at = bytes.size();
     bytes.resize(at + samples.size() * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) put16(&bytes[at + 2 * i], static_cast<std::uint16_t>(samples[i]));

@@ -1,6 +1,7 @@
 #include "formats/wave_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -244,6 +245,14 @@ private:
     }
 
     std::size_t readSamples(std::span<std::int16_t> out, std::size_t wanted) {
+        if (std::endian::native == std::endian::little && layout_.encoding == Encoding::Signed16) {
+            // Already what is wanted: read straight into place.
+            const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t*>(out.data()), wanted * layout_.frameBytes);
+            const std::size_t got = read_(layout_.dataStart + frame_ * layout_.frameBytes, into) / layout_.frameBytes;
+            if (got == 0) throw DecodeError("its data ends before its stated length");
+            frame_ += got;
+            return got;
+        }
         const std::size_t frames = std::min(wanted, std::max<std::size_t>(1, kRawBlock / layout_.frameBytes));
         raw_.resize(frames * layout_.frameBytes);
         const std::size_t got = read_(layout_.dataStart + frame_ * layout_.frameBytes, raw_) / layout_.frameBytes;
