@@ -116,7 +116,9 @@ TEST(SoundDecoder, GivesTheSamplesOfTheReferenceDecoderForEveryEncoding) {
         // its last block whole, the encoder's padding included. We end at the count.
         const bool adpcm = made.make.find("adpcm") != std::string::npos;
         ASSERT_EQ(decoded.ours.size(), adpcm ? std::min(decoded.ours.size(), decoded.reference.size()) : decoded.reference.size());
-        if (adpcm) EXPECT_LT(decoded.reference.size() - decoded.ours.size(), 2048u * made.channels);  // less than a block
+        if (adpcm) {
+            EXPECT_LT(decoded.reference.size() - decoded.ours.size(), 2048u * made.channels);  // less than a block
+        }
         const auto firstDifference = std::mismatch(decoded.ours.begin(), decoded.ours.end(), decoded.reference.begin());
         EXPECT_TRUE(firstDifference.first == decoded.ours.end())
             << "sample " << (firstDifference.first - decoded.ours.begin()) << ": " << *firstDifference.first << " against "
@@ -185,7 +187,11 @@ TEST(SoundDecoder, SaysWhyASoundCannotBeDecoded) {
         {noData, "it has no data chunk"},
         {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "it has no fmt chunk"},
         {Bytes(), "it is empty"},
+#ifdef _WIN32
+        {Bytes(3000, 0x00), "MPEG audio cannot be decoded by this build yet"},
+#else
         {Bytes(3000, 0x00), "no MPEG audio frame was found in it"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
