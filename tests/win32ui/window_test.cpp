@@ -12,12 +12,15 @@
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "platform/win32_file_system.h"
+#include "platform/win32_text.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/recording_audio_out.h"
 #include "support/recording_view.h"
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
 #include "ui/win32/Main.h"
+#include "ui/win32/sounds_page.h"
 #include "ui/win32/win32_seams.h"
 
 namespace tamblet::ui::win32 {
@@ -26,11 +29,12 @@ namespace {
 using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 struct Window {
-    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\"}) {
+    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\", false, &audio}) {
         if (frmMain.handle() == nullptr) throw std::runtime_error("the window could not be created (no display?)");
     }
     testing::ScriptedRegistry registry;
     testing::ScriptedDialogs dialogs;
+    testing::RecordingAudioOut audio;
     TfrmMain frmMain;
 
     void click(const char* name) { SendMessageW(frmMain.control(name), BM_CLICK, 0, 0); }
@@ -70,7 +74,8 @@ TEST(Win32Window, ControlsStandWhereTheDesignSaysAndFollowTheirAnchors) {
     const Size designPage = w.pageSize();
 
     const auto check = [&](const char* when) {
-        for (const auto& tab : {std::span<const ControlLayout>(kExtractionTab), std::span<const ControlLayout>(kPackFolderTab)})
+        for (const auto& tab : {std::span<const ControlLayout>(kExtractionTab), std::span<const ControlLayout>(kPackFolderTab),
+                                std::span<const ControlLayout>(kSoundsTab)})
         for (const ControlLayout& control : tab) {
             const Rect design{scaled(control.rect.left), scaled(control.rect.top), scaled(control.rect.width), scaled(control.rect.height)};
             const Rect expected = anchoredRect(design, control.anchors, designPage, w.pageSize());
@@ -115,7 +120,7 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "<select target folder>");
     EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
     EXPECT_EQ(w.frmMain.text("Button1"), "WAV -> BSC/SMF");
-    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 4);
     wchar_t tab[64];
     TCITEMW item{};
     item.mask = TCIF_TEXT;
@@ -123,6 +128,8 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     item.cchTextMax = 64;
     SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(std::wstring(tab), L"WAV/MP3 -> SMF/BSC");
+    SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMW, 3, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(std::wstring(tab), L"Sounds");
     EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), "<select source folder>");
     EXPECT_EQ(w.frmMain.text("edtPackTargetFolder"), "<select target folder>");
     EXPECT_EQ(w.frmMain.text("btnPackClose"), "Close");
@@ -499,6 +506,113 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     EXPECT_NE(log.find("1 replaced, originals kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed/s0.smf").c_str()))));
     EXPECT_EQ(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(30, 1)));
+}
+
+// A 22050 Hz mono 16-bit WAVE file of a shot: noise that dies away.
+std::vector<std::uint8_t> shot(double seconds, unsigned seed) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
+    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const std::uint32_t data = 2 * frames;
+    for (int i = 0; i < 4; ++i) b[40 + i] = static_cast<std::uint8_t>(data >> (8 * i)), b[4 + i] = static_cast<std::uint8_t>((data + 36) >> (8 * i));
+    std::uint32_t noise = seed * 2654435761u + 1;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double fade = 1.0 - static_cast<double>(i) / frames;
+        const auto sample = static_cast<std::int16_t>((static_cast<int>(noise >> 16) - 32768) * fade * fade * 0.9);
+        b.push_back(static_cast<std::uint8_t>(sample));
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
+    }
+    return b;
+}
+
+std::string listText(HWND list, int row, int column) {
+    wchar_t text[260] = L"";
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 260;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return tamblet::win32::narrow(text);
+}
+
+TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
+    testing::MemoryFileSystem fs;
+    const char* names[] = {"weapons\\rifle\\kar98_fire_01", "weapons\\rifle\\kar98_fire_02", "weapons\\mg\\mg42_burst_01",
+                           "speech\\allies\\move_01", "ambience\\rain_loop"};
+    unsigned seed = 0;
+    for (const char* name : names) fs.addFile(std::string("C:\\sound\\wav\\") + name + ".smf", smf::wrap(shot(0.5 + 0.1 * seed, seed))), ++seed;
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SendMessageW(w.frmMain.control("PageControl1"), TCM_SETCURSEL, 3, 0);
+    NMHDR change{w.frmMain.control("PageControl1"), 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    SoundsTab& logic = w.frmMain.sounds().logic();
+    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) {
+        w.pumpMessages();
+        Sleep(5);
+    }
+    ASSERT_TRUE(logic.catalogReady());
+    HWND list = w.frmMain.control("lvSounds");
+    EXPECT_EQ(w.frmMain.text("edtSoundsSource"), "C:\\");
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 5);
+    EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "5 sounds");
+
+    SetWindowTextW(w.frmMain.control("edtFilter"), L"rifle fire");  // the edit control tells of the change as typing does
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(listText(list, 0, 0), "kar98_fire_01.smf");
+    EXPECT_EQ(listText(list, 1, 1), "sound\\wav\\weapons\\rifle\\");
+    EXPECT_EQ(listText(list, 0, 3), "22050");
+    EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "2 of 5 sounds");
+
+    SetFocus(list);
+    ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    for (int i = 0; i < 500 && logic.waveformColumns(10)[0].high == 0; ++i) {
+        w.pumpMessages();
+        Sleep(5);
+    }
+    EXPECT_GT(logic.waveformColumns(10)[0].high, 0);
+    SendMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(w.audio.starts, 1);
+    EXPECT_EQ(w.frmMain.text("btnPlay"), "Stop");
+    w.audio.play(4000);
+    for (int i = 0; i < 20; ++i) w.pumpMessages(), Sleep(10);
+    EXPECT_EQ(w.frmMain.text("lblPosition"), "0:00.181 / 0:00.500");
+    if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT area;
+        GetClientRect(w.frmMain.handle(), &area);
+        saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-sounds.bmp");
+    }
+    // Down while playing plays the next row.
+    ListView_SetItemState(list, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    EXPECT_EQ(w.audio.starts, 2);
+    w.audio.play(1000000);
+    for (int i = 0; i < 20; ++i) w.pumpMessages(), Sleep(10);
+    EXPECT_EQ(w.frmMain.text("btnPlay"), "Play");
+
+    // A click on Length orders by it; a second click turns the order round.
+    SetWindowTextW(w.frmMain.control("edtFilter"), L"");
+    NMLISTVIEW column{};
+    column.hdr = {list, 0, static_cast<UINT>(LVN_COLUMNCLICK)};
+    column.iSubItem = 6;
+    SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&column));
+    EXPECT_EQ(listText(list, 0, 0), "kar98_fire_01.smf");
+    SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&column));
+    EXPECT_EQ(listText(list, 0, 0), "rain_loop.smf");
+    EXPECT_EQ(listText(list, 0, 6), "0:00.900");
+
+    // Maximized, the list and the strip grow.
+    ShowWindow(w.frmMain.handle(), SW_MAXIMIZE);
+    w.pumpMessages();
+    if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {
+        ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        for (int i = 0; i < 100; ++i) w.pumpMessages(), Sleep(5);
+        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT area;
+        GetClientRect(w.frmMain.handle(), &area);
+        saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-sounds-maximized.bmp");
+    }
 }
 
 }  // namespace

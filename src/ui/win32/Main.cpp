@@ -8,6 +8,8 @@
 #include "ui/folder_glyph.h"
 #include "ui/form_layout.h"
 #include "ui/win32/gauge_window.h"
+#include "ui/win32/sounds_page.h"
+#include "ui/win32/waveout_audio_out.h"
 #include "ui/win32/win32_seams.h"
 
 namespace tamblet::ui::win32 {
@@ -69,7 +71,9 @@ const ControlDesign kControls[] = {
     {"btnPackClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 3},
 };
 
-constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3"};
+constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3", "Tab4"};
+constexpr int kPageCount = 4;
+constexpr UINT_PTR kSoundsTimer = 1;
 
 void registerClasses(HINSTANCE instance) {
     static bool registered = false;
@@ -171,11 +175,16 @@ TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
         frmMain_);
     form_ = std::make_unique<MainForm>(FormServices{*view_, *packView_, *this, services_.fileSystem, *pump_, *dialogs_,
                                                     services_.registry, abort_, services_.startFolder});
+    if (services_.audio == nullptr) ownAudio_ = std::make_unique<WaveOutAudioOut>();
+    sounds_->start(services_.audio != nullptr ? *services_.audio : *ownAudio_, services_.fileSystem, services_.registry, *dialogs_);
+    SetTimer(frmMain_, kSoundsTimer, 40, nullptr);  // the Sounds tab's progress, place played and end of sound
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
+    sounds_.reset();  // stops playback while the audio output still stands
     if (frmMain_ != nullptr) {
+        KillTimer(frmMain_, kSoundsTimer);
         SetWindowLongPtrW(frmMain_, GWLP_USERDATA, 0);
         DestroyWindow(frmMain_);
     }
@@ -190,8 +199,8 @@ void TfrmMain::createControls() {
                                 nullptr, instance, nullptr);
     controls_["PageControl1"] = tabs;
     SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    const char* captions[] = {kExtractionTabCaption, kPackagingTabCaption, kPackFolderTabCaption};
-    for (int i = 0; i < 3; ++i) {
+    const char* captions[] = {kExtractionTabCaption, kPackagingTabCaption, kPackFolderTabCaption, kSoundsTabCaption};
+    for (int i = 0; i < kPageCount; ++i) {
         std::wstring caption = widen(captions[i]);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
@@ -208,6 +217,7 @@ void TfrmMain::createControls() {
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         controls_[design.name] = window;
     }
+    sounds_ = std::make_unique<Win32SoundsPage>(control("Tab4"), font_, [this](const char* name, HWND window) { controls_[name] = window; });
     setGaugeLabel(control("Bar"), control("lblProgress"));
     setGaugeLabel(control("Bar2"), control("lblProgress2"));
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -263,12 +273,21 @@ void TfrmMain::layout() {
     for (const ControlLayout& entry : kExtractionTab) place(entry);
     for (const ControlLayout& entry : kPackagingTab) place(entry);
     for (const ControlLayout& entry : kPackFolderTab) place(entry);
+    for (const ControlLayout& entry : kSoundsTab) place(entry);
+    if (sounds_) sounds_->fitColumns();
     SelectObject(dc, oldFont);
     ReleaseDC(frmMain_, dc);
 }
 
 void TfrmMain::showPage(int index) {
-    for (int i = 0; i < 3; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
+    for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
+    if (!sounds_ || !sounds_->started()) return;
+    // The sounds are looked for when their tab is first shown; leaving it stops what plays.
+    if (index == 3 && !soundsShown_) {
+        soundsShown_ = true;
+        sounds_->logic().showFirstTime(text("edtSourceFolder"));
+    }
+    if (index != 3 && sounds_->logic().playing()) sounds_->logic().stop();
 }
 
 void TfrmMain::drawFolderButton(const DRAWITEMSTRUCT& item) {
@@ -299,12 +318,19 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED && !controls_.empty()) layout();
             return 0;
-        case WM_NOTIFY:
+        case WM_TIMER:
+            if (wParam == kSoundsTimer && sounds_) sounds_->tick();
+            return 0;
+        case WM_NOTIFY: {
+            LRESULT result = 0;
+            if (sounds_ && sounds_->notify(*reinterpret_cast<NMHDR*>(lParam), result)) return result;
             if (reinterpret_cast<NMHDR*>(lParam)->hwndFrom == control("PageControl1") &&
                 reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
                 showPage(static_cast<int>(SendMessageW(control("PageControl1"), TCM_GETCURSEL, 0, 0)));
             return 0;
+        }
         case WM_COMMAND: {
+            if (sounds_ && lParam != 0 && sounds_->command(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) return 0;
             if (HIWORD(wParam) != BN_CLICKED) break;
             const int index = LOWORD(wParam) - kFirstControlId;
             if (index < 0 || index >= static_cast<int>(std::size(kControls))) break;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jobs/abort_flag.h"
+#include "platform/audio_out.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 #include "ui/gauge.h"
@@ -23,10 +24,12 @@ struct WindowServices {
     Dialogs* dialogs = nullptr;  // nullptr: the system's dialogs
     std::string startFolder;
     bool endsProgram = false;  // closing the window ends the message loop
+    AudioOut* audio = nullptr;  // nullptr: waveOut
 };
 
 class Win32ExtractionView;
 class Win32EventPump;
+class Win32SoundsPage;
 
 class TfrmMain final : private FormControls {
 public:
@@ -44,6 +47,7 @@ public:
     bool jobRunning() const { return form_->jobRunning(); }
     bool closed() const { return frmMain_ == nullptr; }
     double scale() const { return scale_; }
+    Win32SoundsPage& sounds() { return *sounds_; }
 
     // The handlers.
     void FormCreate();
@@ -95,6 +99,9 @@ private:
     std::unique_ptr<Win32ExtractionView> packView_;
     std::unique_ptr<Win32EventPump> pump_;
     std::unique_ptr<MainForm> form_;
+    std::unique_ptr<AudioOut> ownAudio_;
+    std::unique_ptr<Win32SoundsPage> sounds_;
+    bool soundsShown_ = false;
     bool busy_ = false;
     friend class Win32ExtractionView;
 };

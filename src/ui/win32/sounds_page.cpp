@@ -1,0 +1,233 @@
+#include "ui/win32/sounds_page.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/win32_text.h"
+
+namespace tamblet::ui::win32 {
+namespace {
+
+using tamblet::win32::narrow;
+using tamblet::win32::widen;
+
+constexpr const wchar_t* kWaveformClass = L"TambletWaveform";
+constexpr int kColumnWidths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70};
+
+HWND make(HWND page, HFONT font, const wchar_t* windowClass, const wchar_t* caption, DWORD style, DWORD exStyle = 0) {
+    HWND window = CreateWindowExW(exStyle, windowClass, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, page, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return window;
+}
+
+}  // namespace
+
+Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void(const char*, HWND)>& registerControl) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASSW strip{};
+        strip.lpfnWndProc = waveformProc;
+        strip.hInstance = GetModuleHandleW(nullptr);
+        strip.hCursor = LoadCursorW(nullptr, IDC_HAND);
+        strip.lpszClassName = kWaveformClass;
+        RegisterClassW(&strip);
+    }
+    registerControl("lblSoundsSource", make(page, font, L"STATIC", widen(kSoundsSourceCaption).c_str(), SS_LEFT | SS_NOPREFIX));
+    source_ = make(page, font, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    registerControl("edtSoundsSource", source_);
+    folderButton_ = make(page, font, L"BUTTON", L"", BS_OWNERDRAW);
+    registerControl("btnSoundsFolder", folderButton_);
+    archivesButton_ = make(page, font, L"BUTTON", L"sga", BS_PUSHBUTTON);
+    registerControl("btnSoundsArchives", archivesButton_);
+    registerControl("lblFilter", make(page, font, L"STATIC", widen(kFilterCaption).c_str(), SS_LEFT | SS_NOPREFIX));
+    filter_ = make(page, font, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    registerControl("edtFilter", filter_);
+    list_ = make(page, font, WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (int column = 0; column < kColumnCount; ++column) {
+        std::wstring title = widen(kColumnTitles[column]);
+        LVCOLUMNW entry{};
+        entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        entry.fmt = column >= 3 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        entry.cx = kColumnWidths[column];
+        entry.pszText = title.data();
+        SendMessageW(list_, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&entry));
+    }
+    registerControl("lvSounds", list_);
+    waveform_ = make(page, font, kWaveformClass, L"", 0, WS_EX_CLIENTEDGE);
+    SetWindowLongPtrW(waveform_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    registerControl("pbWaveform", waveform_);
+    play_ = make(page, font, L"BUTTON", L"Play", WS_TABSTOP | BS_PUSHBUTTON);
+    registerControl("btnPlay", play_);
+    position_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
+    registerControl("lblPosition", position_);
+    status_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS);
+    registerControl("lblSoundsStatus", status_);
+    extract_ = make(page, font, L"BUTTON", widen(kExtractSelectedCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
+    registerControl("btnExtractSelected", extract_);
+}
+
+Win32SoundsPage::~Win32SoundsPage() {
+    if (waveform_) SetWindowLongPtrW(waveform_, GWLP_USERDATA, 0);
+    tab_.reset();
+}
+
+void Win32SoundsPage::start(AudioOut& audio, FileSystem& fileSystem, Registry& registry, Dialogs& dialogs) {
+    tab_ = std::make_unique<SoundsTab>(SoundsTabServices{*this, audio, fileSystem, registry, dialogs});
+}
+
+bool Win32SoundsPage::command(HWND from, WORD code) {
+    if (!tab_) return false;
+    if (from == filter_ && code == EN_CHANGE) {
+        const int length = GetWindowTextLengthW(filter_);
+        std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
+        GetWindowTextW(filter_, typed.data(), length + 1);
+        typed.resize(static_cast<std::size_t>(length));
+        tab_->filterChanged(narrow(typed));
+        return true;
+    }
+    if (code != BN_CLICKED) return false;
+    if (from == play_) tab_->playClicked();
+    else if (from == folderButton_) tab_->btnSoundsFolderClick();
+    else if (from == archivesButton_) tab_->btnSoundsArchivesClick();
+    else if (from == extract_) tab_->extractSelected(selectedRows());
+    else return false;
+    return true;
+}
+
+bool Win32SoundsPage::notify(const NMHDR& header, LRESULT& result) {
+    if (header.hwndFrom != list_ || !tab_) return false;
+    result = 0;
+    switch (header.code) {
+        case LVN_GETDISPINFOW: {
+            auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
+            if (info.item.mask & LVIF_TEXT) {
+                cellText_ = widen(tab_->cell(info.item.iItem, info.item.iSubItem));
+                info.item.pszText = cellText_.data();
+            }
+            return true;
+        }
+        case LVN_ITEMCHANGED: {
+            const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+            if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_FOCUSED) && !(change.uOldState & LVIS_FOCUSED))
+                tab_->currentRowChanged(change.iItem);
+            return true;
+        }
+        case LVN_COLUMNCLICK: {
+            const int column = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem;
+            sortDescending_ = column == sortColumn_ ? !sortDescending_ : false;
+            sortColumn_ = column;
+            tab_->sortBy(static_cast<CatalogColumn>(column), sortDescending_);
+            return true;
+        }
+        case NM_DBLCLK:
+            if (const int item = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem; item >= 0) tab_->rowActivated(item);
+            return true;
+        case NM_RETURN:
+            tab_->rowActivated(ListView_GetNextItem(list_, -1, LVNI_FOCUSED));
+            return true;
+        case LVN_KEYDOWN:
+            if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_SPACE) tab_->playClicked();
+            return true;
+    }
+    return false;
+}
+
+void Win32SoundsPage::fitColumns() {
+    RECT area;
+    GetWindowRect(list_, &area);
+    int others = 0;
+    for (int column = 0; column < kColumnCount; ++column)
+        if (column != 1) others += static_cast<int>(SendMessageW(list_, LVM_GETCOLUMNWIDTH, column, 0));
+    const int room = (area.right - area.left) - 2 * GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXVSCROLL) - others;
+    SendMessageW(list_, LVM_SETCOLUMNWIDTH, 1, std::max(80, room));
+}
+
+std::vector<int> Win32SoundsPage::selectedRows() const {
+    std::vector<int> rows;
+    for (int item = ListView_GetNextItem(list_, -1, LVNI_SELECTED); item >= 0; item = ListView_GetNextItem(list_, item, LVNI_SELECTED))
+        rows.push_back(item);
+    return rows;
+}
+
+void Win32SoundsPage::setSourceText(const std::string& text) { SetWindowTextW(source_, widen(text).c_str()); }
+void Win32SoundsPage::setStatusText(const std::string& text) { SetWindowTextW(status_, widen(text).c_str()); }
+void Win32SoundsPage::setPositionText(const std::string& text) { SetWindowTextW(position_, widen(text).c_str()); }
+void Win32SoundsPage::setPlayCaption(const std::string& caption) { SetWindowTextW(play_, widen(caption).c_str()); }
+
+void Win32SoundsPage::rowsReset() {
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(list_, tab_ ? tab_->rowCount() : 0, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+void Win32SoundsPage::waveformChanged() { InvalidateRect(waveform_, nullptr, FALSE); }
+
+LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* page = reinterpret_cast<Win32SoundsPage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_PAINT:
+            if (page != nullptr) {
+                page->paintWaveform(window);
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;  // painted whole in WM_PAINT: no flicker
+        case WM_LBUTTONDOWN:
+            if (page != nullptr && page->tab_) {
+                RECT area;
+                GetClientRect(window, &area);
+                if (area.right > 0) page->tab_->seek(static_cast<double>(static_cast<short>(LOWORD(lParam))) / area.right);
+            }
+            return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32SoundsPage::paintWaveform(HWND window) {
+    PAINTSTRUCT paint;
+    HDC screen = BeginPaint(window, &paint);
+    RECT area;
+    GetClientRect(window, &area);
+    // Drawn off screen, then copied in one go.
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1L, area.right), std::max(1L, area.bottom));
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
+    if (tab_) {
+        const int width = area.right, height = area.bottom;
+        const std::vector<Peak> columns = tab_->waveformColumns(static_cast<std::size_t>(std::max(0, width)));
+        const double middle = height / 2.0, scale = height / 65536.0;
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HIGHLIGHT));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        for (int x = 0; x < width; ++x) {
+            const Peak& peak = columns[static_cast<std::size_t>(x)];
+            if (peak.low == 0 && peak.high == 0) continue;
+            MoveToEx(dc, x, static_cast<int>(middle - peak.high * scale), nullptr);
+            LineTo(dc, x, static_cast<int>(middle - peak.low * scale) + 1);
+        }
+        const double played = tab_->playedFraction();
+        if (played >= 0) {
+            HPEN cursor = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+            SelectObject(dc, cursor);
+            const int x = static_cast<int>(played * width);
+            MoveToEx(dc, x, 0, nullptr);
+            LineTo(dc, x, height);
+            SelectObject(dc, pen);
+            DeleteObject(cursor);
+        }
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+    BitBlt(screen, 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EndPaint(window, &paint);
+}
+
+}  // namespace tamblet::ui::win32

@@ -1,0 +1,57 @@
+#pragma once
+// The "Sounds" tab in plain Win32: a list view in virtual mode (it asks only
+// for the rows it shows, so 50 000 stay smooth), the filter field, the
+// waveform strip drawn with GDI, and the tab's logic (SoundsTab) behind them.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/sounds_tab.h"
+
+namespace tamblet::ui::win32 {
+
+class Win32SoundsPage final : private SoundsTabView {
+public:
+    /// Makes the tab's controls on page; control(name) hands them to the window,
+    /// which places them from the layout table and forwards their messages here.
+    Win32SoundsPage(HWND page, HFONT font, const std::function<void(const char*, HWND)>& registerControl);
+    ~Win32SoundsPage() override;
+
+    void start(AudioOut& audio, FileSystem& fileSystem, Registry& registry, Dialogs& dialogs);
+    SoundsTab& logic() { return *tab_; }
+    bool started() const { return tab_ != nullptr; }
+
+    /// A WM_COMMAND or WM_NOTIFY of one of the tab's controls; true when handled.
+    bool command(HWND from, WORD code);
+    bool notify(const NMHDR& header, LRESULT& result);
+    void tick() {
+        if (tab_) tab_->tick();
+    }
+
+    /// The Folder column takes the width the other columns leave (room kept for a scroll bar).
+    void fitColumns();
+    HWND listView() const { return list_; }
+    HWND waveform() const { return waveform_; }
+
+private:
+    void setSourceText(const std::string& text) override;
+    void setStatusText(const std::string& text) override;
+    void setPositionText(const std::string& text) override;
+    void setPlayCaption(const std::string& caption) override;
+    void rowsReset() override;
+    void waveformChanged() override;
+    std::vector<int> selectedRows() const;
+    static LRESULT CALLBACK waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void paintWaveform(HWND window);
+
+    HWND source_, filter_, list_, waveform_, play_, position_, status_, folderButton_, archivesButton_, extract_;
+    std::unique_ptr<SoundsTab> tab_;
+    std::wstring cellText_;  // what the list view was last given to show
+    int sortColumn_ = -1;
+    bool sortDescending_ = false;
+};
+
+}  // namespace tamblet::ui::win32
