@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "formats/sga.h"
@@ -158,6 +159,34 @@ TEST(SoundDecoder, ReadsAContainerAndAnArchiveMemberInPlace) {
     }
 }
 
+// The Windows build decodes MP3 through the system's codec; scripts/test makes
+// MP3 files and libmpg123's decode of each on Linux for this comparison.
+TEST(SoundDecoder, TheSystemsMp3DecoderAgreesWithLibmpg123) {
+    const char* folder = std::getenv("TAMBLET_MP3_REFERENCE");
+    if (folder == nullptr) GTEST_SKIP() << "TAMBLET_MP3_REFERENCE names no folder of MP3 files and their reference decodes";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder))) {
+        if (entry.path().extension() != ".mp3") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const Bytes mp3 = testing::readWholeFile(entry.path().string());
+        std::filesystem::path referencePath = entry.path();
+        referencePath.replace_filename(entry.path().stem().string() + "-reference.wav");
+        const Bytes reference = testing::readWholeFile(referencePath.string());
+        ASSERT_GT(reference.size(), 44u);
+        auto decoder = sound::openDecoder(readerOf(mp3), mp3.size());
+        const std::vector<std::int16_t> ours = decodeAll(*decoder);
+        const std::vector<std::int16_t> theirs = samplesOf(Bytes(reference.begin() + 44, reference.end()));
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(*decoder->format().frames * decoder->format().channels, ours.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) largest = std::max(largest, std::abs(ours[i] - theirs[i]));
+        // Both are mpg123's algorithm; their synthesis filters round differently (2 LSB at most).
+        EXPECT_LE(largest, 2);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+}
+
 // A WAVE file of one fmt chunk (fields as given) and a data chunk.
 Bytes waveWith(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::size_t dataBytes) {
     Bytes bytes(44 + dataBytes, 0x11);
@@ -188,7 +217,7 @@ TEST(SoundDecoder, SaysWhyASoundCannotBeDecoded) {
         {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "it has no fmt chunk"},
         {Bytes(), "it is empty"},
 #ifdef _WIN32
-        {Bytes(3000, 0x00), "MPEG audio cannot be decoded by this build yet"},
+        {Bytes(3000, 0x00), "no MPEG layer III frame was found in it"},
 #else
         {Bytes(3000, 0x00), "no MPEG audio frame was found in it"},
 #endif

@@ -37,6 +37,22 @@ stop_wine() {
 }
 
 # tamblet-cli.exe packs two sounds and extracts them again; the sounds must come back unchanged.
+# MP3 files and libmpg123's decode of each (through mpg123 -w), made on Linux
+# for the Windows build's decoder test to compare with; prints the folder.
+mp3_references() {
+    local dir=build/windows/mp3-reference
+    rm -rf "$dir" && mkdir -p "$dir"
+    (
+        cd "$dir"
+        sox -n -r 44100 -c 2 s.wav synth 1.2345 sine 300 && lame --quiet -b 128 s.wav cbr.mp3
+        sox -n -r 22050 -c 1 w.wav synth 0.777 whitenoise && lame --quiet -V 4 w.wav vbr.mp3
+        sox -n -r 32000 -c 2 t.wav synth 0.5 sine 440 && lame --quiet --id3v2-only --tt Rifle t.wav tagged.mp3
+        rm -f s.wav w.wav t.wav
+        for mp3 in *.mp3; do mpg123 -q -w "${mp3%.mp3}-reference.wav" "$mp3"; done
+    ) >&2
+    echo "$dir"
+}
+
 windows_smoke_test() {
     local dir=build/windows/smoke
     rm -rf "$dir" && mkdir -p "$dir/src/speech" "$dir/src/Gr""$(printf '\xc3\xb6')""ße"

@@ -20,7 +20,9 @@
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
 #include "ui/win32/Main.h"
+#include "ui/sound_player.h"
 #include "ui/win32/sounds_page.h"
+#include "ui/win32/waveout_audio_out.h"
 #include "ui/win32/win32_seams.h"
 
 namespace tamblet::ui::win32 {
@@ -613,6 +615,29 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
         GetClientRect(w.frmMain.handle(), &area);
         saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-sounds-maximized.bmp");
     }
+}
+
+// waveOut to a real device: under wine, PulseAudio's null sink when the test runs inside
+// tests/ui/with_null_sink.sh; without any device the test says so and is skipped.
+TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\tone.wav", shot(0.4, 1));
+    WaveOutAudioOut out;
+    SoundPlayer player(out);
+    std::string whyNot;
+    if (!player.play(fs, "C:\\tone.wav", 0, whyNot)) GTEST_SKIP() << "no device to play on: " << whyNot;
+    EXPECT_TRUE(player.playing());
+    for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+    EXPECT_FALSE(player.playing()) << "still playing after 3 s";
+    EXPECT_GT(player.position(), 0.35);
+    // Stop is at once, and the next sound plays after it.
+    ASSERT_TRUE(player.play(fs, "C:\\tone.wav", 0, whyNot)) << whyNot;
+    Sleep(50);
+    player.stop();
+    EXPECT_FALSE(player.playing());
+    ASSERT_TRUE(player.play(fs, "C:\\tone.wav", 0, whyNot)) << whyNot;
+    for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+    EXPECT_FALSE(player.playing());
 }
 
 }  // namespace
