@@ -159,6 +159,7 @@ TEST(SoundDecoder, ReadsAContainerAndAnArchiveMemberInPlace) {
     }
 }
 
+#ifdef _WIN32
 // The Windows build decodes MP3 through the system's codec; scripts/test makes
 // MP3 files and libmpg123's decode of each on Linux for this comparison.
 TEST(SoundDecoder, TheSystemsMp3DecoderAgreesWithLibmpg123) {
@@ -186,6 +187,7 @@ TEST(SoundDecoder, TheSystemsMp3DecoderAgreesWithLibmpg123) {
     }
     EXPECT_EQ(compared, 3);
 }
+#endif
 
 // A WAVE file of one fmt chunk (fields as given) and a data chunk.
 Bytes waveWith(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::size_t dataBytes) {

@@ -162,6 +162,17 @@ TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
         << f.dialogs.boxes[0].second;
 }
 
+TEST(SoundsTab, DoesNotSearchTheStartFolderUnasked) {
+    TabFixture f;
+    f.tab->showFirstTime("C:\\", false);
+    EXPECT_EQ(f.view.status, "Pick a folder of sounds, or the game's archives, with the buttons above.");
+    EXPECT_EQ(f.tab->catalog(), nullptr);
+    f.dialogs.folderAnswers = {"C:\\mod"};
+    f.tab->btnSoundsFolderClick();
+    while (!f.tab->catalogReady()) f.tab->tick();
+    EXPECT_EQ(f.tab->rowCount(), 3);
+}
+
 TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
     TabFixture f;
     f.registry.value = "C:\\Games\\CoH";

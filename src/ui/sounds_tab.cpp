@@ -36,17 +36,21 @@ void SoundsTab::cancelWork() {
     cancelWaveform_.clear();
 }
 
-void SoundsTab::showFirstTime(const std::string& folder) {
+void SoundsTab::showFirstTime(const std::string& folder, bool searchFolder) {
     GameArchives game;
     try {
         game = findGameArchives(s_.registry, s_.fileSystem);
     } catch (const std::exception&) {
         // An unreadable install folder record: the folder it is then.
     }
-    if (!game.paths.empty())
+    if (!game.paths.empty()) {
         openArchives(game.paths);
-    else
+    } else if (searchFolder) {
         openFolder(folder);
+    } else {
+        s_.view.setSourceText(folder);
+        s_.view.setStatusText(kPickSourceHint);
+    }
 }
 
 void SoundsTab::openFolder(const std::string& folder) {

@@ -27,6 +27,7 @@ inline constexpr const char* kFilterCaption = "Filter:";
 inline constexpr const char* kExtractSelectedCaption = "Extract selected...";
 inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wav and .mp3 files:";
 inline constexpr const char* kExtractSelectedPrompt = "Select the folder that receives the sounds:";
+inline constexpr const char* kPickSourceHint = "Pick a folder of sounds, or the game's archives, with the buttons above.";
 inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length"};
 inline constexpr int kColumnCount = 7;
 
@@ -60,8 +61,10 @@ public:
     SoundsTab& operator=(const SoundsTab&) = delete;
 
     /// The first time the tab is shown: the game's archives when the game is
-    /// found, else folder (the first tab's source folder).
-    void showFirstTime(const std::string& folder);
+    /// found, else folder (the first tab's source folder) when searchFolder;
+    /// a whole drive or home folder is not searched unasked: the tab then
+    /// asks for a folder or archives.
+    void showFirstTime(const std::string& folder, bool searchFolder = true);
     void openFolder(const std::string& folder);
     void openArchives(const std::vector<std::string>& archives);
     /// The buttons beside the source line.

@@ -546,6 +546,8 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     for (const char* name : names) fs.addFile(std::string("C:\\sound\\wav\\") + name + ".smf", smf::wrap(shot(0.5 + 0.1 * seed, seed))), ++seed;
     Window w(fs);
     ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    w.dialogs.folderAnswers = {"C:\\sound"};
+    w.click("SpeedButton1");  // the first tab's source: the tab lists it
     SendMessageW(w.frmMain.control("PageControl1"), TCM_SETCURSEL, 3, 0);
     NMHDR change{w.frmMain.control("PageControl1"), 0, static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
@@ -556,14 +558,14 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     }
     ASSERT_TRUE(logic.catalogReady());
     HWND list = w.frmMain.control("lvSounds");
-    EXPECT_EQ(w.frmMain.text("edtSoundsSource"), "C:\\");
+    EXPECT_EQ(w.frmMain.text("edtSoundsSource"), "C:\\sound\\");
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 5);
     EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "5 sounds");
 
     SetWindowTextW(w.frmMain.control("edtFilter"), L"rifle fire");  // the edit control tells of the change as typing does
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
     EXPECT_EQ(listText(list, 0, 0), "kar98_fire_01.smf");
-    EXPECT_EQ(listText(list, 1, 1), "sound\\wav\\weapons\\rifle\\");
+    EXPECT_EQ(listText(list, 1, 1), "wav\\weapons\\rifle\\");
     EXPECT_EQ(listText(list, 0, 3), "22050");
     EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "2 of 5 sounds");
 

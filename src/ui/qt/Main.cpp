@@ -87,7 +87,8 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PageControl1->widget(index) == Tab4 && !soundsShown_) {
             soundsShown_ = true;
-            Sounds->logic().showFirstTime(edtSourceFolder->text().toStdString());
+            const std::string folder = edtSourceFolder->text().toStdString();
+            Sounds->logic().showFirstTime(folder, folder != services_.startFolder);
         }
         if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
     });

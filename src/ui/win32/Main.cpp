@@ -285,7 +285,8 @@ void TfrmMain::showPage(int index) {
     // The sounds are looked for when their tab is first shown; leaving it stops what plays.
     if (index == 3 && !soundsShown_) {
         soundsShown_ = true;
-        sounds_->logic().showFirstTime(text("edtSourceFolder"));
+        const std::string folder = text("edtSourceFolder");
+        sounds_->logic().showFirstTime(folder, folder != services_.startFolder);
     }
     if (index != 3 && sounds_->logic().playing()) sounds_->logic().stop();
 }
