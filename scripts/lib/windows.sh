@@ -37,6 +37,20 @@ stop_wine() {
 }
 
 # tamblet-cli.exe packs two sounds and extracts them again; the sounds must come back unchanged.
+# Fails unless the output in LOG shows a whole test run that passed and no
+# crash: wine reports a program's crash in a thread at exit, yet may exit 0.
+require_clean_run() {
+    local log=$1
+    if grep -q "Unhandled page fault\|Unhandled exception" "$log"; then
+        echo "a Windows program crashed (see $log)" >&2
+        return 1
+    fi
+    if grep -q "Running main()" "$log" && ! grep -q "^\[  PASSED  \]" "$log"; then
+        echo "a Windows test run ended without its summary (see $log)" >&2
+        return 1
+    fi
+}
+
 # MP3 files and libmpg123's decode of each (through mpg123 -w), made on Linux
 # for the Windows build's decoder test to compare with; prints the folder.
 mp3_references() {

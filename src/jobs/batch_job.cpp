@@ -166,8 +166,10 @@ void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion
     // The files between started and reported, in a ring: memory in proportion to the jobs, not the tree.
     std::vector<ConvertedFile> converted(std::min(files.size(), itemsInFlight(context.jobs)));
     NamesakesInListOrder namesakes(files, source, style);
-    const auto work = [&](std::size_t index) {
-        thread_local std::string knownFolder;
+    // Each worker's last output folder (it exists), kept between the files of its runs.
+    std::vector<std::string> knownFolders(context.jobs);
+    const auto work = [&](std::size_t index, unsigned worker) {
+        std::string& knownFolder = knownFolders[worker];
         ConvertedFile& file = converted[index % converted.size()];
         bool prepared = false;
         try {

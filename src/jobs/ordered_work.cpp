@@ -22,7 +22,7 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
     std::size_t finished = 0;  // items whose work is done
     bool stop = false;
 
-    const auto worker = [&] {
+    const auto worker = [&](unsigned number) {
         for (;;) {
             std::size_t begin, end;
             {
@@ -36,7 +36,7 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
             for (std::size_t index = begin; index < end; ++index) {
                 // Seen before each item, so a stop starts nothing more of this run either.
                 const bool starts = !steps.stopStarting();
-                if (starts) steps.work(index);
+                if (starts) steps.work(index, number);
                 else if (steps.abandon) steps.abandon(index);
                 bool wake;
                 {
@@ -52,7 +52,7 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
         }
     };
     std::vector<std::jthread> workers;
-    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(worker);
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(worker, i);
 
     std::unique_lock lock(mutex);
     for (;;) {

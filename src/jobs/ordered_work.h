@@ -11,7 +11,9 @@ namespace tamblet {
 
 struct OrderedWorkSteps {
     // Does the whole work of one item on a worker thread; must not throw.
-    std::function<void(std::size_t index)> work;
+    // worker (0 .. threads-1) names the thread, for state kept between its items:
+    // MinGW's thread_local objects with destructors can corrupt the heap at thread exit.
+    std::function<void(std::size_t index, unsigned worker)> work;
     // Runs on the calling thread for each finished item, in list order.
     std::function<void(std::size_t index)> report;
     // Asked before every item, on any thread; once true, no further item is

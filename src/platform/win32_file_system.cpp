@@ -219,8 +219,23 @@ void Win32FileSystem::writeFile(const std::string& path, std::span<const std::ui
 
 void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                                     std::span<const std::uint8_t> prefix) {
-    // One buffer for each thread that writes, kept between files.
-    thread_local ByteBuffer copyBuffer_;
+    // A buffer from the spares, given back when the copy ends however it ends.
+    ByteBuffer copyBuffer_;
+    {
+        const std::lock_guard lock(buffersMutex_);
+        if (!spareBuffers_.empty()) {
+            copyBuffer_ = std::move(spareBuffers_.back());
+            spareBuffers_.pop_back();
+        }
+    }
+    struct GiveBack {
+        Win32FileSystem& owner;
+        ByteBuffer& buffer;
+        ~GiveBack() {
+            const std::lock_guard lock(owner.buffersMutex_);
+            owner.spareBuffers_.push_back(std::move(buffer));
+        }
+    } giveBack{*this, copyBuffer_};
     copyBuffer_.resize(1 << 20);
     if (offset > source.size()) throw changedWhileRead(source.path());
     bool changed = false;

@@ -1,7 +1,10 @@
 #pragma once
 #include <atomic>
+#include <mutex>
+#include <vector>
 // The file-system seam on Windows: the wide APIs inside, UTF-8 paths outside,
 // long paths through the "\\?\" form, the volume's own attributes.
+#include "platform/byte_buffer.h"
 #include "platform/file_system.h"
 
 namespace tamblet {
@@ -24,6 +27,11 @@ public:
 
 private:
     std::atomic<unsigned> temporaryCounter_{0};
+    // Copy buffers kept between files and shared by the threads that write
+    // (not thread_local: MinGW's thread-local objects with destructors can
+    // corrupt the heap when their thread ends).
+    std::mutex buffersMutex_;
+    std::vector<ByteBuffer> spareBuffers_;
 };
 
 }  // namespace tamblet
