@@ -33,7 +33,7 @@ std::vector<std::uint8_t> decodeToWave(sound::SoundDecoder& decoder) {
 std::optional<ArchiveMemberName> splitArchiveMember(FileSystem& fileSystem, const std::string& input) {
     for (std::size_t colon = input.find(':'); colon != std::string::npos; colon = input.find(':', colon + 1)) {
         const std::string archive = input.substr(0, colon);
-        if (archive.size() < 4 || asciiLowerCase(archive.substr(archive.size() - 4)) != ".sga") continue;
+        if (!hasExtension(archive, ".sga", fileSystem.style())) continue;
         if (fileSystem.whatStandsAt(archive).kind != StandingEntry::File) continue;
         return ArchiveMemberName{archive, input.substr(colon + 1)};
     }
@@ -68,17 +68,8 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
         }
     }
     FileSystem& source = archive ? *archive : fileSystem;
-    std::unique_ptr<sound::SoundDecoder> decoder;
     try {
-        decoder = openSound(source, path);
-    } catch (const sound::DecodeError& failure) {
-        complain(input + ": cannot decode it: " + failure.what());
-        return kSomeFailed;
-    } catch (const std::exception& failure) {
-        complain(describeFailure(failure));
-        return kSomeFailed;
-    }
-    try {
+        std::unique_ptr<sound::SoundDecoder> decoder = openSound(source, path);
         if (decoder->format().framesExact) {
             // The length is known: the WAVE is made while it is written, a block at a time.
             DecodedWaveFile wave(std::move(decoder), input);

@@ -50,7 +50,7 @@ CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::
     entry.shown = std::move(shown);
     entry.nameStart = entry.shown.size() - fileNamePart(entry.shown, fileSystem.style()).size();
     entry.key = asciiLowerCase(entry.shown);
-    entry.container = isContainerPath(path);
+    entry.container = hasExtension(path, ".smf", fileSystem.style());
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
         const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) { return input->readAt(offset, into); };
@@ -80,7 +80,7 @@ void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t
     CancelWatch watch(cancel, searchAbort);
     FindFiles({*fileSystem_, watch, searchAbort}, root_, "*.*", files);
     const PathStyle style = fileSystem_->style();
-    std::erase_if(files, [&](const std::string& file) { return !isContainerPath(file) && !isSoundFileName(file, style); });
+    std::erase_if(files, [&](const std::string& file) { return !hasExtension(file, ".smf", style) && !isSoundFileName(file, style); });
     if (progress) progress(0, files.size());
     entries_.reserve(files.size());
     for (const std::string& file : files) {

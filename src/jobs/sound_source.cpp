@@ -26,10 +26,6 @@ private:
 
 }  // namespace
 
-bool isContainerPath(const std::string& path) {
-    return path.size() >= 4 && asciiLowerCase(path.substr(path.size() - 4)) == ".smf";
-}
-
 std::unique_ptr<sound::SoundDecoder> decoderFor(std::unique_ptr<InputFile> file, bool container) {
     const std::uint64_t start = container ? smf::kHeaderSize : 0;
     if (file->size() < start) throw sound::DecodeError(smf::TruncatedContainer().what());
@@ -37,7 +33,7 @@ std::unique_ptr<sound::SoundDecoder> decoderFor(std::unique_ptr<InputFile> file,
 }
 
 std::unique_ptr<sound::SoundDecoder> openSound(FileSystem& fileSystem, const std::string& path) {
-    return decoderFor(fileSystem.openForReading(path), isContainerPath(path));
+    return decoderFor(fileSystem.openForReading(path), hasExtension(path, ".smf", fileSystem.style()));
 }
 
 }  // namespace tamblet

@@ -10,9 +10,6 @@
 
 namespace tamblet {
 
-// True for a path whose name ends in ".smf", case ignored.
-bool isContainerPath(const std::string& path);
-
 // A decoder over file that keeps it open for as long as it lives; a
 // container's sound is read after its header. Throws sound::DecodeError
 // (the reason) and FileError (the path and the reason).

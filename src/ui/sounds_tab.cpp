@@ -154,11 +154,16 @@ void SoundsTab::applyRows() {
     rows_ = filterCatalog(entries, typed_);
     if (order_) sortRows(rows_, entries, order_->first, order_->second);
     current_ = -1;
-    std::string status = rows_.size() == entries.size() ? countText(entries.size(), "sound", "sounds")
-                                                        : std::to_string(rows_.size()) + " of " + countText(entries.size(), "sound", "sounds");
-    if (!catalog_->complete()) status += " (the search was stopped)";
-    s_.view.setStatusText(lastProblem_.empty() ? status : lastProblem_);
+    s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
     s_.view.rowsReset();
+}
+
+std::string SoundsTab::rowsStatus() const {
+    const std::size_t all = catalog_->entries().size();
+    std::string status = rows_.size() == all ? countText(all, "sound", "sounds")
+                                             : std::to_string(rows_.size()) + " of " + countText(all, "sound", "sounds");
+    if (!catalog_->complete()) status += " (the search was stopped)";
+    return status;
 }
 
 const CatalogEntry* SoundsTab::entryAt(int row) const {
@@ -232,9 +237,7 @@ void SoundsTab::play(std::uint64_t frame) {
     }
     if (!lastProblem_.empty()) {
         lastProblem_.clear();
-        s_.view.setStatusText(rows_.size() == catalog_->entries().size()
-                                  ? countText(rows_.size(), "sound", "sounds")
-                                  : std::to_string(rows_.size()) + " of " + countText(catalog_->entries().size(), "sound", "sounds"));
+        s_.view.setStatusText(rowsStatus());
     }
     playingEntry_ = rows_[static_cast<std::size_t>(current_)];
     wasPlaying_ = true;

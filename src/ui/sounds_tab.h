@@ -109,6 +109,8 @@ private:
     void finishCatalog();
     void cancelWork();
     void applyRows();
+    // "12 of 20000 sounds", or all of them, and whether the search was stopped.
+    std::string rowsStatus() const;
     void startWaveform();
     void play(std::uint64_t frame);
     void updatePosition();
