@@ -331,7 +331,7 @@ int run(int argc, char** argv) {
     if (*decodeCommand) {
         if (decodeOutput.empty()) {
             if (cli::isTerminal(stdout)) {
-                complain("decode: standard output is a terminal; give -o OUT.wav, or pipe it to a player (tamblet-cli decode INPUT - | aplay)");
+                complain("decode: standard output is a terminal; give -o OUT.wav, or pipe it to a player (tamblet-cli decode INPUT | aplay)");
                 return kNothingStarted;
             }
             decodeOutput = "-";
