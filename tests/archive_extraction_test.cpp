@@ -51,8 +51,8 @@ struct ArchiveJob {
         view.source = archives->rootFolder();
         view.target = "D:\\out\\";
     }
-    ExtractionContext context(unsigned jobs = 1) {
-        ExtractionContext context{view, fs, pump, abort};
+    BatchContext context(unsigned jobs = 1) {
+        BatchContext context{view, fs, pump, abort};
         context.sourceFileSystem = archives.get();
         context.jobs = jobs;
         return context;
@@ -73,7 +73,7 @@ TEST(ArchiveExtraction, UnwrapsEverySoundAtItsPathBelowTheSectionRoot) {
             {"sound\\wav\\speech\\hello.smf", smf::wrap(mp3())},
             {"sound\\wav\\speech\\hello.bsc", text("descriptor")},
         }});
-        const ExtractionOutcome outcome = runExtractionJob(job.context(jobs));
+        const BatchOutcome outcome = runExtractionJob(job.context(jobs));
         EXPECT_EQ(outcome.converted, 2u);
         EXPECT_EQ(outcome.skipped, 0u);
         EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\weapons\\rifle_01.wav"), wave("rifle"));
@@ -91,7 +91,7 @@ TEST(ArchiveExtraction, SectionsAndArchivesMergeIntoOneTree) {
         // Several sections: each one's alias is the first folder.
         {{"a.smf", smf::wrap(wave("data"))}, {"a.smf", smf::wrap(wave("music")), false, "music"}},
     });
-    const ExtractionOutcome outcome = runExtractionJob(job.context());
+    const BatchOutcome outcome = runExtractionJob(job.context());
     EXPECT_EQ(job.outputs(), (Lines{"d:\\out\\data\\a.wav", "d:\\out\\music\\a.wav", "d:\\out\\speech\\a.wav",
                                     "d:\\out\\speech\\b.wav"}));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave("a"));
@@ -119,7 +119,7 @@ TEST(ArchiveExtraction, UnsafeAndDamagedMembersAreSkippedWithTheirReasonAndNothi
     opened.push_back(std::make_unique<sga::Archive>(job.fs.openForReading("C:\\game\\Archives\\0.sga")));
     job.archives = std::make_unique<ArchiveFileSystem>(PathStyle::Windows, "C:\\game\\Archives\\0.sga", std::move(opened));
 
-    const ExtractionOutcome outcome = runExtractionJob(job.context());
+    const BatchOutcome outcome = runExtractionJob(job.context());
     EXPECT_EQ(job.outputs(), (Lines{"d:\\out\\sound\\good.wav"}));
     EXPECT_EQ(outcome.skipped, 3u);
     const std::string root = "C:\\game\\Archives\\0.sga\\";
@@ -139,7 +139,7 @@ TEST(ArchiveExtraction, TheCopyJobWritesEveryMemberAsItIs) {
         {"sound\\a.bsc", text("descriptor"), true},
         {"readme.txt", text("")},
     }});
-    const ExtractionOutcome outcome = runCopyJob(job.context(2));
+    const BatchOutcome outcome = runCopyJob(job.context(2));
     EXPECT_EQ(outcome.converted, 3u);
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.smf"), smf::wrap(wave("a")));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.bsc"), text("descriptor"));
@@ -188,7 +188,7 @@ TEST(ArchiveExtraction, DamagedArchivesNeverCrashNorWriteOutsideTheTarget) {
         view.target = "D:\\out\\";
         ScriptedPump pump;
         AbortFlag abort;
-        ExtractionContext context{view, fs, pump, abort};
+        BatchContext context{view, fs, pump, abort};
         context.sourceFileSystem = &archive;
         context.jobs = 1 + round % 2;
         if (round % 3 == 0) runCopyJob(context);

@@ -35,12 +35,12 @@ struct Runs {
         fs.afterEachWrite([this](const std::string&) { ++writes; });
     }
     // One extraction run with its own backup run; returns the folder it kept files in.
-    std::string extract(ExtractionOutcome* result = nullptr, unsigned jobs = 1) {
+    std::string extract(BatchOutcome* result = nullptr, unsigned jobs = 1) {
         BackupRun backups(fs, "D:\\sounds\\", "2026121" + std::to_string(stamp++) + "-120000");
-        ExtractionContext context{view, fs, pump, abort};
+        BatchContext context{view, fs, pump, abort};
         context.backups = &backups;
         context.jobs = jobs;
-        const ExtractionOutcome outcome = runExtractionJob(context);
+        const BatchOutcome outcome = runExtractionJob(context);
         if (result != nullptr) *result = outcome;
         return backups.folder();
     }
@@ -61,7 +61,7 @@ TEST(Backups, AnEditedOutputIsKeptAndRestoreBringsItBack) {
         EXPECT_EQ(runs.extract(nullptr, jobs), "") << "nothing was replaced: no backup folder";
         runs.fs.addFile("D:\\sounds\\speech\\a.wav", wave("my edit"));
 
-        ExtractionOutcome outcome;
+        BatchOutcome outcome;
         const std::string kept = runs.extract(&outcome, jobs);
         EXPECT_EQ(kept, "D:\\sounds\\.tamblet-backup\\20261211-120000\\");
         EXPECT_EQ(runs.fs.fileBytes(kept + "speech\\a.wav"), wave("my edit"));
@@ -87,7 +87,7 @@ TEST(Backups, AnOutputWithTheSameBytesIsNotWrittenAgain) {
     runs.fs.addFile("C:\\game\\b.smf", smf::wrap(wave("b")));
     runs.extract();
     EXPECT_EQ(runs.writes, 2);
-    ExtractionOutcome outcome;
+    BatchOutcome outcome;
     runs.extract(&outcome);
     EXPECT_EQ(runs.writes, 2) << "up-to-date outputs are left as they are";
     EXPECT_EQ(outcome.converted, 2u);
@@ -110,7 +110,7 @@ TEST(Backups, AFailedReplaceLosesNothing) {
         runs.fs.addFile("C:\\game\\a.smf", smf::wrap(wave("the game's sound, longer than the edit")));
         runs.fs.addFile("D:\\sounds\\a.wav", wave("my edit"));
         c.fault(runs.fs);
-        ExtractionOutcome outcome;
+        BatchOutcome outcome;
         runs.extract(&outcome);
         EXPECT_EQ(outcome.skipped, 1u);
         EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.wav"), wave("my edit"));
@@ -127,9 +127,9 @@ TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
     runs.fs.addFile("D:\\sounds\\a.smf", text("old container"));
     runs.fs.addFile("D:\\sounds\\a.bsc", text("old descriptor"), kArchive | kReadOnly);  // cannot be replaced
     BackupRun backups(runs.fs, "D:\\sounds\\", "20261212-120000");
-    ExtractionContext context{runs.view, runs.fs, runs.pump, runs.abort};
+    BatchContext context{runs.view, runs.fs, runs.pump, runs.abort};
     context.backups = &backups;
-    const ExtractionOutcome outcome = runBatchPackingJob(context);
+    const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.skipped, 1u);
     EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.smf"), text("old container"));
     ASSERT_EQ(runs.view.skipped.size(), 1u);
@@ -144,8 +144,8 @@ TEST(Backups, TheSearchNeverEntersTheBackupFolder) {
     runs.fs.addFolder("D:\\mod");
     runs.fs.addFile("D:\\sounds\\.tamblet-backup\\20261212-120000\\old.wav", wave("old"));
     runs.fs.addFile("D:\\sounds\\new.wav", wave("new"));
-    ExtractionContext context{runs.view, runs.fs, runs.pump, runs.abort};
-    const ExtractionOutcome outcome = runBatchPackingJob(context);
+    BatchContext context{runs.view, runs.fs, runs.pump, runs.abort};
+    const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.found, 1u);
     EXPECT_FALSE(runs.fs.folderExists("D:\\mod\\.tamblet-backup"));
 }

@@ -51,8 +51,8 @@ struct PackJob {
         fs.addFolder("C:\\mod");
         fs.addFolder("D:\\out");
     }
-    ExtractionOutcome run(unsigned jobs = 1) {
-        ExtractionContext context{view, fs, pump, abort};
+    BatchOutcome run(unsigned jobs = 1) {
+        BatchContext context{view, fs, pump, abort};
         context.jobs = jobs;
         return runBatchPackingJob(context);
     }
@@ -72,7 +72,7 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     job.fs.addFolder("C:\\mod\\secret", kHidden);
     job.fs.addFile("C:\\mod\\secret\\y.wav", wave(3));
     job.fs.addFile("C:\\mod\\Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.wav", wave(7));
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
 
     EXPECT_EQ(job.view.logLines(),
               (Lines{"Searching .wav and .mp3 files...", "", "Starting...", "", "a.smf", ".hidden\\x.smf",
@@ -104,7 +104,7 @@ TEST(BatchPackingJob, AbortAndFailuresBehaveAsInTheExtraction) {
         job.pump.everyTurn = [&job](int) {
             if (job.view.progressText == "File 3/10") job.abort.set();
         };
-        const ExtractionOutcome outcome = job.run();
+        const BatchOutcome outcome = job.run();
         EXPECT_TRUE(outcome.aborted);
         EXPECT_EQ(outcome.converted, 3u);
         EXPECT_TRUE(job.fs.fileExists("D:\\out\\s2.bsc"));
@@ -118,7 +118,7 @@ TEST(BatchPackingJob, AbortAndFailuresBehaveAsInTheExtraction) {
         job.fs.addFile("C:\\mod\\c.wav", wave(40));
         job.fs.failWriteHalfWay("D:\\out\\b.bsc");  // the container is written, its descriptor fails
         job.fs.failWriteHalfWay("D:\\out\\c.smf");
-        const ExtractionOutcome outcome = job.run();
+        const BatchOutcome outcome = job.run();
         EXPECT_EQ(outcome.converted, 1u);
         EXPECT_EQ(job.view.logLines().back(), "C:\\mod\\c.wav");
         EXPECT_FALSE(job.fs.fileExists("D:\\out\\b.smf")) << "never half a pair";
@@ -155,7 +155,7 @@ TEST(BatchPackingJob, NeverHalfAPairNorAPairOfAChangingSound) {
         PackJob job;
         job.fs.addFile("C:\\mod\\a.wav", wave(40));
         c.arrange(job.fs);
-        const ExtractionOutcome outcome = job.run();
+        const BatchOutcome outcome = job.run();
         EXPECT_EQ(outcome.skipped, 1u) << c.what;
         ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
         EXPECT_THAT(job.view.skipped[0].second, ::testing::HasSubstr(c.reason)) << c.what;
@@ -193,7 +193,7 @@ TEST(BatchPackingJob, ExtractingAndPackingAgainGivesTheContainersBack) {
         RecordingView packView;
         packView.source = "D:\\x\\";
         packView.target = "D:\\y\\";
-        ExtractionContext context{packView, fs, pump, abort};
+        BatchContext context{packView, fs, pump, abort};
         context.jobs = jobs;
         EXPECT_EQ(runBatchPackingJob(context).converted, containers.size());
         for (const auto& [name, bytes] : containers) {

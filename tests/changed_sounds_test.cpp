@@ -70,9 +70,9 @@ struct Packing {
         fs.addFolder("C:\\game");
         fs.addFolder("D:\\mod");
     }
-    ExtractionOutcome run(FileSystem& originalsFs, const std::string& originalsFolder, bool strict = false) {
+    BatchOutcome run(FileSystem& originalsFs, const std::string& originalsFolder, bool strict = false) {
         const Originals originals(originalsFs, originalsFolder);
-        ExtractionContext context{view, fs, pump, abort};
+        BatchContext context{view, fs, pump, abort};
         context.originals = &originals;
         context.strict = strict;
         return runBatchPackingJob(context);
@@ -114,7 +114,7 @@ TEST(ChangedSounds, OnlySoundsThatDifferFromTheirOriginalsArePacked) {
             Packing job;
             job.fs.addFile("C:\\edited\\" + c.edited, c.sound);
             if (!c.original.empty()) job.fs.addFile("C:\\game\\" + c.original, smf::wrap(c.originalPayload));
-            const ExtractionOutcome outcome = job.run(job.fs, "C:\\game\\", strict);
+            const BatchOutcome outcome = job.run(job.fs, "C:\\game\\", strict);
             const bool skipped = strict && !c.warning.empty();
             const std::string container = "D:\\mod\\" + c.edited.substr(0, c.edited.rfind('.')) + ".smf";
             EXPECT_EQ(job.fs.fileExists(container), c.packed && !skipped);
@@ -148,7 +148,7 @@ TEST(ChangedSounds, OriginalsMayLieInArchives) {
     std::vector<std::unique_ptr<sga::Archive>> archives;
     archives.push_back(std::make_unique<sga::Archive>(job.fs.openForReading("C:\\game\\Sound.sga")));
     ArchiveFileSystem archive(PathStyle::Windows, "C:\\game\\Sound.sga", std::move(archives));
-    const ExtractionOutcome outcome = job.run(archive, archive.rootFolder());
+    const BatchOutcome outcome = job.run(archive, archive.rootFolder());
     EXPECT_EQ(outcome.sameAsOriginal, 1u);
     EXPECT_EQ(outcome.converted, 2u);
     EXPECT_EQ(outcome.newFiles, 1u);

@@ -41,7 +41,7 @@ struct Job {
         fs.addFolder("D:\\out");
     }
     void container(const std::string& path, const Bytes& payload) { fs.addFile(path, smf::wrap(payload)); }
-    ExtractionOutcome run() { return runExtractionJob({view, fs, pump, abort}); }
+    BatchOutcome run() { return runExtractionJob({view, fs, pump, abort}); }
     // Sets the abort flag at the pump's turn after the given progress text was shown.
     void abortAfter(const std::string& progress) {
         pump.everyTurn = [this, progress](int) {
@@ -53,7 +53,7 @@ struct Job {
 TEST(ExtractionJob, UnwrapsIntoTheMirroredTreeAndDrivesTheWindowInOrder) {
     Job job("C:\\game\\ww2\\data\\sound\\wav\\", "D:\\out\\");
     job.container("C:\\game\\ww2\\data\\sound\\wav\\speech\\a.smf", wave());
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
 
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave());
     EXPECT_EQ(job.fs.createdFolders(), (Lines{"D:\\out\\speech\\"}));
@@ -94,7 +94,7 @@ TEST(ExtractionJob, MissingTargetFolderOnlyShowsAMessage) {
     for (const char* target : {"<select target folder>", "D:\\nowhere\\", ""}) {
         Job job("C:\\src\\", target);
         job.container("C:\\src\\a.smf", wave());
-        const ExtractionOutcome outcome = job.run();
+        const BatchOutcome outcome = job.run();
         EXPECT_EQ(job.view.calls, (Lines{"message Select target folder first."})) << target;
         EXPECT_FALSE(outcome.started);
         EXPECT_EQ(job.pump.turns, 0);
@@ -116,7 +116,7 @@ TEST(ExtractionJob, AFailedFileIsListedAtTheEndWithItsFullPath) {
     Job job;
     job.container("C:\\src\\a.smf", wave());
     job.fs.addFile("C:\\src\\b.smf", "short");
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
     EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "a.wav", "", "Finished.", "",
                                           "", "Files skipped: ", "", "C:\\src\\b.smf"}));
     ASSERT_EQ(job.view.skipped.size(), 1u);
@@ -145,7 +145,7 @@ TEST(ExtractionJob, EachKindOfFileFailureSkipsOnlyThatFile) {
         job.container("C:\\src\\bad\\x.smf", wave(std::string(300, 'w')));
         job.container("C:\\src\\z\\z.smf", wave());
         c.arrange(job);
-        const ExtractionOutcome outcome = job.run();
+        const BatchOutcome outcome = job.run();
         EXPECT_EQ(outcome.converted, 2u) << c.what;
         ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
         EXPECT_EQ(job.view.skipped[0].first, "C:\\src\\bad\\x.smf") << c.what;
@@ -171,7 +171,7 @@ TEST(ExtractionJob, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
     job.pump.everyTurn = [&job](int) {  // once the first file is written
         if (job.view.progressText == "File 1/3" && job.fs.fileExists("D:\\out\\sub\\a.wav")) job.fs.removeFolder("D:\\out\\sub");
     };
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 3u);
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\sub\\a.wav"));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\b.wav"), wave("b"));
@@ -204,9 +204,9 @@ TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
             view.target = "D:\\out\\";
             ScriptedPump pump;
             AbortFlag abort;
-            ExtractionContext context{view, fs, pump, abort};
+            BatchContext context{view, fs, pump, abort};
             context.jobs = jobs;
-            const ExtractionOutcome outcome = runExtractionJob(context);
+            const BatchOutcome outcome = runExtractionJob(context);
             const std::string what = std::string(c.second) + ", " + std::to_string(jobs) + " jobs";
             EXPECT_EQ(outcome.converted, 2u) << what;
             EXPECT_EQ(fs.fileBytes(c.written), wave("first")) << what << ": the first file's sound stays";
@@ -236,9 +236,9 @@ TEST(ExtractionJob, ASourceThatChangesWhileItIsReadFailsAndLeavesNoOutput) {
             job.container("C:\\src\\good.smf", wave());
             job.fs.addFile("C:\\src\\moving.smf", c.whenOpened);
             job.fs.changeWhileRead("C:\\src\\moving.smf", c.whenRead);
-            ExtractionContext context{job.view, job.fs, job.pump, job.abort};
+            BatchContext context{job.view, job.fs, job.pump, job.abort};
             context.jobs = jobs;
-            const ExtractionOutcome outcome = runExtractionJob(context);
+            const BatchOutcome outcome = runExtractionJob(context);
             EXPECT_EQ(outcome.converted, 1u) << c.what;
             EXPECT_FALSE(job.fs.fileExists("D:\\out\\moving.wav")) << c.what;
             EXPECT_FALSE(job.fs.fileExists("D:\\out\\moving.mp3")) << c.what;
@@ -270,9 +270,9 @@ TEST(ExtractionJob, SkipExistingKeepsOnlyASoundFile) {
         Job job;
         job.container("C:\\src\\a.smf", wave());
         c.arrange(job.fs);
-        ExtractionContext context{job.view, job.fs, job.pump, job.abort};
+        BatchContext context{job.view, job.fs, job.pump, job.abort};
         context.keepExisting = true;
-        const ExtractionOutcome outcome = runExtractionJob(context);
+        const BatchOutcome outcome = runExtractionJob(context);
         EXPECT_EQ(outcome.kept, c.kept ? 1u : 0u) << c.what;
         EXPECT_EQ(outcome.skipped, c.kept ? 0u : 1u) << c.what;
         EXPECT_EQ(outcome.converted, 0u) << c.what << ": nothing replaced";
@@ -289,7 +289,7 @@ TEST(ExtractionJob, FoldersThatCannotBeListedAreToldToTheView) {
     job.container("C:\\src\\a.smf", wave());
     job.container("C:\\src\\locked\\b.smf", wave());
     job.fs.failEnumeration("C:\\src\\locked\\");
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 1u);
     EXPECT_EQ(outcome.unlistedFolders, 1u) << "once, though both of its passes failed";
     EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "a.wav", "", "Finished."}))
@@ -319,7 +319,7 @@ TEST(ExtractionJob, AbortDuringAFileCompletesItAndStartsNoOther) {
     Job job;
     for (int i = 0; i < 10; ++i) job.container("C:\\src\\f" + std::to_string(i) + ".smf", wave());
     job.abortAfter("File 3/10");
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 3u);
     EXPECT_TRUE(outcome.aborted);
     EXPECT_TRUE(job.fs.fileExists("D:\\out\\f2.wav"));
@@ -334,7 +334,7 @@ TEST(ExtractionJob, AbortIsTakenInAfterAFailedFileToo) {
     job.container("C:\\src\\f1.smf", wave());
     for (int i = 2; i < 10; ++i) job.fs.addFile("C:\\src\\f" + std::to_string(i) + ".smf", "bad");
     job.abortAfter("File 3/10");  // the third file fails
-    const ExtractionOutcome outcome = job.run();
+    const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 2u);
     EXPECT_EQ(outcome.skipped, 1u) << "no file after the aborted one is started";
     EXPECT_EQ(job.view.logLines().back(), "C:\\src\\f2.smf");
@@ -401,8 +401,8 @@ struct ParallelRun {
         fs.addFile("C:\\src\\d3\\short.smf", "short");
         if (arrange) arrange(fs);
     }
-    ExtractionOutcome run(unsigned jobs) {
-        ExtractionContext context{view, fs, pump, abort};
+    BatchOutcome run(unsigned jobs) {
+        BatchContext context{view, fs, pump, abort};
         context.jobs = jobs;
         return runExtractionJob(context);
     }
@@ -425,10 +425,10 @@ TEST(ExtractionJobInParallel, EveryNumberOfJobsGivesTheSameFilesAndTheSameWindow
     };
     for (const Case& c : cases) {
         ParallelRun one(c.arrange);
-        const ExtractionOutcome sequential = one.run(1);
+        const BatchOutcome sequential = one.run(1);
         for (unsigned jobs : {2u, 8u}) {
             ParallelRun several(c.arrange);
-            const ExtractionOutcome outcome = several.run(jobs);
+            const BatchOutcome outcome = several.run(jobs);
             EXPECT_EQ(several.view.calls, one.view.calls) << c.what << ", " << jobs << " jobs";
             EXPECT_EQ(several.view.skipped, one.view.skipped) << c.what << ", " << jobs << " jobs";
             EXPECT_EQ(several.pump.turns, one.pump.turns) << c.what;
@@ -446,7 +446,7 @@ TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder) {
     NoEvents events;
     AbortFlag noAbort;
     FindFiles({run.fs, events, noAbort}, "C:\\src\\", "*.smf", listed);
-    const ExtractionOutcome outcome = run.run(4);
+    const BatchOutcome outcome = run.run(4);
     EXPECT_GT(outcome.skipped, 1u);
     std::vector<std::size_t> positions;
     for (const auto& [path, reason] : run.view.skipped)
@@ -470,9 +470,9 @@ TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
         job.fs.afterEachWrite([&](const std::string&) {
             if (++writes == 20) job.abort.set();
         });
-        ExtractionContext context{job.view, job.fs, job.pump, job.abort};
+        BatchContext context{job.view, job.fs, job.pump, job.abort};
         context.jobs = jobs;
-        const ExtractionOutcome outcome = runExtractionJob(context);
+        const BatchOutcome outcome = runExtractionJob(context);
         EXPECT_TRUE(outcome.aborted);
         EXPECT_LE(writes.load(), 20 + static_cast<int>(jobs) - 1) << jobs << " jobs: only files in hand are completed";
         EXPECT_EQ(outcome.converted, static_cast<std::size_t>(writes.load())) << "every file written is reported";
@@ -489,7 +489,7 @@ TEST(ExtractionJobInParallel, AbortStartsNoFurtherFileAndKeepsTheLogInOrder) {
         run.pump.everyTurn = [&run](int) {
             if (run.view.logLines().size() >= 4 + 10) run.abort.set();  // after the 10th logged file
         };
-        const ExtractionOutcome outcome = run.run(jobs);
+        const BatchOutcome outcome = run.run(jobs);
         EXPECT_TRUE(outcome.aborted);
         EXPECT_GE(outcome.converted, 10u);
         EXPECT_LE(outcome.converted, 10u + 64u * jobs) << "no file started after the abort was seen";

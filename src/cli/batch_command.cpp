@@ -13,6 +13,7 @@
 #include "cli/terminal_view.h"
 #include "formats/container_facts.h"
 #include "jobs/batch_packing_job.h"
+#include "jobs/extraction_job.h"
 #include "jobs/find_files.h"
 #include "jobs/backups.h"
 #include "jobs/head_reader.h"
@@ -131,7 +132,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     terminal.dryRun = options.dryRun;
     TerminalView view(source, options.target, stdout, stderr, terminal);
     BackupRun backups(*fileSystem, withFinalSeparator(options.target, fileSystem->style()), backupStamp(std::chrono::system_clock::now()));
-    ExtractionContext context{view, *fileSystem, events, abort};
+    BatchContext context{view, *fileSystem, events, abort};
     context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
     context.jobs = options.jobs;
     context.keepExisting = options.skipExisting;
@@ -141,7 +142,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.dryRun = options.dryRun;
     context.originals = originals.get();
     context.strict = options.strict;
-    const ExtractionOutcome outcome = options.raw                  ? runCopyJob(context)
+    const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
                                       : kind == BatchKind::Extract ? runExtractionJob(context)
                                                                    : runBatchPackingJob(context);
     std::string backupFolder = backups.folder();

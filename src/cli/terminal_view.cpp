@@ -119,7 +119,7 @@ void TerminalView::folderUnlisted(const std::string& folder, const std::string& 
     unlisted_.add(folder, reason);
 }
 
-void TerminalView::finish(const ExtractionOutcome& outcome, double seconds, const std::string& backupFolder) {
+void TerminalView::finish(const BatchOutcome& outcome, double seconds, const std::string& backupFolder) {
     clearStatusLine();
     if (options_.json) {
         nlohmann::json document = nlohmann::json::object();

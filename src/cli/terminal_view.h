@@ -1,5 +1,5 @@
 #pragma once
-// The extraction job's view on a terminal: the log goes to standard output,
+// A batch job's view on a terminal: the log goes to standard output,
 // line by line as the window shows it (or, for scripts, one JSON document at
 // the end); progress ("File 3/120") overwrites one status line on standard
 // error when that is a terminal; every skipped, kept or damaged file is named
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cli/unlisted_folders.h"
-#include "jobs/extraction_job.h"
-#include "jobs/extraction_view.h"
+#include "jobs/batch_job.h"
+#include "jobs/batch_view.h"
 
 namespace tamblet::cli {
 
@@ -23,7 +23,7 @@ struct TerminalOptions {
     bool dryRun = false;        // nothing is written: the summary says so
 };
 
-class TerminalView final : public ExtractionView {
+class TerminalView final : public BatchView {
 public:
     TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, TerminalOptions options);
     ~TerminalView() override;
@@ -52,7 +52,7 @@ public:
 
     // The end of the run: the JSON document (when asked for) and the summary
     // line, which names backupFolder when files were replaced.
-    void finish(const ExtractionOutcome& outcome, double seconds, const std::string& backupFolder = "");
+    void finish(const BatchOutcome& outcome, double seconds, const std::string& backupFolder = "");
 
 private:
     void clearStatusLine();

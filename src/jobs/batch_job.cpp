@@ -25,7 +25,7 @@ constexpr const char* kCrLf = "\r\n";
 // search itself fails (memory running out while the list grows).
 class RestoreIdleState {
 public:
-    explicit RestoreIdleState(ExtractionView& view) : view_(view) {}
+    explicit RestoreIdleState(BatchView& view) : view_(view) {}
     ~RestoreIdleState() {
         view_.setBarVisible(false);
         view_.setProgressVisible(false);
@@ -39,13 +39,13 @@ public:
     RestoreIdleState& operator=(const RestoreIdleState&) = delete;
 
 private:
-    ExtractionView& view_;
+    BatchView& view_;
 };
 
 // Tells the view about one file, in list order, after its conversion.
-void reportFile(ExtractionContext& context, const std::string& path, const ConvertedFile& file, std::string& skippedList,
-                ExtractionOutcome& outcome) {
-    ExtractionView& view = context.view;
+void reportFile(BatchContext& context, const std::string& path, const ConvertedFile& file, std::string& skippedList,
+                BatchOutcome& outcome) {
+    BatchView& view = context.view;
     if (!file.warning.empty()) {
         view.fileWarning(path, file.warning);
         if (context.explainInLog) view.appendLog("Warning: " + path + ": " + file.warning);
@@ -94,8 +94,8 @@ private:
 };
 
 // One file after the other, the window's turn after each.
-void convertOneByOne(ExtractionContext& context, FileConversion& conversion, const std::vector<std::string>& files,
-                     std::string& skippedList, ExtractionOutcome& outcome) {
+void convertOneByOne(BatchContext& context, FileConversion& conversion, const std::vector<std::string>& files,
+                     std::string& skippedList, BatchOutcome& outcome) {
     std::string knownFolder;  // the output folder of the last file written: it exists
     const ProgressText progressText(files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
@@ -160,8 +160,8 @@ private:
 };
 
 // Several files at once on worker threads; the view hears of each in list order here.
-void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion, const std::string& source,
-                          const std::vector<std::string>& files, std::string& skippedList, ExtractionOutcome& outcome) {
+void convertSeveralAtOnce(BatchContext& context, FileConversion& conversion, const std::string& source,
+                          const std::vector<std::string>& files, std::string& skippedList, BatchOutcome& outcome) {
     const PathStyle style = context.fileSystem.style();
     // The files between started and reported, in a ring: memory in proportion to the jobs, not the tree.
     std::vector<ConvertedFile> converted(std::min(files.size(), itemsInFlight(context.jobs)));
@@ -206,7 +206,7 @@ void convertSeveralAtOnce(ExtractionContext& context, FileConversion& conversion
 }
 
 // The counts a tab of our own adds at the end of its log.
-void explainOutcome(ExtractionContext& context, const ExtractionOutcome& outcome) {
+void explainOutcome(BatchContext& context, const BatchOutcome& outcome) {
     std::string lines;
     if (context.originals != nullptr)
         lines += kCrLf + std::to_string(outcome.sameAsOriginal) + " unchanged (not packed), " + std::to_string(outcome.newFiles) +
@@ -221,9 +221,9 @@ void explainOutcome(ExtractionContext& context, const ExtractionOutcome& outcome
 
 }  // namespace
 
-ExtractionOutcome runBatchJob(ExtractionContext context, const BatchJobKind& kind) {
-    ExtractionView& view = context.view;
-    ExtractionOutcome outcome;
+BatchOutcome runBatchJob(BatchContext context, const BatchJobKind& kind) {
+    BatchView& view = context.view;
+    BatchOutcome outcome;
 
     const std::string targetText = view.targetFolderText();
     const bool targetMissing = !context.fileSystem.folderExists(targetText);

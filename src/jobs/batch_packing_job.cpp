@@ -5,7 +5,7 @@
 
 namespace tamblet {
 
-ExtractionOutcome runBatchPackingJob(ExtractionContext context) {
+BatchOutcome runBatchPackingJob(BatchContext context) {
     const BatchJobKind kind{
         "Searching .wav and .mp3 files...",
         "No .wav or .mp3 files found.",

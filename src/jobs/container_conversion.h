@@ -1,7 +1,7 @@
 #pragma once
 // One container of the extraction job: its payload becomes a ".wav" or
 // ".mp3" file at the mirrored place, copied from file to file.
-#include "jobs/extraction_job.h"
+#include "jobs/batch_job.h"
 #include "jobs/file_conversion.h"
 
 namespace tamblet {

@@ -6,7 +6,7 @@
 
 namespace tamblet {
 
-ExtractionOutcome runExtractionJob(ExtractionContext context) {
+BatchOutcome runExtractionJob(BatchContext context) {
     const BatchJobKind kind{
         "Searching .smf files...",
         "No .smf files found.",
@@ -20,7 +20,7 @@ ExtractionOutcome runExtractionJob(ExtractionContext context) {
     return runBatchJob(context, kind);
 }
 
-ExtractionOutcome runCopyJob(ExtractionContext context) {
+BatchOutcome runCopyJob(BatchContext context) {
     const BatchJobKind kind{
         "Searching files...",
         "No files found.",

@@ -1,5 +1,5 @@
 #pragma once
-// The part of the extraction job's view that both windows share: log lines,
+// The part of a batch job's view that both windows share: log lines,
 // the progress text and the gauge are collected as the job reports them and
 // shown at display rate, so a run of thousands of small files is not slowed
 // down by drawing each one. A window supplies how each is shown, and the
@@ -7,12 +7,12 @@
 #include <chrono>
 #include <string>
 
-#include "jobs/extraction_view.h"
+#include "jobs/batch_view.h"
 #include "ui/gauge.h"
 
 namespace tamblet::ui {
 
-class CollectingView : public ExtractionView {
+class CollectingView : public BatchView {
 public:
     // Shows everything collected so far.
     void flush();

@@ -5,6 +5,7 @@
 
 #include "jobs/backups.h"
 #include "jobs/batch_packing_job.h"
+#include "jobs/extraction_job.h"
 #include "jobs/originals.h"
 #include "platform/archive_file_system.h"
 #include "jobs/error_report.h"
@@ -55,10 +56,10 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
     }
 }
 
-ExtractionOutcome MainForm::btnStartClick() { return runBatch(s_.view, s_.packView, runExtractionJob); }
+BatchOutcome MainForm::btnStartClick() { return runBatch(s_.view, s_.packView, runExtractionJob); }
 
-ExtractionOutcome MainForm::btnPackStartClick() {
-    return runBatch(s_.packView, s_.view, [this](ExtractionContext context) {
+BatchOutcome MainForm::btnPackStartClick() {
+    return runBatch(s_.packView, s_.view, [this](BatchContext context) {
         // What the sounds are compared with: a folder of containers, or an archive.
         const std::string from = s_.controls.packOriginalsText();
         std::unique_ptr<ArchiveFileSystem> archive;
@@ -71,7 +72,7 @@ ExtractionOutcome MainForm::btnPackStartClick() {
                 originals = std::make_unique<Originals>(*archive, archive->rootFolder());
             } else {
                 s_.dialogs.showError(kApplicationTitle, "Original sounds not found: " + from + " is neither a folder nor a .sga archive.");
-                return ExtractionOutcome{};
+                return BatchOutcome{};
             }
         }
         // Nothing this tab replaces is lost: it goes to the target's backup folder first.
@@ -89,15 +90,15 @@ void MainForm::btnPackCloseClick() {
     else s_.controls.closeWindow();
 }
 
-ExtractionOutcome MainForm::runBatch(ExtractionView& own, ExtractionView& other,
-                                    const std::function<ExtractionOutcome(ExtractionContext)>& job) {
+BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other,
+                                    const std::function<BatchOutcome(BatchContext)>& job) {
     const auto holdOther = [&other](bool held) {
         other.setButtonEnabled(JobButton::SpeedButton1, !held);
         other.setButtonEnabled(JobButton::SpeedButton2, !held);
         other.setButtonEnabled(JobButton::btnStart, !held);
         other.setCloseCaption(held ? "Abort" : "Close");
     };
-    ExtractionOutcome outcome;
+    BatchOutcome outcome;
     jobRunning_ = true;
     // Only a job that starts (its target exists) holds the other tab; the
     // error report catches every failure, so the release below always runs.

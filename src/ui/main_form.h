@@ -1,7 +1,7 @@
 #pragma once
 // The main window's logic, once for every toolkit: what FormCreate and the
 // click handlers do, over the seams. A toolkit supplies the controls
-// (FormControls, ExtractionView) and the services (dialogs, event pump, file
+// (FormControls, BatchView) and the services (dialogs, event pump, file
 // system, registry); see ui/qt and ui/win32.
 #include <functional>
 #include <string>
@@ -9,8 +9,8 @@
 #include "jobs/abort_flag.h"
 #include "jobs/dialogs.h"
 #include "jobs/event_pump.h"
-#include "jobs/extraction_job.h"
-#include "jobs/extraction_view.h"
+#include "jobs/batch_job.h"
+#include "jobs/batch_view.h"
 #include "jobs/packaging_job.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -52,8 +52,8 @@ public:
 };
 
 struct FormServices {
-    ExtractionView& view;      // the first tab's controls
-    ExtractionView& packView;  // the third tab's, laid out like the first
+    BatchView& view;      // the first tab's controls
+    BatchView& packView;  // the third tab's, laid out like the first
     FormControls& controls;
     FileSystem& fileSystem;
     EventPump& events;
@@ -74,13 +74,13 @@ public:
     // Both folder buttons: the chosen folder, with a final separator, into the button's field.
     void SpeedButtonClick(const std::string& senderName);
     // The extraction job.
-    ExtractionOutcome btnStartClick();
+    BatchOutcome btnStartClick();
     // Abort while the job runs (the caption reads "Abort"), otherwise close the window.
     void btnCloseClick();
     // The packaging job.
     void Button1Click();
     // The third tab: the batch packing job, and Abort or close.
-    ExtractionOutcome btnPackStartClick();
+    BatchOutcome btnPackStartClick();
     void btnPackCloseClick();
 
     // The window is asked to close (title bar, system menu). True when it may
@@ -92,7 +92,7 @@ public:
 private:
     // Runs a batch job of one tab; meanwhile the other tab's Start and folder
     // buttons are disabled too and its Close button aborts.
-    ExtractionOutcome runBatch(ExtractionView& own, ExtractionView& other, const std::function<ExtractionOutcome(ExtractionContext)>& job);
+    BatchOutcome runBatch(BatchView& own, BatchView& other, const std::function<BatchOutcome(BatchContext)>& job);
 
     FormServices s_;
     PackagingMemory packaging_;

@@ -1,6 +1,6 @@
 #pragma once
 // Test doubles of the window seams: a view that records every operation the
-// extraction job performs (and keeps the state a window would show), a pump
+// batch job performs (and keeps the state a window would show), a pump
 // that runs a script at chosen turns, and dialogs that answer from a script.
 #include <deque>
 #include <functional>
@@ -11,12 +11,12 @@
 
 #include "jobs/dialogs.h"
 #include "jobs/event_pump.h"
-#include "jobs/extraction_view.h"
+#include "jobs/batch_view.h"
 #include "platform/registry.h"
 
 namespace tamblet::testing {
 
-class RecordingView final : public ExtractionView {
+class RecordingView final : public BatchView {
 public:
     std::string source = "C:\\";
     std::string target = "<select target folder>";

@@ -72,7 +72,7 @@ TEST(Win32FileSystem, ExtractsUnicodeSpacedAndLongPaths) {
     view.target = tmp / "out/";
     NoEvents events;
     AbortFlag abort;
-    const ExtractionOutcome outcome = runExtractionJob({view, fs, events, abort});
+    const BatchOutcome outcome = runExtractionJob({view, fs, events, abort});
     EXPECT_EQ(outcome.converted, 2u);
     ASSERT_EQ(view.skipped.size(), 1u) << "the read-only output fails, and only it";
     EXPECT_EQ(view.skipped[0].first, tmp / "src/with space/x y.smf");

@@ -54,12 +54,12 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
 
     if (services_.dialogs == nullptr) ownDialogs_ = std::make_unique<QtDialogs>(this, OpenDialog, SaveDialog);
     dialogs_ = services_.dialogs != nullptr ? services_.dialogs : ownDialogs_.get();
-    view_ = std::make_unique<QtExtractionView>(
-        ExtractionWidgets{edtSourceFolder, edtTargetFolder, SpeedButton1, SpeedButton2, btnStart, btnClose, Memo,
+    view_ = std::make_unique<QtBatchView>(
+        BatchTabWidgets{edtSourceFolder, edtTargetFolder, SpeedButton1, SpeedButton2, btnStart, btnClose, Memo,
                           lblProgress, Bar},
         *dialogs_);
-    packView_ = std::make_unique<QtExtractionView>(
-        ExtractionWidgets{edtPackSourceFolder, edtPackTargetFolder, SpeedButton3, SpeedButton4, btnPackStart, btnPackClose,
+    packView_ = std::make_unique<QtBatchView>(
+        BatchTabWidgets{edtPackSourceFolder, edtPackTargetFolder, SpeedButton3, SpeedButton4, btnPackStart, btnPackClose,
                           Memo2, lblProgress2, Bar2},
         *dialogs_);
     pump_ = std::make_unique<QtEventPump>([this] {

@@ -23,7 +23,7 @@
 #include "ui/qt/anchored_page.h"
 #include "ui/qt/gauge_widget.h"
 #include "ui/qt/qt_event_pump.h"
-#include "ui/qt/qt_extraction_view.h"
+#include "ui/qt/qt_batch_view.h"
 #include "ui/qt/sounds_page.h"
 
 namespace tamblet::ui {
@@ -132,8 +132,8 @@ private:
     AbortFlag abort_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
-    std::unique_ptr<QtExtractionView> view_;
-    std::unique_ptr<QtExtractionView> packView_;
+    std::unique_ptr<QtBatchView> view_;
+    std::unique_ptr<QtBatchView> packView_;
     std::unique_ptr<QtEventPump> pump_;
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<AudioOut> ownAudio_;

@@ -165,8 +165,8 @@ TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
 
     if (services_.dialogs == nullptr) ownDialogs_ = std::make_unique<Win32Dialogs>(frmMain_);
     dialogs_ = services_.dialogs != nullptr ? services_.dialogs : ownDialogs_.get();
-    view_ = std::make_unique<Win32ExtractionView>(*this, *dialogs_, kExtractionTabNames);
-    packView_ = std::make_unique<Win32ExtractionView>(*this, *dialogs_, kPackFolderTabNames);
+    view_ = std::make_unique<Win32BatchView>(*this, *dialogs_, kExtractionTabNames);
+    packView_ = std::make_unique<Win32BatchView>(*this, *dialogs_, kPackFolderTabNames);
     pump_ = std::make_unique<Win32EventPump>(
         [this] {
             view_->refresh();

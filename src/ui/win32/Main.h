@@ -27,7 +27,7 @@ struct WindowServices {
     AudioOut* audio = nullptr;  // nullptr: waveOut
 };
 
-class Win32ExtractionView;
+class Win32BatchView;
 class Win32EventPump;
 class Win32SoundsPage;
 
@@ -95,15 +95,15 @@ private:
     AbortFlag abort_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
-    std::unique_ptr<Win32ExtractionView> view_;
-    std::unique_ptr<Win32ExtractionView> packView_;
+    std::unique_ptr<Win32BatchView> view_;
+    std::unique_ptr<Win32BatchView> packView_;
     std::unique_ptr<Win32EventPump> pump_;
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<AudioOut> ownAudio_;
     std::unique_ptr<Win32SoundsPage> sounds_;
     bool soundsShown_ = false;
     bool busy_ = false;
-    friend class Win32ExtractionView;
+    friend class Win32BatchView;
 };
 
 // The window's caption: the tool and its version.

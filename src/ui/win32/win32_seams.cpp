@@ -15,10 +15,10 @@ namespace tamblet::ui::win32 {
 using tamblet::win32::narrow;
 using tamblet::win32::widen;
 
-std::string Win32ExtractionView::sourceFolderText() { return form_.text(names_.source); }
-std::string Win32ExtractionView::targetFolderText() { return form_.text(names_.target); }
+std::string Win32BatchView::sourceFolderText() { return form_.text(names_.source); }
+std::string Win32BatchView::targetFolderText() { return form_.text(names_.target); }
 
-void Win32ExtractionView::showLog(const std::string& entries) {
+void Win32BatchView::showLog(const std::string& entries) {
     // The edit control's line break is CR LF, as the entries have it.
     HWND memo = form_.control(names_.log);
     const LRESULT end = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
@@ -27,7 +27,7 @@ void Win32ExtractionView::showLog(const std::string& entries) {
     SendMessageW(memo, EM_SCROLLCARET, 0, 0);
 }
 
-void Win32ExtractionView::showProgressText(const std::string& text) {
+void Win32BatchView::showProgressText(const std::string& text) {
     HWND label = form_.control(names_.progress);
     SetWindowTextW(label, widen(text).c_str());
     // The label is transparent and does not erase its background: what lies
@@ -45,40 +45,40 @@ void Win32ExtractionView::showProgressText(const std::string& text) {
     RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-void Win32ExtractionView::showGauge(const GaugeState& gauge) { setGaugeState(form_.control(names_.gauge), gauge); }
+void Win32BatchView::showGauge(const GaugeState& gauge) { setGaugeState(form_.control(names_.gauge), gauge); }
 
-void Win32ExtractionView::showMessage(const std::string& text) {
+void Win32BatchView::showMessage(const std::string& text) {
     flush();
     dialogs_.showMessage(kApplicationTitle, text);
 }
 
-void Win32ExtractionView::setBusyCursor(bool busy) {
+void Win32BatchView::setBusyCursor(bool busy) {
     form_.busy_ = busy;
     SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
-void Win32ExtractionView::setCloseCaption(const std::string& caption) {
+void Win32BatchView::setCloseCaption(const std::string& caption) {
     SetWindowTextW(form_.control(names_.close), widen(caption).c_str());
 }
 
-void Win32ExtractionView::setButtonEnabled(JobButton button, bool enabled) {
+void Win32BatchView::setButtonEnabled(JobButton button, bool enabled) {
     const char* name = button == JobButton::SpeedButton1   ? names_.sourceButton
                        : button == JobButton::SpeedButton2 ? names_.targetButton
                                                            : names_.start;
     EnableWindow(form_.control(name), enabled);
 }
 
-void Win32ExtractionView::clearLog() {
+void Win32BatchView::clearLog() {
     dropPendingLog();
     SetWindowTextW(form_.control(names_.log), L"");
 }
 
-void Win32ExtractionView::setProgressVisible(bool visible) {
+void Win32BatchView::setProgressVisible(bool visible) {
     flush();
     ShowWindow(form_.control(names_.progress), visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void Win32ExtractionView::setBarVisible(bool visible) {
+void Win32BatchView::setBarVisible(bool visible) {
     flush();
     ShowWindow(form_.control(names_.gauge), visible ? SW_SHOWNA : SW_HIDE);
     // The progress text lies over the gauge.

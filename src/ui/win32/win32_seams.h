@@ -1,5 +1,5 @@
 #pragma once
-// The window seams in Win32: the extraction job's view on the controls, the
+// The window seams in Win32: a batch job's view on the controls, the
 // event pump, and the system's dialogs and message boxes.
 #include <windows.h>
 
@@ -32,9 +32,9 @@ inline constexpr BatchTabNames kPackFolderTabNames{"edtPackSourceFolder", "edtPa
                                                    "btnPackStart", "btnPackClose", "Memo2", "lblProgress2", "Bar2"};
 
 // A batch job's view on the Win32 controls of its tab.
-class Win32ExtractionView final : public CollectingView {
+class Win32BatchView final : public CollectingView {
 public:
-    Win32ExtractionView(TfrmMain& form, Dialogs& dialogs, const BatchTabNames& names)
+    Win32BatchView(TfrmMain& form, Dialogs& dialogs, const BatchTabNames& names)
         : form_(form), dialogs_(dialogs), names_(names) {}
 
     std::string sourceFolderText() override;

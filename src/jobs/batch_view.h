@@ -1,5 +1,5 @@
 #pragma once
-// What the extraction job does to its window, one operation per control
+// What a batch job does to its window, one operation per control
 // action. The window, the command line and the tests' recording fake
 // implement it.
 #include <cstdint>
@@ -10,9 +10,9 @@ namespace tamblet {
 // The controls the job enables and disables while it runs.
 enum class JobButton { SpeedButton1, SpeedButton2, btnStart };
 
-class ExtractionView {
+class BatchView {
 public:
-    virtual ~ExtractionView() = default;
+    virtual ~BatchView() = default;
 
     virtual std::string sourceFolderText() = 0;
     virtual std::string targetFolderText() = 0;

@@ -1,4 +1,4 @@
-#include "ui/qt/qt_extraction_view.h"
+#include "ui/qt/qt_batch_view.h"
 
 #include <QApplication>
 #include <QTextCursor>
@@ -7,7 +7,7 @@
 
 namespace tamblet::ui {
 
-void QtExtractionView::showLog(const std::string& entries) {
+void QtBatchView::showLog(const std::string& entries) {
     // The memo keeps lines; CR LF is one line break.
     QString text = QString::fromStdString(entries);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -16,25 +16,25 @@ void QtExtractionView::showLog(const std::string& entries) {
     w_.Memo->moveCursor(QTextCursor::End);
 }
 
-void QtExtractionView::showProgressText(const std::string& text) { w_.lblProgress->setText(QString::fromStdString(text)); }
+void QtBatchView::showProgressText(const std::string& text) { w_.lblProgress->setText(QString::fromStdString(text)); }
 
-void QtExtractionView::showMessage(const std::string& text) {
+void QtBatchView::showMessage(const std::string& text) {
     flush();
     dialogs_.showMessage(kApplicationTitle, text);
 }
 
-void QtExtractionView::setBusyCursor(bool busy) {
+void QtBatchView::setBusyCursor(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
 }
 
-void QtExtractionView::setCloseCaption(const std::string& caption) {
+void QtBatchView::setCloseCaption(const std::string& caption) {
     w_.btnClose->setText(QString::fromStdString(caption));
 }
 
-void QtExtractionView::setButtonEnabled(JobButton button, bool enabled) {
+void QtBatchView::setButtonEnabled(JobButton button, bool enabled) {
     switch (button) {
         case JobButton::SpeedButton1: w_.SpeedButton1->setEnabled(enabled); break;
         case JobButton::SpeedButton2: w_.SpeedButton2->setEnabled(enabled); break;
@@ -42,17 +42,17 @@ void QtExtractionView::setButtonEnabled(JobButton button, bool enabled) {
     }
 }
 
-void QtExtractionView::clearLog() {
+void QtBatchView::clearLog() {
     dropPendingLog();
     w_.Memo->clear();
 }
 
-void QtExtractionView::setProgressVisible(bool visible) {
+void QtBatchView::setProgressVisible(bool visible) {
     flush();
     w_.lblProgress->setVisible(visible);
 }
 
-void QtExtractionView::setBarVisible(bool visible) {
+void QtBatchView::setBarVisible(bool visible) {
     flush();
     w_.Bar->setVisible(visible);
     if (visible) w_.lblProgress->raise();  // the text lies over the gauge

@@ -1,5 +1,5 @@
 #pragma once
-// The extraction job's view on the Qt widgets.
+// A batch job's view on the Qt widgets of its tab.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,7 +12,7 @@
 
 namespace tamblet::ui {
 
-struct ExtractionWidgets {
+struct BatchTabWidgets {
     QLineEdit* edtSourceFolder;
     QLineEdit* edtTargetFolder;
     QToolButton* SpeedButton1;
@@ -24,9 +24,9 @@ struct ExtractionWidgets {
     GaugeWidget* Bar;
 };
 
-class QtExtractionView final : public CollectingView {
+class QtBatchView final : public CollectingView {
 public:
-    QtExtractionView(ExtractionWidgets widgets, Dialogs& dialogs) : w_(widgets), dialogs_(dialogs) {}
+    QtBatchView(BatchTabWidgets widgets, Dialogs& dialogs) : w_(widgets), dialogs_(dialogs) {}
 
     std::string sourceFolderText() override { return w_.edtSourceFolder->text().toStdString(); }
     std::string targetFolderText() override { return w_.edtTargetFolder->text().toStdString(); }
@@ -43,7 +43,7 @@ private:
     void showProgressText(const std::string& text) override;
     void showGauge(const GaugeState& gauge) override { w_.Bar->setState(gauge); }
 
-    ExtractionWidgets w_;
+    BatchTabWidgets w_;
     Dialogs& dialogs_;
     bool busy_ = false;
 };
