@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/sound_catalog.h"
+#include "jobs/sounds/sound_catalog.h"
 #include "platform/archive_file_system.h"
 #include "platform/native.h"
 

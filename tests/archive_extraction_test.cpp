@@ -5,7 +5,7 @@
 #include <random>
 
 #include "formats/smf.h"
-#include "jobs/extraction_job.h"
+#include "jobs/batch/extraction_job.h"
 #include "platform/archive_file_system.h"
 #include "platform/path_text.h"
 #include "support/memory_file_system.h"

@@ -3,10 +3,10 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
-#include "jobs/backups.h"
-#include "jobs/batch_packing_job.h"
-#include "jobs/extraction_job.h"
-#include "jobs/restore.h"
+#include "jobs/batch/backups.h"
+#include "jobs/batch/batch_packing_job.h"
+#include "jobs/batch/extraction_job.h"
+#include "jobs/batch/restore.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 

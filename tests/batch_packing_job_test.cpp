@@ -7,8 +7,8 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
-#include "jobs/batch_packing_job.h"
-#include "jobs/extraction_job.h"
+#include "jobs/batch/batch_packing_job.h"
+#include "jobs/batch/extraction_job.h"
 #include "platform/native.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/smf.h"
-#include "jobs/batch_packing_job.h"
-#include "jobs/originals.h"
+#include "jobs/batch/batch_packing_job.h"
+#include "jobs/batch/originals.h"
 #include "platform/archive_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"

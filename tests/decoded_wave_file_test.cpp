@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/pcm_wave.h"
-#include "jobs/decoded_wave_file.h"
+#include "jobs/sounds/decoded_wave_file.h"
 
 namespace tamblet {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
-#include "jobs/error_report.h"
-#include "jobs/packaging_job.h"
+#include "jobs/seams/error_report.h"
+#include "jobs/one_sound/packaging_job.h"
 #include "platform/native.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/smf.h"
-#include "jobs/sound_catalog.h"
+#include "jobs/sounds/sound_catalog.h"
 #include "platform/archive_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"

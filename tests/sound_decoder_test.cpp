@@ -10,7 +10,7 @@
 #include "formats/sga.h"
 #include "formats/smf.h"
 #include "formats/sound_decoder.h"
-#include "jobs/sound_source.h"
+#include "jobs/sounds/sound_source.h"
 #include "platform/archive_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"

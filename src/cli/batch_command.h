@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/batch_job.h"
+#include "jobs/batch/batch_job.h"
 
 namespace tamblet::cli {
 

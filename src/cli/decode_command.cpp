@@ -2,8 +2,8 @@
 
 #include "cli/outcome.h"
 #include "formats/pcm_wave.h"
-#include "jobs/decoded_wave_file.h"
-#include "jobs/sound_source.h"
+#include "jobs/sounds/decoded_wave_file.h"
+#include "jobs/sounds/sound_source.h"
 #include "platform/archive_file_system.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"

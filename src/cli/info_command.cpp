@@ -8,8 +8,8 @@
 #include "platform/archive_file_system.h"
 #include "cli/printable.h"
 #include "cli/unlisted_folders.h"
-#include "jobs/find_files.h"
-#include "jobs/sound_packing.h"
+#include "jobs/batch/find_files.h"
+#include "jobs/batch/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 

@@ -5,7 +5,7 @@
 // after removing the temporary files of the writes in progress.
 #include <functional>
 
-#include "jobs/abort_flag.h"
+#include "jobs/seams/abort_flag.h"
 
 namespace tamblet::cli {
 

@@ -5,7 +5,7 @@
 
 #include "cli/outcome.h"
 #include "cli/printable.h"
-#include "jobs/restore.h"
+#include "jobs/batch/restore.h"
 #include "platform/path_text.h"
 
 namespace tamblet::cli {

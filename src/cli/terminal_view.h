@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cli/unlisted_folders.h"
-#include "jobs/batch_job.h"
-#include "jobs/batch_view.h"
+#include "jobs/batch/batch_job.h"
+#include "jobs/seams/batch_view.h"
 
 namespace tamblet::cli {
 

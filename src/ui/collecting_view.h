@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "jobs/batch_view.h"
+#include "jobs/seams/batch_view.h"
 #include "ui/gauge.h"
 
 namespace tamblet::ui {

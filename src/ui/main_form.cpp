@@ -3,12 +3,12 @@
 #include <chrono>
 #include <memory>
 
-#include "jobs/backups.h"
-#include "jobs/batch_packing_job.h"
-#include "jobs/extraction_job.h"
-#include "jobs/originals.h"
+#include "jobs/batch/backups.h"
+#include "jobs/batch/batch_packing_job.h"
+#include "jobs/batch/extraction_job.h"
+#include "jobs/batch/originals.h"
 #include "platform/archive_file_system.h"
-#include "jobs/error_report.h"
+#include "jobs/seams/error_report.h"
 #include "platform/game_folders.h"
 
 namespace tamblet::ui {

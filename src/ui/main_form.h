@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "jobs/abort_flag.h"
-#include "jobs/dialogs.h"
-#include "jobs/event_pump.h"
-#include "jobs/batch_job.h"
-#include "jobs/batch_view.h"
-#include "jobs/packaging_job.h"
+#include "jobs/seams/abort_flag.h"
+#include "jobs/seams/dialogs.h"
+#include "jobs/seams/event_pump.h"
+#include "jobs/batch/batch_job.h"
+#include "jobs/seams/batch_view.h"
+#include "jobs/one_sound/packaging_job.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 

@@ -1,6 +1,6 @@
 #include "ui/sound_player.h"
 
-#include "jobs/sound_source.h"
+#include "jobs/sounds/sound_source.h"
 
 namespace tamblet::ui {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "jobs/backups.h"
-#include "jobs/container_conversion.h"
-#include "jobs/game_archives.h"
-#include "jobs/sound_source.h"
-#include "jobs/whole_file_copy.h"
+#include "jobs/batch/backups.h"
+#include "jobs/batch/container_conversion.h"
+#include "jobs/game/game_archives.h"
+#include "jobs/sounds/sound_source.h"
+#include "jobs/batch/whole_file_copy.h"
 #include "platform/archive_file_system.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"

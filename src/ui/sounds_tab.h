@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/dialogs.h"
-#include "jobs/sound_catalog.h"
-#include "jobs/waveform.h"
+#include "jobs/seams/dialogs.h"
+#include "jobs/sounds/sound_catalog.h"
+#include "jobs/sounds/waveform.h"
 #include "platform/audio_out.h"
 #include "platform/registry.h"
 #include "ui/sound_player.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "jobs/dialogs.h"
-#include "jobs/event_pump.h"
-#include "jobs/batch_view.h"
+#include "jobs/seams/dialogs.h"
+#include "jobs/seams/event_pump.h"
+#include "jobs/seams/batch_view.h"
 #include "platform/registry.h"
 
 namespace tamblet::testing {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "formats/smf.h"
-#include "jobs/extraction_job.h"
-#include "jobs/packaging_job.h"
+#include "jobs/batch/extraction_job.h"
+#include "jobs/one_sound/packaging_job.h"
 #include "platform/win32_file_system.h"
 #include "platform/win32_registry.h"
 #include "platform/win32_text.h"

@@ -16,7 +16,7 @@
 #include <array>
 #include <memory>
 
-#include "jobs/abort_flag.h"
+#include "jobs/seams/abort_flag.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 #include "ui/main_form.h"

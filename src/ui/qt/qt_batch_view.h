@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "jobs/dialogs.h"
+#include "jobs/seams/dialogs.h"
 #include "ui/collecting_view.h"
 #include "ui/qt/gauge_widget.h"
 

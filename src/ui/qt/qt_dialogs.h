@@ -2,7 +2,7 @@
 // The dialogs seam with Qt's file dialogs and message boxes.
 #include <QFileDialog>
 
-#include "jobs/dialogs.h"
+#include "jobs/seams/dialogs.h"
 
 namespace tamblet::ui {
 

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "jobs/event_pump.h"
+#include "jobs/seams/event_pump.h"
 
 namespace tamblet::ui {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "jobs/abort_flag.h"
+#include "jobs/seams/abort_flag.h"
 #include "platform/audio_out.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"

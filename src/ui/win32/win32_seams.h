@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "jobs/dialogs.h"
-#include "jobs/event_pump.h"
+#include "jobs/seams/dialogs.h"
+#include "jobs/seams/event_pump.h"
 #include "ui/collecting_view.h"
 
 namespace tamblet::ui::win32 {

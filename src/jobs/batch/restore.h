@@ -1,0 +1,30 @@
+#pragma once
+// Putting a run's kept files back: every file of TARGET/.tamblet-backup/STAMP/
+// returns to its place below TARGET, and what stands there now is kept in a
+// backup run of its own first, so that a restore can be undone the same way.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jobs/batch/backups.h"
+
+namespace tamblet {
+
+struct KeptRun {
+    std::string stamp;
+    std::vector<std::string> files;  // paths below the run's folder, in search order
+};
+
+// The backup runs below target (with its final separator), oldest first; runs without files are left out.
+std::vector<KeptRun> keptRuns(FileSystem& fileSystem, const std::string& target);
+
+struct RestoreOutcome {
+    std::vector<std::string> restored;                         // paths below the target
+    std::vector<std::pair<std::string, std::string>> failed;   // path below the target, reason
+};
+
+// Moves every file of run back below target; each file that stands in the
+// way is kept in current first. A file that cannot be put back stays in the run.
+RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, const KeptRun& run, BackupRun& current);
+
+}  // namespace tamblet

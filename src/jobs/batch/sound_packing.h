@@ -1,0 +1,41 @@
+#pragma once
+// One sound of the batch packing job: a ".wav" or ".mp3" file becomes a
+// container NAME.smf (the game's header, then the file unchanged) and a
+// descriptor NAME.bsc carrying NAME, at the mirrored place below the target.
+#include "formats/sound_facts.h"
+#include "jobs/batch/file_conversion.h"
+
+namespace tamblet {
+
+// True for the files the batch packing job packs: ".wav" and ".mp3", case ignored.
+bool isSoundFileName(const std::string& path, PathStyle style);
+
+// What the packing jobs take a file for, from its first bytes: its facts.
+// Throws "not a sound: REASON" for a file that is no WAVE or MPEG audio file
+// (a text renamed ".wav", an empty file): its container would not play.
+sound::SoundFacts recognizeSound(InputFile& input);
+
+class Originals;
+
+class SoundPacking final : public FileConversion {
+public:
+    /// With originals, a sound with the same bytes as its original's payload
+    /// is passed over, and one of another format than its original is named
+    /// (or, when strict, skipped). Without, and for sounds without an
+    /// original, a format the game is unlikely to play is named (or skipped).
+    SoundPacking(FileSystem& fileSystem, std::string source, std::string target, const Originals* originals = nullptr,
+                 bool strict = false);
+    /// Throws for a file that is no WAVE or MPEG audio file, and for an
+    /// output that is the sound itself.
+    void prepare(const std::string& sourcePath, ConvertedFile& file) override;
+
+private:
+    void writeOutputs(ConvertedFile& file) override;
+    // What is wrong with the sound's format for the game, "" for nothing; sets file.sameAsOriginal or file.isNew.
+    std::string compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file);
+
+    const Originals* originals_;
+    bool strict_;
+};
+
+}  // namespace tamblet

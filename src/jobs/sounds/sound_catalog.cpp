@@ -1,0 +1,143 @@
+#include "jobs/sounds/sound_catalog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "formats/container_facts.h"
+#include "formats/sound_facts.h"
+#include "jobs/seams/event_pump.h"
+#include "jobs/batch/find_files.h"
+#include "jobs/batch/sound_packing.h"
+#include "jobs/sounds/sound_source.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+namespace {
+
+// Lets the search stop when the catalog is cancelled.
+class CancelWatch final : public EventPump {
+public:
+    CancelWatch(AbortFlag& cancel, AbortFlag& search) : cancel_(cancel), search_(search) {}
+    void letEventsRun() override {
+        if (cancel_.isSet()) search_.set();
+    }
+
+private:
+    AbortFlag& cancel_;
+    AbortFlag& search_;
+};
+
+std::string kindOf(const sound::SoundFacts& facts) {
+    switch (facts.kind) {
+        case sound::Kind::Wave:
+            return facts.wave.formatKnown ? "WAVE " + std::string(facts.wave.extensible ? "ext. " : "") + sound::formatName(facts.wave.formatTag)
+                                          : "WAVE";
+        case sound::Kind::Mpeg: return facts.mpeg.layer == 3 || facts.mpeg.layer == 0 ? "MP3" : "MPEG";
+        case sound::Kind::Unknown: break;
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+SoundCatalog::SoundCatalog(FileSystem& fileSystem, std::string root, std::unique_ptr<FileSystem> owned)
+    : fileSystem_(&fileSystem), owned_(std::move(owned)), root_(withFinalSeparator(root, fileSystem.style())) {}
+
+CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::string shown) {
+    CatalogEntry entry;
+    entry.path = path;
+    entry.shown = std::move(shown);
+    entry.nameStart = entry.shown.size() - fileNamePart(entry.shown, fileSystem.style()).size();
+    entry.key = asciiLowerCase(entry.shown);
+    entry.container = hasExtension(path, ".smf", fileSystem.style());
+    try {
+        const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
+        const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) { return input->readAt(offset, into); };
+        const sound::SoundFacts facts = entry.container ? smf::examineContainer(read, input->size()).payload
+                                                        : sound::examineSound(read, input->size());
+        entry.kind = kindOf(facts);
+        if (facts.kind == sound::Kind::Wave) {
+            entry.rate = facts.wave.sampleRate;
+            entry.channels = facts.wave.channels;
+            entry.bits = facts.wave.bitsPerSample;
+        } else if (facts.kind == sound::Kind::Mpeg) {
+            entry.rate = static_cast<std::uint32_t>(facts.mpeg.sampleRate);
+            entry.channels = facts.mpeg.channelMode.empty() ? 0 : facts.mpeg.channelMode == "mono" ? 1 : 2;
+        }
+        entry.seconds = facts.seconds.value_or(-1);
+    } catch (const std::exception&) {
+        entry.kind = "unreadable";
+    }
+    return entry;
+}
+
+void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t, std::size_t)>& progress) {
+    entries_.clear();
+    complete_ = false;
+    std::vector<std::string> files;
+    AbortFlag searchAbort;
+    CancelWatch watch(cancel, searchAbort);
+    FindFiles({*fileSystem_, watch, searchAbort}, root_, "*.*", files);
+    const PathStyle style = fileSystem_->style();
+    std::erase_if(files, [&](const std::string& file) { return !hasExtension(file, ".smf", style) && !isSoundFileName(file, style); });
+    if (progress) progress(0, files.size());
+    entries_.reserve(files.size());
+    for (const std::string& file : files) {
+        if (cancel.isSet()) return;
+        entries_.push_back(catalogEntry(*fileSystem_, file, std::string(relativePart(file, root_))));
+        if (progress) progress(entries_.size(), files.size());
+    }
+    complete_ = !cancel.isSet();
+}
+
+std::vector<std::uint32_t> filterCatalog(const std::vector<CatalogEntry>& entries, std::string_view typed) {
+    std::vector<std::string> words;
+    const std::string lower = asciiLowerCase(typed);
+    for (std::size_t at = 0; at < lower.size();) {
+        const std::size_t start = lower.find_first_not_of(" \t", at);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(lower.find_first_of(" \t", start), lower.size());
+        words.push_back(lower.substr(start, end - start));
+        at = end;
+    }
+    std::vector<std::uint32_t> rows;
+    rows.reserve(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].key;
+        if (std::all_of(words.begin(), words.end(), [&](const std::string& word) { return key.find(word) != std::string::npos; }))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+void sortRows(std::vector<std::uint32_t>& rows, const std::vector<CatalogEntry>& entries, CatalogColumn column, bool descending) {
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        const CatalogEntry& x = entries[a];
+        const CatalogEntry& y = entries[b];
+        switch (column) {
+            case CatalogColumn::Name: return std::string_view(x.key).substr(x.nameStart) < std::string_view(y.key).substr(y.nameStart);
+            case CatalogColumn::Folder: return x.key.compare(0, x.nameStart, y.key, 0, y.nameStart) < 0;
+            case CatalogColumn::Kind: return x.kind < y.kind;
+            case CatalogColumn::Rate: return x.rate < y.rate;
+            case CatalogColumn::Channels: return x.channels < y.channels;
+            case CatalogColumn::Bits: return x.bits < y.bits;
+            case CatalogColumn::Length: return x.seconds < y.seconds;
+        }
+        return false;
+    };
+    if (descending)
+        std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) { return less(b, a); });
+    else
+        std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+std::string lengthText(double seconds) {
+    if (seconds < 0) return {};
+    const long milliseconds = std::lround(seconds * 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld.%03ld", milliseconds / 60000, milliseconds / 1000 % 60, milliseconds % 1000);
+    return text;
+}
+
+}  // namespace tamblet
