@@ -6,7 +6,7 @@
 
 #include "formats/smf.h"
 #include "jobs/batch/extraction_job.h"
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "platform/path_text.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"

@@ -4,7 +4,7 @@
 
 #include "formats/smf.h"
 #include "jobs/sounds/sound_catalog.h"
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"
 

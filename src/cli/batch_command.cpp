@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "cli/outcome.h"
 #include "cli/interrupt.h"
 #include "cli/printable.h"

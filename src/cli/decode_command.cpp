@@ -4,7 +4,7 @@
 #include "formats/pcm_wave.h"
 #include "jobs/sounds/decoded_wave_file.h"
 #include "jobs/sounds/sound_source.h"
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "cli/printable.h"
 #include "cli/unlisted_folders.h"
 #include "jobs/batch/find_files.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "cli/outcome.h"
 #include "cli/printable.h"
 #include "platform/file_error.h"

@@ -22,7 +22,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/decode_command.h"
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "cli/info_command.h"
 #include "cli/list_command.h"
 #include "cli/restore_command.h"

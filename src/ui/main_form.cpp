@@ -7,7 +7,7 @@
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/batch/originals.h"
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "jobs/seams/error_report.h"
 #include "platform/game_folders.h"
 

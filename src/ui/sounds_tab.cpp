@@ -8,7 +8,7 @@
 #include "jobs/game/game_archives.h"
 #include "jobs/sounds/sound_source.h"
 #include "jobs/batch/whole_file_copy.h"
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 

@@ -1,4 +1,4 @@
-#include "platform/archive_file_system.h"
+#include "jobs/game/archive_file_system.h"
 
 #include <array>
 #include <cstdio>
