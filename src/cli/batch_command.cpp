@@ -16,7 +16,7 @@
 #include "jobs/batch/extraction_job.h"
 #include "jobs/batch/find_files.h"
 #include "jobs/batch/backups.h"
-#include "jobs/sounds/head_reader.h"
+#include "jobs/batch/head_reader.h"
 #include "jobs/batch/originals.h"
 #include "jobs/batch/sound_packing.h"
 #include "platform/file_error.h"

@@ -7,7 +7,7 @@
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "formats/sound_facts.h"
-#include "jobs/sounds/head_reader.h"
+#include "jobs/batch/head_reader.h"
 #include "jobs/batch/originals.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
