@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "jobs/game/archive_file_system.h"
+#include "cli/arguments.h"
 #include "cli/outcome.h"
+#include "cli/usage.h"
 #include "cli/interrupt.h"
 #include "cli/printable.h"
 #include "cli/terminal_view.h"
@@ -166,6 +169,18 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     }
     if (outcome.skipped > 0 || outcome.unlistedFolders > 0) return kSomeFailed;
     return kSuccess;
+}
+
+int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind kind) {
+    std::string whyNot;
+    const std::optional<unsigned> parsed = parseJobs(jobs, whyNot);
+    if (!parsed) {
+        complain(whyNot);
+        return kNothingStarted;
+    }
+    options.jobs = *parsed;
+    if (options.archives.empty() && !requireExisting("SOURCE", options.source, true)) return kNothingStarted;
+    return runBatchCommand(options, kind);
 }
 
 }  // namespace tamblet::cli

@@ -28,4 +28,8 @@ enum class BatchKind { Extract, PackFolder };
 // Runs the job; returns the exit code (0, 1, 2, 130).
 int runBatchCommand(const BatchOptions& options, BatchKind kind);
 
+// The same, once --jobs (as typed) is read and a SOURCE folder is known to
+// exist; 2 when either is wrong.
+int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind kind);
+
 }  // namespace tamblet::cli

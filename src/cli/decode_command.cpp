@@ -1,5 +1,7 @@
 #include "cli/decode_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include "cli/outcome.h"
 #include "formats/pcm_wave.h"
 #include "jobs/sounds/decoded_wave_file.h"
@@ -7,6 +9,9 @@
 #include "jobs/game/archive_file_system.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
+#include "cli/printable.h"
+#include "cli/terminal_view.h"
+#include "platform/native.h"
 
 namespace tamblet::cli {
 namespace {
@@ -105,5 +110,44 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
     }
     return kSuccess;
 }
+
+namespace {
+
+class DecodeCommand final : public Command {
+public:
+    CommandSummary summary() const override {
+        return {"decode", "INPUT [-o OUT]", "one sound -> a 16-bit PCM .wav file (or to standard output)"};
+    }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "decode", "Decode one sound (.smf, .wav, .mp3, or ARCHIVE.sga:MEMBER) into a 16-bit PCM .wav file");
+        command->add_option("INPUT", input_, "The sound; a member of an archive as ARCHIVE.sga:sound\\path\\name.smf")
+            ->required()
+            ->type_name("");
+        command->add_option("-o,--output", output_, "The .wav file to write, or - for standard output (the default when it is not a terminal)")
+            ->type_name("OUT");
+        return command;
+    }
+
+    int run() override {
+        if (output_.empty()) {
+            if (isTerminal(stdout)) {
+                complain("decode: standard output is a terminal; give -o OUT.wav, or pipe it to a player (tamblet-cli decode INPUT | aplay)");
+                return kNothingStarted;
+            }
+            output_ = "-";
+        }
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return runDecode(*fileSystem, input_, output_, stdout);
+    }
+
+private:
+    std::string input_, output_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeDecodeCommand() { return std::make_unique<DecodeCommand>(); }
 
 }  // namespace tamblet::cli

@@ -3,9 +3,11 @@
 // member named ARCHIVE.sga:member\path.smf) as a 16-bit PCM WAVE file, or to
 // standard output for a player.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "cli/command.h"
 #include "platform/file_system.h"
 
 namespace tamblet::cli {
@@ -24,5 +26,8 @@ std::optional<ArchiveMemberName> splitArchiveMember(FileSystem& fileSystem, cons
 // Returns the exit code: 0 written; 1 the sound cannot be decoded or written;
 // 2 the input cannot be found or opened.
 int runDecode(FileSystem& fileSystem, const std::string& input, const std::string& output, std::FILE* out);
+
+// The command itself, for tamblet-cli's list of commands.
+std::unique_ptr<Command> makeDecodeCommand();
 
 }  // namespace tamblet::cli

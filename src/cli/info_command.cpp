@@ -1,5 +1,7 @@
 #include "cli/info_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include "jobs/batch/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
+#include "cli/arguments.h"
+#include "cli/outcome.h"
+#include "platform/native.h"
 
 namespace tamblet::cli {
 namespace {
@@ -212,5 +217,40 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
                  withProblems, UnlistedFolders::summaryPart(unlisted.count()).c_str(), duration(seconds).c_str());
     return withProblems == 0 && unlisted.count() == 0 ? 0 : 1;
 }
+
+namespace {
+
+class InfoCommand final : public Command {
+public:
+    CommandSummary summary() const override {
+        return {"info", "PATH...", "what each container or sound holds, and what is wrong with it"};
+    }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "info", "Tell what each .smf container (also inside .sga archives), .wav/.mp3 sound or .bsc descriptor holds (format, rate, channels, length, "
+                    "the name it carries) and name damaged ones");
+        command->add_option("PATH", paths_, "A file, or a folder whose containers, sounds and descriptors are all examined")
+            ->required()
+            ->type_name("");
+        command->add_flag("--json", json_, "Print one JSON document instead of the aligned lines");
+        return command;
+    }
+
+    int run() override {
+        for (const std::string& path : paths_)
+            if (!requireExisting("PATH", path, false)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return runInfo(*fileSystem, paths_, json_, stdout, stderr);
+    }
+
+private:
+    std::vector<std::string> paths_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeInfoCommand() { return std::make_unique<InfoCommand>(); }
 
 }  // namespace tamblet::cli

@@ -2,12 +2,14 @@
 // tamblet-cli info: what each container or sound file holds, one aligned line
 // per file (or one JSON document), with every problem found.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/bsc.h"
 #include "formats/container_facts.h"
+#include "cli/command.h"
 #include "platform/file_system.h"
 
 namespace tamblet::cli {
@@ -32,5 +34,8 @@ std::string kindName(const FileReport& report);
 // the reports to out and a summary to status. 0 when every file is a sound
 // without problem and every folder could be listed, 1 otherwise.
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status);
+
+// The command itself, for tamblet-cli's list of commands.
+std::unique_ptr<Command> makeInfoCommand();
 
 }  // namespace tamblet::cli

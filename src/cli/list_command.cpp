@@ -1,5 +1,7 @@
 #include "cli/list_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -9,6 +11,8 @@
 #include "cli/printable.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
+#include "cli/arguments.h"
+#include "platform/native.h"
 
 namespace tamblet::cli {
 
@@ -68,5 +72,35 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
                  unreadable > 0 ? (", " + std::to_string(unreadable) + (unreadable == 1 ? " archive" : " archives") + " not read").c_str() : "");
     return faulty == 0 && unreadable == 0 ? kSuccess : kSomeFailed;
 }
+
+namespace {
+
+class ListCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"list", "ARCHIVE...", "the members of the game's .sga archives"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
+        command->add_option("ARCHIVE", archives_, "An archive of the game (.sga)")->required()->type_name("");
+        command->add_flag("--json", json_, "Print one JSON document instead of the lines");
+        return command;
+    }
+
+    int run() override {
+        for (const std::string& path : archives_)
+            if (!requireExisting("ARCHIVE", path, false)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return runList(*fileSystem, archives_, json_, stdout, stderr);
+    }
+
+private:
+    std::vector<std::string> archives_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeListCommand() { return std::make_unique<ListCommand>(); }
 
 }  // namespace tamblet::cli

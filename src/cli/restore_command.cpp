@@ -1,5 +1,7 @@
 #include "cli/restore_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <chrono>
 
@@ -7,6 +9,8 @@
 #include "cli/printable.h"
 #include "jobs/batch/restore.h"
 #include "platform/path_text.h"
+#include "cli/arguments.h"
+#include "platform/native.h"
 
 namespace tamblet::cli {
 
@@ -46,5 +50,35 @@ int runRestore(FileSystem& fileSystem, const std::string& targetText, const std:
                                             .c_str());
     return outcome.failed.empty() ? kSuccess : kSomeFailed;
 }
+
+namespace {
+
+class RestoreCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"restore", "TARGET", "put back what the last run into TARGET replaced"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "restore", "Put back the files that the last extract or pack-folder into TARGET replaced (kept in TARGET/.tamblet-backup)");
+        command->add_option("TARGET", target_, "The target folder of that run")->required()->type_name("");
+        command->add_option("--run", stamp_, "The run to put back, as --list names it (default: the last)")->type_name("STAMP");
+        command->add_flag("--list", list_, "List the runs kept, with their numbers of files");
+        return command;
+    }
+
+    int run() override {
+        if (!requireExisting("TARGET", target_, true)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return runRestore(*fileSystem, target_, stamp_, list_, stdout, stderr);
+    }
+
+private:
+    std::string target_, stamp_;
+    bool list_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeRestoreCommand() { return std::make_unique<RestoreCommand>(); }
 
 }  // namespace tamblet::cli

@@ -8,17 +8,6 @@
 namespace tamblet::cli {
 namespace {
 
-constexpr std::array kCommands = {
-    CommandSummary{"extract", "SOURCE TARGET", "every .smf below SOURCE (or in .sga archives) -> .wav/.mp3 below TARGET"},
-    CommandSummary{"pack", "WAV [BSC]", "one sound -> a .smf container and its .bsc descriptor"},
-    CommandSummary{"pack-folder", "SOURCE TARGET", "every .wav/.mp3 below SOURCE -> .smf + .bsc below TARGET"},
-    CommandSummary{"info", "PATH...", "what each container or sound holds, and what is wrong with it"},
-    CommandSummary{"list", "ARCHIVE...", "the members of the game's .sga archives"},
-    CommandSummary{"decode", "INPUT [-o OUT]", "one sound -> a 16-bit PCM .wav file (or to standard output)"},
-    CommandSummary{"restore", "TARGET", "put back what the last run into TARGET replaced"},
-    CommandSummary{"locate", "[--archives]", "the game's sound folder, or its archives"},
-};
-
 // Words people type for a command, by what they mean.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kSynonyms = {{
     {"unpack", "extract"}, {"unwrap", "extract"}, {"export", "extract"},
@@ -46,12 +35,10 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::span<const CommandSummary> commandSummaries() { return kCommands; }
-
-std::string shortUsage() {
+std::string shortUsage(std::span<const CommandSummary> commands) {
     std::string text = "Usage: tamblet-cli COMMAND [OPTIONS] ...\n\nCommands:\n";
-    for (const CommandSummary& command : kCommands) {
-        std::string call = std::string(command.name) + (*command.arguments != '\0' ? " " : "") + command.arguments;
+    for (const CommandSummary& command : commands) {
+        std::string call = command.name + (command.arguments.empty() ? "" : " ") + command.arguments;
         call.resize(std::max<std::size_t>(call.size() + 2, 28), ' ');
         text += "  " + call + command.summary + "\n";
     }
@@ -59,13 +46,13 @@ std::string shortUsage() {
     return text;
 }
 
-std::optional<std::string> nearestCommand(std::string_view typed) {
+std::optional<std::string> nearestCommand(std::string_view typed, std::span<const CommandSummary> commands) {
     const std::string lower = lowerCase(typed);
     for (const auto& [word, command] : kSynonyms)
         if (lower == word) return std::string(command);
     std::optional<std::string> best;
     std::size_t bestDistance = 3;  // more edits than this is another word
-    for (const CommandSummary& command : kCommands) {
+    for (const CommandSummary& command : commands) {
         const std::size_t distance = editDistance(lower, command.name);
         if (distance < bestDistance) {
             bestDistance = distance;

@@ -9,20 +9,17 @@
 namespace tamblet::cli {
 
 struct CommandSummary {
-    const char* name;
-    const char* arguments;  // "SOURCE TARGET"
-    const char* summary;    // one line
+    std::string name;
+    std::string arguments;  // "SOURCE TARGET"
+    std::string summary;    // one line
 };
 
-// The commands in the order the usage lists them.
-std::span<const CommandSummary> commandSummaries();
-
-// "Usage: tamblet-cli COMMAND ..." and one line per command.
-std::string shortUsage();
+// "Usage: tamblet-cli COMMAND ..." and one line per command, in the order given.
+std::string shortUsage(std::span<const CommandSummary> commands);
 
 // The command a mistyped word most likely meant ("Extract", "extact",
 // "unpack" -> "extract"), or none when no command is near it.
-std::optional<std::string> nearestCommand(std::string_view typed);
+std::optional<std::string> nearestCommand(std::string_view typed, std::span<const CommandSummary> commands);
 
 // Reads a --jobs value: 1 to 64, or the message why not
 // ("--jobs: 'abc' is not a number; give 1 to 64").

@@ -1,0 +1,63 @@
+// tamblet-cli pack-folder SOURCE TARGET: every .wav/.mp3 below SOURCE to a
+// ".smf" container and its ".bsc" descriptor at the same place below TARGET.
+#include "cli/pack_folder_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/batch_command.h"
+
+namespace tamblet::cli {
+namespace {
+
+class PackFolderCommand final : public Command {
+public:
+    CommandSummary summary() const override {
+        return {"pack-folder", "SOURCE TARGET", "every .wav/.mp3 below SOURCE -> .smf + .bsc below TARGET"};
+    }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "pack-folder", "Pack every .wav and .mp3 file below SOURCE into a .smf container and its .bsc descriptor at the "
+                           "same place below TARGET");
+        command->add_option("SOURCE", options_.source, "Folder searched for .wav and .mp3 files, with its subfolders")
+            ->required()
+            ->type_name("");
+        command->add_option("TARGET", options_.target,
+                            "Folder that receives the containers and descriptors (made when there is something to write)")
+            ->required()
+            ->type_name("");
+        command->add_option("-j,--jobs", jobs_, "Files packed at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        command->add_flag("--json", options_.json, "Print one JSON document of every file instead of the log");
+        command
+            ->add_option("--changed-from", options_.changedFrom,
+                         "Pack only the sounds that differ from their originals: the containers at the same paths below this "
+                         "folder, or in this .sga archive (give the option once for each archive); name sounds whose format "
+                         "differs from their original's")
+            ->type_name("ORIGINALS")
+            ->expected(1);  // several archives: the option once for each
+        command->add_flag("--strict", options_.strict,
+                          "Skip a sound whose format differs from its original's, or that the game is unlikely to play, "
+                          "instead of only naming it");
+        command->add_flag("--dry-run", options_.dryRun, "Tell what would be packed, and why not; write nothing");
+        command->add_flag("--no-backup", options_.noBackup,
+                          "Replace existing containers and descriptors without keeping them in TARGET/.tamblet-backup");
+        command->add_flag("-q,--quiet", options_.quiet, "No summary line at the end");
+        return command;
+    }
+
+    int run() override { return startBatchCommand(options_, jobs_, BatchKind::PackFolder); }
+
+private:
+    BatchOptions options_;
+    std::string jobs_ = std::to_string(defaultJobs());
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makePackFolderCommand() { return std::make_unique<PackFolderCommand>(); }
+
+}  // namespace tamblet::cli
