@@ -8,6 +8,7 @@
 #include "jobs/batch/extraction_job.h"
 #include "jobs/game/archive_file_system.h"
 #include "platform/path_text.h"
+#include "support/bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
@@ -29,7 +30,6 @@ Bytes wave(const std::string& tail) {
     return Bytes(text.begin(), text.end());
 }
 Bytes mp3() { return {0xFF, 0xFB, 0x90, 0x44, 1, 2, 3}; }
-Bytes text(const std::string& t) { return Bytes(t.begin(), t.end()); }
 
 // The archives live on the in-memory file system's drive C:; the outputs go to D:\out.
 struct ArchiveJob {
@@ -71,7 +71,7 @@ TEST(ArchiveExtraction, UnwrapsEverySoundAtItsPathBelowTheSectionRoot) {
         ArchiveJob job({{
             {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(wave("rifle")), true},
             {"sound\\wav\\speech\\hello.smf", smf::wrap(mp3())},
-            {"sound\\wav\\speech\\hello.bsc", text("descriptor")},
+            {"sound\\wav\\speech\\hello.bsc", testing::bytesOf("descriptor")},
         }});
         const BatchOutcome outcome = runExtractionJob(job.context(jobs));
         EXPECT_EQ(outcome.converted, 2u);
@@ -136,13 +136,13 @@ TEST(ArchiveExtraction, UnsafeAndDamagedMembersAreSkippedWithTheirReasonAndNothi
 TEST(ArchiveExtraction, TheCopyJobWritesEveryMemberAsItIs) {
     ArchiveJob job({{
         {"sound\\a.smf", smf::wrap(wave("a")), true},
-        {"sound\\a.bsc", text("descriptor"), true},
-        {"readme.txt", text("")},
+        {"sound\\a.bsc", testing::bytesOf("descriptor"), true},
+        {"readme.txt", testing::bytesOf("")},
     }});
     const BatchOutcome outcome = runCopyJob(job.context(2));
     EXPECT_EQ(outcome.converted, 3u);
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.smf"), smf::wrap(wave("a")));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.bsc"), text("descriptor"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.bsc"), testing::bytesOf("descriptor"));
     EXPECT_TRUE(job.fs.fileExists("D:\\out\\readme.txt"));
 }
 
@@ -153,7 +153,7 @@ TEST(ArchiveExtraction, DamagedArchivesNeverCrashNorWriteOutsideTheTarget) {
         {"sound\\wav\\a.smf", smf::wrap(wave(std::string(3000, 'a'))), true},
         {"sound\\wav\\b.smf", smf::wrap(wave("b")), false},
         {"sound\\wav\\deep\\c.smf", smf::wrap(mp3()), true},
-        {"sound\\d.bsc", text("descriptor"), false},
+        {"sound\\d.bsc", testing::bytesOf("descriptor"), false},
         {"music\\e.smf", smf::wrap(wave("e")), true, "music"},
     };
     ArchiveLayout layout;

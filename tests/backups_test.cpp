@@ -7,6 +7,7 @@
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/batch/restore.h"
+#include "support/bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 
@@ -18,8 +19,7 @@ using testing::RecordingView;
 using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes text(const std::string& t) { return Bytes(t.begin(), t.end()); }
-Bytes wave(const std::string& tail) { return text("RIFF" + tail); }
+Bytes wave(const std::string& tail) { return testing::bytesOf("RIFF" + tail); }
 
 struct Runs {
     MemoryFileSystem fs;
@@ -124,14 +124,14 @@ TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
     const char header[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0data\0\0\0\0";
     const Bytes sound(header, header + sizeof header - 1);  // PCM 16 bit, 22050 Hz, mono, no samples
     runs.fs.addFile("C:\\edited\\a.wav", sound);
-    runs.fs.addFile("D:\\sounds\\a.smf", text("old container"));
-    runs.fs.addFile("D:\\sounds\\a.bsc", text("old descriptor"), kArchive | kReadOnly);  // cannot be replaced
+    runs.fs.addFile("D:\\sounds\\a.smf", testing::bytesOf("old container"));
+    runs.fs.addFile("D:\\sounds\\a.bsc", testing::bytesOf("old descriptor"), kArchive | kReadOnly);  // cannot be replaced
     BackupRun backups(runs.fs, "D:\\sounds\\", "20261212-120000");
     BatchContext context{runs.view, runs.fs, runs.pump, runs.abort};
     context.backups = &backups;
     const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.skipped, 1u);
-    EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.smf"), text("old container"));
+    EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.smf"), testing::bytesOf("old container"));
     ASSERT_EQ(runs.view.skipped.size(), 1u);
     EXPECT_NE(runs.view.skipped[0].second.find("(its container D:\\sounds\\a.smf was put back as it was)"), std::string::npos)
         << runs.view.skipped[0].second;

@@ -12,6 +12,7 @@
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
+#include "support/wave_fixture.h"
 #include "ui/sounds_tab.h"
 
 namespace tamblet {
@@ -21,20 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A 16-bit mono PCM WAVE file of frames samples, each sample telling its frame and the sound apart.
 Bytes pcmSound(std::uint32_t frames, int tone) {
-    Bytes bytes(44 + 2 * frames);
-    std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
-    testing::putU32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
-    testing::putU32(bytes, 16, 16);
-    testing::putU16(bytes, 20, 1);
-    testing::putU16(bytes, 22, 1);
-    testing::putU32(bytes, 24, 8000);
-    testing::putU32(bytes, 28, 16000);
-    testing::putU16(bytes, 32, 2);
-    testing::putU16(bytes, 34, 16);
-    std::memcpy(&bytes[36], "data", 4);
-    testing::putU32(bytes, 40, 2 * frames);
-    for (std::uint32_t i = 0; i < frames; ++i) testing::putU16(bytes, 44 + 2 * i, static_cast<std::uint16_t>(tone * 1000 + i % 1000));
-    return bytes;
+    return testing::pcmWave(frames, 8000, [tone](std::uint32_t i) { return static_cast<std::int16_t>(tone * 1000 + i % 1000); });
 }
 
 class RecordingTabView final : public ui::SoundsTabView {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
+
 namespace tamblet::testing {
 
 class TempFolder {
@@ -28,6 +30,5 @@ private:
 };
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path);
-std::vector<std::uint8_t> bytesOf(const std::string& text);
 
 }  // namespace tamblet::testing

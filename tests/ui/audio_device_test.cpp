@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/memory_file_system.h"
+#include "support/wave_fixture.h"
 #include "ui/qt/qt_audio_out.h"
 #include "ui/sound_player.h"
 
@@ -21,16 +22,7 @@ namespace {
 
 // A 22050 Hz mono tone of frames samples as a WAVE file.
 std::vector<std::uint8_t> tone(std::uint32_t frames) {
-    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    const std::uint32_t data = 2 * frames;
-    std::memcpy(&b[40], &data, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050));
-        b.push_back(static_cast<std::uint8_t>(sample));
-        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
-    }
-    return b;
+    return testing::pcmWave(frames, 22050, [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); });
 }
 
 }  // namespace

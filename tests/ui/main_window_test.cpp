@@ -17,6 +17,7 @@
 #include "ui/form_layout.h"
 #include "platform/wine_registry.h"
 #include "support/wine_fixture.h"
+#include "support/wave_fixture.h"
 #include "ui/qt/Main.h"
 #include "ui/qt/qt_dialogs.h"
 #include "layout_check.h"
@@ -37,22 +38,14 @@ struct Fixture {
 
 // A 22050 Hz mono 16-bit WAVE file: a shot (noise that dies away) or a tone that swells and fades.
 std::vector<std::uint8_t> shapedSound(double seconds, bool shot, unsigned seed) {
-    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
-    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    const std::uint32_t data = 2 * frames;
-    for (int i = 0; i < 4; ++i) b[40 + i] = static_cast<std::uint8_t>(data >> (8 * i)), b[4 + i] = static_cast<std::uint8_t>((data + 36) >> (8 * i));
     std::uint32_t noise = seed * 2654435761u + 1;
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    return testing::pcmWave(static_cast<std::uint32_t>(seconds * 22050), 22050, [&](std::uint32_t i) {
         const double t = static_cast<double>(i) / 22050;
         noise = noise * 1664525u + 1013904223u;
         const double value = shot ? (static_cast<int>(noise >> 16) - 32768) / 32768.0 * std::exp(-t * 9)
                                   : std::sin(t * 2 * M_PI * (180 + 40 * seed)) * std::sin(M_PI * t / seconds);
-        const auto sample = static_cast<std::int16_t>(value * 30000);
-        b.push_back(static_cast<std::uint8_t>(sample));
-        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
-    }
-    return b;
+        return static_cast<std::int16_t>(value * 30000);
+    });
 }
 
 std::vector<std::uint8_t> wave(const std::string& tail) {

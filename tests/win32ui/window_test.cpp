@@ -18,6 +18,7 @@
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
 #include "support/temp_folder.h"
+#include "support/wave_fixture.h"
 #include "ui/form_layout.h"
 #include "ui/win32/Main.h"
 #include "ui/sound_player.h"
@@ -513,19 +514,12 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
 // A 22050 Hz mono 16-bit WAVE file of a shot: noise that dies away.
 std::vector<std::uint8_t> shot(double seconds, unsigned seed) {
     const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
-    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    const std::uint32_t data = 2 * frames;
-    for (int i = 0; i < 4; ++i) b[40 + i] = static_cast<std::uint8_t>(data >> (8 * i)), b[4 + i] = static_cast<std::uint8_t>((data + 36) >> (8 * i));
     std::uint32_t noise = seed * 2654435761u + 1;
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    return testing::pcmWave(frames, 22050, [&](std::uint32_t i) {
         noise = noise * 1664525u + 1013904223u;
         const double fade = 1.0 - static_cast<double>(i) / frames;
-        const auto sample = static_cast<std::int16_t>((static_cast<int>(noise >> 16) - 32768) * fade * fade * 0.9);
-        b.push_back(static_cast<std::uint8_t>(sample));
-        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
-    }
-    return b;
+        return static_cast<std::int16_t>((static_cast<int>(noise >> 16) - 32768) * fade * fade * 0.9);
+    });
 }
 
 std::string listText(HWND list, int row, int column) {
