@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Includes run one way: each folder of src/ may include only the rooms listed
+# for it (its own included). Prints every include that runs the other way.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+declare -A allowed=(
+    [platform]="platform"
+    [formats]="formats platform"
+    [jobs/seams]="jobs/seams formats platform"
+    [jobs/batch]="jobs/batch jobs/seams formats platform"
+    [jobs/one_sound]="jobs/one_sound jobs/batch jobs/seams formats platform"
+    [jobs/sounds]="jobs/sounds jobs/batch jobs/seams formats platform"
+    [jobs/game]="jobs/game jobs/batch jobs/seams formats platform"
+)
+status=0
+for room in "${!allowed[@]}"; do
+    while IFS=: read -r file included; do
+        target=${included#*\"}
+        target=${target%\"*}
+        ok=false
+        for permitted in ${allowed[$room]}; do
+            [[ $target == "$permitted"/* ]] && ok=true
+        done
+        if ! $ok; then
+            echo "src/$file includes $target, a room above it"
+            status=1
+        fi
+    done < <(grep -rHo '#include "[^"]*"' "$room" || true)
+done
+exit $status
