@@ -13,6 +13,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "support/cli_run.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wine_fixture.h"
@@ -21,36 +22,13 @@ namespace tamblet {
 namespace {
 
 using testing::bytesOf;
+using testing::cli;
+using testing::CliRun;
+using testing::fileText;
+using testing::quoted;
 using testing::readWholeFile;
 using testing::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
-
-struct CliRun {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-CliRun cli(const std::vector<std::string>& args, const std::string& environment = "") {
-    TempFolder capture;
-    std::string command = environment + " " + quoted(TAMBLET_CLI);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " >" + quoted(capture / "out") + " 2>" + quoted(capture / "err") + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(capture / "out"), fileText(capture / "err")};
-}
 
 std::string changeExtensionOf(const std::string& path, const std::string& extension) {
     return path.substr(0, path.rfind('.')) + extension;

@@ -99,6 +99,33 @@ TEST(Archive, GivesEveryMemberBackWithItsPathSizesAndBytes) {
 }
 
 // Faults of the tables make the whole archive fail, with the archive's path and what is wrong.
+TEST(Archive, AMemberLargerThanWhatIsHeldAtOnceReadsTheSameInAnyOrderAndIsChecked) {
+    const Bytes big = patterned(9u << 20, 7);  // beyond the few MiB a member keeps in memory
+    for (const bool compressed : {false, true}) {
+        ArchiveLayout layout;
+        Bytes bytes = makeArchive({{"sound\\big.smf", big, compressed}}, &layout);
+        const sga::Archive archive = openArchive(bytes);
+        const std::unique_ptr<InputFile> file = archive.open(0, "big.smf");
+        EXPECT_EQ(readInPieces(*file, std::size_t{1} << 30), big) << compressed;
+        // Backwards, then forwards again: a read behind what is held starts over.
+        for (const std::size_t at : {big.size() - 5000, std::size_t{0}, std::size_t{6} << 20, std::size_t{100}}) {
+            Bytes piece(5000);
+            ASSERT_EQ(file->readAt(at, piece), piece.size()) << at;
+            EXPECT_TRUE(std::equal(piece.begin(), piece.end(), big.begin() + static_cast<std::ptrdiff_t>(at))) << at << " " << compressed;
+        }
+        EXPECT_EQ(readInPieces(*file, 777), big) << compressed;
+        // The CRC still covers every byte, though no more than a window of them is ever held.
+        testing::putU32(bytes, layout.dataAt[0] - 4, testing::getU32(bytes, layout.dataAt[0] - 4) ^ 1);
+        const sga::Archive damaged = openArchive(bytes);
+        try {
+            drain(*damaged.open(0, "big.smf"), 1 << 16);
+            ADD_FAILURE() << "a wrong CRC went unnoticed";
+        } catch (const FileError& failure) {
+            EXPECT_NE(failure.reason().find("CRC mismatch"), std::string::npos) << failure.reason();
+        }
+    }
+}
+
 TEST(Archive, RefusesADamagedTableWithItsReason) {
     const struct {
         const char* fault;

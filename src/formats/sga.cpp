@@ -241,17 +241,22 @@ void recycle(ByteBuffer buffer) {
     if (recycled.size() < kKept) recycled.push_back(std::move(buffer));
 }
 
-// A member's bytes, read or inflated from the archive as far as a read asks
-// and kept, so that the extraction's look at the head and its copy of the
-// rest read the archive once. Reaching the end checks size and CRC.
+// A member's bytes, read or inflated from the archive as far as a read asks.
+// A member of up to kWindow bytes is kept whole once read, so that the
+// extraction's look at its head and its copy of the rest read the archive
+// once; of a larger one only a window of kWindow bytes is kept, which slides
+// on as reads go on (a read behind it starts over from the member's first
+// byte): memory stays bounded whatever a member states or inflates to.
+// Reaching the end checks size and CRC.
 class MemberFile final : public InputFile {
 public:
     MemberFile(const Archive& archive, const Member& member, std::string shownPath)
         : archive_(archive), member_(member), path_(std::move(shownPath)), bytes_(reusedBuffer()) {
         // Room for the whole member at once, but never what a stated size alone asks for.
-        const std::uint64_t room = member_.compressed()
-                                       ? std::min<std::uint64_t>(member_.size, std::uint64_t{member_.storedSize} * kLikelyInflation + kStep)
-                                       : member_.size;
+        const std::uint64_t room = std::min<std::uint64_t>(
+            kWindow, member_.compressed()
+                         ? std::min<std::uint64_t>(member_.size, std::uint64_t{member_.storedSize} * kLikelyInflation + kStep)
+                         : member_.size);
         try {
             bytes_.reserve(static_cast<std::size_t>(room));
         } catch (const std::bad_alloc&) {
@@ -276,67 +281,110 @@ public:
     std::uint64_t size() const override { return member_.size; }
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-        const std::span<const std::uint8_t> bytes = bytesAt(offset, into.size());
-        if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), bytes.size());
-        return bytes.size();
+        std::size_t given = 0;
+        while (given < into.size()) {
+            const std::span<const std::uint8_t> bytes = bytesAt(offset + given, into.size() - given);
+            if (bytes.empty()) break;
+            std::memcpy(into.data() + given, bytes.data(), bytes.size());
+            given += bytes.size();
+        }
+        return given;
     }
 
     std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t wanted) override {
         if (offset >= member_.size || wanted == 0) return {};
-        wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, member_.size - offset));
-        fill(static_cast<std::size_t>(offset) + wanted);
-        return {bytes_.data() + offset, wanted};
+        wanted = static_cast<std::size_t>(std::min<std::uint64_t>({wanted, member_.size - offset, kWindow / 2}));
+        const auto at = static_cast<std::size_t>(offset);
+        fill(at, wanted);
+        return {bytes_.data() + (at - windowStart_), wanted};
     }
 
 private:
     static constexpr std::size_t kStep = 16 * 1024;
     // Sounds inflate to a few times their stored size at most; more room is made as inflating really gives more.
     static constexpr std::uint64_t kLikelyInflation = 8;
+    // The most bytes of one member held at once.
+    static constexpr std::size_t kWindow = 4 << 20;
 
     [[noreturn]] void fail(const std::string& reason) {
         failure_ = reason;
         throw archive_.memberFailure(member_, reason);
     }
 
-    // Has the first wanted bytes at hand, and checks the whole once it is all there.
-    void fill(std::size_t wanted) {
+    // Bytes of the member made so far (kept or already let go).
+    std::size_t produced() const { return windowStart_ + bytes_.size(); }
+
+    // Has the bytes [offset, offset + wanted) at hand, and checks the whole once it has all been made.
+    void fill(std::size_t offset, std::size_t wanted) {
         if (!failure_.empty()) throw archive_.memberFailure(member_, failure_);
-        if (bytes_.size() >= wanted) return;
+        if (offset < windowStart_) startOver();
+        if (offset + wanted <= produced()) return;
         try {
             // Whole steps: a head costs one step, a copy goes on step by step.
-            const std::size_t target = std::min<std::size_t>(member_.size, (wanted + kStep - 1) / kStep * kStep);
-            if (stream_) inflateUpTo(target);
-            else readStoredUpTo(target);
+            const std::size_t target = std::min<std::size_t>(member_.size, (offset + wanted + kStep - 1) / kStep * kStep);
+            while (produced() < target) {
+                // A full window lets go of what lies before the read.
+                if (bytes_.size() >= kWindow) letGoBefore(std::min(offset, produced()));
+                const std::size_t until = std::min(target, windowStart_ + kWindow);
+                if (stream_) inflateUpTo(until);
+                else readStoredUpTo(until);
+            }
         } catch (const std::bad_alloc&) {
             fail("it does not fit into memory");
         }
-        if (bytes_.size() == member_.size) checkWhole();
+        if (produced() == member_.size && !checked_) checkWhole();
     }
+
+    void letGoBefore(std::size_t offset) {
+        const std::size_t dropped = offset - windowStart_;
+        if (dropped == 0) return;
+        std::memmove(bytes_.data(), bytes_.data() + dropped, bytes_.size() - dropped);
+        bytes_.resize(bytes_.size() - dropped);
+        windowStart_ = offset;
+    }
+
+    // A read behind the window: the member is made again from its first byte.
+    void startOver() {
+        bytes_.clear();
+        windowStart_ = 0;
+        crc_ = crc32_z(0, nullptr, 0);
+        if (stream_) {
+            inflateReset(stream_.get());
+            stream_->avail_in = 0;
+            consumed_ = 0;
+            ended_ = false;
+        }
+    }
+
+    void appended(std::size_t from) { crc_ = crc32_z(crc_, bytes_.data() + from, bytes_.size() - from); }
 
     void readStoredUpTo(std::size_t target) {
         const std::size_t have = bytes_.size();
-        bytes_.resize(target);  // no more than the archive holds: checked when it was opened
-        const std::size_t read = archive_.file().readAt(member_.dataAt + have, {bytes_.data() + have, target - have});
-        if (read != target - have) throw changedWhileRead(archive_.path());
+        bytes_.resize(target - windowStart_);  // no more than the archive holds: checked when it was opened
+        const std::size_t read = archive_.file().readAt(member_.dataAt + windowStart_ + have, {bytes_.data() + have, bytes_.size() - have});
+        if (read != bytes_.size() - have) throw changedWhileRead(archive_.path());
+        appended(have);
     }
 
     void inflateUpTo(std::size_t target) {
         z_stream& z = *stream_;
-        while (bytes_.size() < target) {
-            if (ended_) fail("it inflates to only " + std::to_string(bytes_.size()) + " of its " + std::to_string(member_.size) + " bytes");
+        const std::size_t end = target - windowStart_;
+        while (bytes_.size() < end) {
+            if (ended_) fail("it inflates to only " + std::to_string(produced()) + " of its " + std::to_string(member_.size) + " bytes");
             feedInput();
             // The buffer follows what inflating really gives, never the size the archive states.
             const std::size_t have = bytes_.size();
-            bytes_.resize(std::min(target, have + std::max(have, kStep)));
+            bytes_.resize(std::min(end, have + std::max(have, kStep)));
             z.next_out = bytes_.data() + have;
             z.avail_out = static_cast<uInt>(bytes_.size() - have);
             const int result = inflate(&z, Z_NO_FLUSH);
             bytes_.resize(bytes_.size() - z.avail_out);
+            appended(have);
             if (result == Z_STREAM_END) ended_ = true;
             else if (result == Z_BUF_ERROR && z.avail_in == 0) fail("its compressed bytes end before their stream does");
             else if (result != Z_OK) fail(std::string("its compressed bytes are damaged (") + (z.msg ? z.msg : "zlib error") + ")");
         }
-        if (bytes_.size() == member_.size && !ended_) {
+        if (produced() == member_.size && !ended_) {
             // The stream must end here: one byte more would be one too many.
             std::uint8_t beyond = 0;
             while (!ended_) {
@@ -368,19 +416,21 @@ private:
     void checkWhole() {
         std::array<std::uint8_t, 4> stored{};
         if (archive_.file().readAt(member_.dataAt - 4, stored) != stored.size()) throw changedWhileRead(archive_.path());
-        const std::uint32_t expected = u32(stored.data());
-        const auto actual = static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes_.data(), bytes_.size()));
-        if (actual != expected) fail("CRC mismatch");
+        if (static_cast<std::uint32_t>(crc_) != u32(stored.data())) fail("CRC mismatch");
+        checked_ = true;
     }
 
     const Archive& archive_;
     const Member& member_;
     std::string path_;
-    ByteBuffer bytes_;
+    ByteBuffer bytes_;               // the member's bytes from windowStart_ on
+    std::size_t windowStart_ = 0;
+    uLong crc_ = crc32_z(0, nullptr, 0);  // of every byte made so far
     std::unique_ptr<z_stream> stream_;
     ByteBuffer input_;
     std::uint32_t consumed_ = 0;  // stored bytes given to inflate
     bool ended_ = false;
+    bool checked_ = false;
     std::string failure_;
 };
 

@@ -1,0 +1,69 @@
+// Facts about tamblet-cli on an install as the game ships it (sounds only in
+// archives), and what fault injection found: memory, signals, restore order.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "formats/smf.h"
+#include "support/cli_run.h"
+#include "support/sga_writer.h"
+#include "support/temp_folder.h"
+
+namespace tamblet {
+namespace {
+
+using testing::cli;
+using testing::CliRun;
+using testing::TempFolder;
+using Bytes = std::vector<std::uint8_t>;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their allocators and shadow memory set the peak, not ours
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs tamblet-cli with args, its output thrown away; gives its exit code and peak memory in KiB.
+std::pair<int, long> peakMemoryOf(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(TAMBLET_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(TAMBLET_CLI, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+TEST(CliInstall, MemoryStaysBoundedWhateverAMemberInflatesTo) {
+    // A zlib bomb: a small archive whose members inflate to 128 MiB of zeros each.
+    TempFolder tmp;
+    constexpr std::size_t kInflated = 128u << 20;
+    {
+        const Bytes zeros(kInflated, 0);  // gone before the runs: a child starts with its parent's pages
+        tmp.write("bomb.sga", testing::makeArchive({{"sound\\a.smf", zeros, true}, {"sound\\b.smf", zeros, true}}));
+    }
+    ASSERT_LT(std::filesystem::file_size(tmp / "bomb.sga"), 1u << 20);
+    const auto [exitCode, peakKiB] = peakMemoryOf({"extract", "--raw", "-j", "2", tmp / "bomb.sga", tmp / "out"});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(std::filesystem::file_size(tmp / "out/sound/b.smf"), kInflated);
+    if (!kSanitized) EXPECT_LT(peakKiB, 64 * 1024) << "peak memory in KiB";
+    const auto [decodeCode, decodePeakKiB] = peakMemoryOf({"decode", tmp / "bomb.sga:sound\\a.smf", "-o", tmp / "a.wav"});
+    EXPECT_EQ(decodeCode, 1);  // zeros are no sound
+    if (!kSanitized) EXPECT_LT(decodePeakKiB, 64 * 1024) << "peak memory in KiB";
+}
+
+}  // namespace
+}  // namespace tamblet
