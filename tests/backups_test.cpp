@@ -8,6 +8,7 @@
 #include "jobs/batch/extraction_job.h"
 #include "jobs/batch/restore.h"
 #include "support/bytes.h"
+#include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 
@@ -115,6 +116,7 @@ TEST(Backups, AFailedReplaceLosesNothing) {
         EXPECT_EQ(outcome.skipped, 1u);
         EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.wav"), wave("my edit"));
         EXPECT_TRUE(keptRuns(runs.fs, "D:\\sounds\\").empty());
+        EXPECT_FALSE(runs.fs.folderExists("D:\\sounds\\.tamblet-backup")) << "no empty run folder is left behind";
     }
 }
 
@@ -148,6 +150,82 @@ TEST(Backups, TheSearchNeverEntersTheBackupFolder) {
     const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.found, 1u);
     EXPECT_FALSE(runs.fs.folderExists("D:\\mod\\.tamblet-backup"));
+}
+
+// One file kept by a run of its own, stamped stamp; returns the run's folder.
+std::string keepOne(FileSystem& fs, const std::string& stamp, const std::string& name) {
+    BackupRun run(fs, "D:\\sounds\\", stamp);
+    run.keep("D:\\sounds\\" + name);
+    return run.folder();
+}
+
+TEST(Backups, RunsAreOrderedAsTheyWereMadeWhateverTheirStamps) {
+    MemoryFileSystem fs;
+    std::vector<std::string> made;
+    // Eleven runs in one second, then the clocks go back an hour (a time zone, the autumn change).
+    for (int i = 0; i < 11; ++i) {
+        fs.addFile("D:\\sounds\\f" + std::to_string(i) + ".wav", "edit " + std::to_string(i));
+        made.push_back(keepOne(fs, "20261025-025959", "f" + std::to_string(i) + ".wav"));
+    }
+    fs.addFile("D:\\sounds\\late.wav", "edit");
+    made.push_back(keepOne(fs, "20261025-015959", "late.wav"));
+    EXPECT_EQ(made[9], "D:\\sounds\\.tamblet-backup\\20261025-025959-10\\");
+    std::vector<std::string> listed;
+    for (const KeptRun& run : keptRuns(fs, "D:\\sounds\\")) listed.push_back("D:\\sounds\\.tamblet-backup\\" + run.stamp + "\\");
+    EXPECT_EQ(listed, made);
+    EXPECT_EQ(keptRuns(fs, "D:\\sounds\\").back().files, std::vector<std::string>{"late.wav"}) << "the record is no kept file";
+
+    // Runs of an older version, without records, come first, "-10" after "-9".
+    MemoryFileSystem older;
+    for (const char* stamp : {"20261025-025959-10", "20261025-025959", "20261025-025959-9", "20261025-025959-2"})
+        older.addFile(std::string("D:\\sounds\\.tamblet-backup\\") + stamp + "\\a.wav", "old");
+    older.addFile("D:\\sounds\\b.wav", "edit");
+    keepOne(older, "20261025-010000", "b.wav");
+    std::vector<std::string> stamps;
+    for (const KeptRun& run : keptRuns(older, "D:\\sounds\\")) stamps.push_back(run.stamp);
+    EXPECT_EQ(stamps, (std::vector<std::string>{"20261025-025959", "20261025-025959-2", "20261025-025959-9", "20261025-025959-10",
+                                                "20261025-010000"}));
+}
+
+TEST(Backups, AnInterruptedRestoreIsFinishedNotUndone) {
+    struct Killed {};  // the program ends where it stands: nothing of it runs on
+    MemoryFileSystem fs;
+    for (int i = 0; i < 5; ++i) fs.addFile("D:\\sounds\\f" + std::to_string(i) + ".wav", "edit " + std::to_string(i));
+    {
+        BackupRun run(fs, "D:\\sounds\\", "20261213-100000");
+        for (int i = 0; i < 5; ++i) {
+            const std::string path = "D:\\sounds\\f" + std::to_string(i) + ".wav";
+            run.keep(path);
+            fs.addFile(path, "game " + std::to_string(i));
+        }
+    }
+    testing::HookedFileSystem killedHalfWay(fs);
+    int moves = 0;
+    killedHalfWay.beforeEachMove = [&](const std::string&) {
+        if (++moves == 5) throw Killed{};  // two files back, the third's replacement kept
+    };
+    try {
+        BackupRun current(killedHalfWay, "D:\\sounds\\", "20261213-110000");
+        restoreRun(killedHalfWay, "D:\\sounds\\", keptRuns(fs, "D:\\sounds\\").back(), current);
+        ADD_FAILURE() << "the restore was not interrupted";
+    } catch (const Killed&) {
+    }
+    const std::vector<KeptRun> left = keptRuns(fs, "D:\\sounds\\");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].stamp, "20261213-100000");
+    EXPECT_EQ(left[0].record.restoringInto, "20261213-110000") << "the record names the run the restore keeps into";
+    EXPECT_EQ(left[0].files.size(), 3u);
+
+    BackupRun resumed(fs, "D:\\sounds\\", left[0].record.restoringInto, true);
+    const RestoreOutcome finished = restoreRun(fs, "D:\\sounds\\", left[0], resumed);
+    EXPECT_EQ(finished.restored.size(), 3u);
+    EXPECT_TRUE(finished.failed.empty());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fs.fileBytes("D:\\sounds\\f" + std::to_string(i) + ".wav"), testing::bytesOf("edit " + std::to_string(i)));
+    const std::vector<KeptRun> after = keptRuns(fs, "D:\\sounds\\");
+    ASSERT_EQ(after.size(), 1u) << "the restored run is gone";
+    EXPECT_EQ(after[0].stamp, "20261213-110000");
+    EXPECT_EQ(after[0].files.size(), 5u) << "every replaced game sound in one run: one restore undoes it";
+    EXPECT_TRUE(after[0].record.restoringInto.empty());
 }
 
 }  // namespace

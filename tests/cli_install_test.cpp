@@ -65,5 +65,30 @@ TEST(CliInstall, MemoryStaysBoundedWhateverAMemberInflatesTo) {
     if (!kSanitized) EXPECT_LT(decodePeakKiB, 64 * 1024) << "peak memory in KiB";
 }
 
+TEST(CliInstall, RestoreFinishesAnInterruptedRestoreFirst) {
+    // As a restore killed half-way leaves it: b.wav back, a.wav not yet; what b.wav replaced kept in the second run.
+    TempFolder tmp;
+    tmp.write("t/.tamblet-backup/20261213-100000/a.wav", "edit a");
+    tmp.write("t/.tamblet-backup/20261213-100000/.tamblet-run", "sequence 1\nrestoring-into 20261213-110000\n");
+    tmp.write("t/.tamblet-backup/20261213-110000/b.wav", "game b");
+    tmp.write("t/.tamblet-backup/20261213-110000/.tamblet-run", "sequence 2\n");
+    tmp.write("t/a.wav", "game a");
+    tmp.write("t/b.wav", "edit b");
+    const CliRun listed = cli({"restore", "--list", tmp / "t"});
+    EXPECT_NE(listed.out.find("20261213-100000  1 file  (its restore was interrupted"), std::string::npos) << listed.out;
+    const CliRun run = cli({"restore", tmp / "t"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.firstErrorLine(), "finished the interrupted restore: 1 of 1 files of 20261213-100000 put back; the 1 file they "
+                                    "replaced is kept in " + tmp / "t/.tamblet-backup/20261213-110000 (tamblet-cli restore undoes this)");
+    EXPECT_EQ(testing::fileText(tmp / "t/a.wav"), "edit a");
+    EXPECT_EQ(testing::fileText(tmp / "t/b.wav"), "edit b");
+    EXPECT_EQ(testing::fileText(tmp / "t/.tamblet-backup/20261213-110000/a.wav"), "game a");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "t/.tamblet-backup/20261213-100000"));
+    // Now the last run is the restore's own, and restore undoes it.
+    EXPECT_EQ(cli({"restore", tmp / "t"}).exitCode, 0);
+    EXPECT_EQ(testing::fileText(tmp / "t/a.wav"), "game a");
+    EXPECT_EQ(testing::fileText(tmp / "t/b.wav"), "game b");
+}
+
 }  // namespace
 }  // namespace tamblet

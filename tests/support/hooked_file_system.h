@@ -13,6 +13,8 @@ public:
     explicit HookedFileSystem(FileSystem& inner) : inner_(inner) {}
     // Runs after each successful write, with the path written.
     std::function<void(const std::string& path)> afterEachWrite;
+    // Runs before each move, with the path moved; may throw to stop the caller there.
+    std::function<void(const std::string& from)> beforeEachMove;
 
     PathStyle style() const override { return inner_.style(); }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override {
@@ -32,7 +34,10 @@ public:
         if (afterEachWrite) afterEachWrite(path);
     }
     void removeFile(const std::string& path) override { inner_.removeFile(path); }
-    void moveFile(const std::string& from, const std::string& to) override { inner_.moveFile(from, to); }
+    void moveFile(const std::string& from, const std::string& to) override {
+        if (beforeEachMove) beforeEachMove(from);
+        inner_.moveFile(from, to);
+    }
     bool removeEmptyFolder(const std::string& path) override { return inner_.removeEmptyFolder(path); }
     bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
 

@@ -2,12 +2,19 @@
 // Nothing replaced without a way back: a file that a run would replace with
 // other bytes is first moved to TARGET/.tamblet-backup/STAMP/, at its path
 // below TARGET (a rename on the same volume: no copy), STAMP being the run's
-// start ("20261213-141503"). A run that replaces nothing makes no folder.
+// start ("20261213-141503"). A run that replaces nothing leaves no folder.
+// Each run's folder holds a small record, .tamblet-run, that says when the
+// run was made among the target's runs (local-time stamps may repeat or go
+// backwards: two runs in one second, a change of time zone or of the clock),
+// and, while a restore of that run is under way, which run keeps what the
+// restore replaces, so that an interrupted restore can be finished.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -15,16 +22,40 @@ namespace tamblet {
 
 inline constexpr std::string_view kBackupFolderName = ".tamblet-backup";
 
+inline constexpr std::string_view kRunRecordName = ".tamblet-run";
+
 // True for the name of the backup folder (case ignored): searches never enter it.
 bool isBackupFolderName(std::string_view name);
+
+// What a run's record says.
+struct RunRecord {
+    std::uint64_t sequence = 0;  // 1 for the target's first run, 2 for the next...; 0: no record (an older version's run)
+    std::string restoringInto;   // while this run is being restored: the stamp of the run that keeps what it replaces
+};
+
+// The record in runFolder (with its final separator); an empty one when there is none or it cannot be read.
+RunRecord readRunRecord(FileSystem& fileSystem, const std::string& runFolder);
+// Writes the record whole or not at all. Throws FileError.
+void writeRunRecord(FileSystem& fileSystem, const std::string& runFolder, const RunRecord& record);
 
 // The run's stamp for a moment: local time as "YYYYMMDD-HHMMSS", sortable.
 std::string backupStamp(std::chrono::system_clock::time_point when);
 
 class BackupRun {
 public:
-    /// target: the run's target folder, with its final separator.
-    BackupRun(FileSystem& fileSystem, std::string target, std::string stamp);
+    /// target: the run's target folder, with its final separator. With
+    /// continueExisting, the run whose folder is named stamp goes on keeping
+    /// files there (an interrupted restore being finished).
+    BackupRun(FileSystem& fileSystem, std::string target, std::string stamp, bool continueExisting = false);
+    /// A run that kept nothing leaves nothing behind: its folder and record,
+    /// and the backup folder when the run made it, are removed again.
+    ~BackupRun();
+    BackupRun(const BackupRun&) = delete;
+    BackupRun& operator=(const BackupRun&) = delete;
+
+    /// Makes the run's folder and its record now (keep makes them at the
+    /// first file) and returns the folder, with its final separator. Throws FileError.
+    std::string makeFolder();
 
     /// Moves the file at path (below the target) into the run's folder and
     /// returns where it is now. The run's folder is made at the first file;
@@ -40,7 +71,10 @@ public:
     std::string folder() const;
 
 private:
+    std::string backupsFolder() const;
+    void makeFolderLocked();
     void makeFolders(const std::string& keptAt);
+    void discardIfEmpty();
 
     FileSystem& fileSystem_;
     std::string target_;
@@ -48,6 +82,8 @@ private:
     mutable std::mutex mutex_;
     std::string folder_;
     std::size_t count_ = 0;
+    bool madeBackupsFolder_ = false;
+    std::vector<std::string> madeFolders_;  // below folder_, in the order made
 };
 
 }  // namespace tamblet

@@ -1,6 +1,7 @@
 #include "jobs/batch/restore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "jobs/seams/abort_flag.h"
@@ -27,6 +28,18 @@ void makeFolders(FileSystem& fileSystem, const std::string& target, const std::s
     }
 }
 
+// Older runs without a record, by their stamps: "…-2" after the plain stamp, "…-10" after "…-9".
+bool stampedEarlier(const std::string& a, const std::string& b) {
+    const auto split = [](const std::string& stamp) {
+        constexpr std::size_t kPlain = 15;  // YYYYMMDD-HHMMSS
+        unsigned long long suffix = 0;
+        if (stamp.size() > kPlain + 1 && stamp[kPlain] == '-') suffix = std::strtoull(stamp.c_str() + kPlain + 1, nullptr, 10);
+        return std::make_pair(stamp.substr(0, kPlain), suffix);
+    };
+    const auto first = split(a), second = split(b);
+    return first != second ? first < second : a < b;
+}
+
 }  // namespace
 
 std::vector<KeptRun> keptRuns(FileSystem& fileSystem, const std::string& target) {
@@ -39,11 +52,15 @@ std::vector<KeptRun> keptRuns(FileSystem& fileSystem, const std::string& target)
         NoEvents events;
         AbortFlag abort;
         FindFiles({fileSystem, events, abort}, folder, "*", files);
-        if (files.empty()) continue;
+        std::erase(files, folder + std::string(kRunRecordName));
+        RunRecord record = readRunRecord(fileSystem, folder);
+        if (files.empty() && record.restoringInto.empty()) continue;
         for (std::string& file : files) file = std::string(relativePart(file, folder));
-        runs.push_back({entry.name, std::move(files)});
+        runs.push_back({entry.name, std::move(files), std::move(record)});
     }
-    std::sort(runs.begin(), runs.end(), [](const KeptRun& a, const KeptRun& b) { return a.stamp < b.stamp; });
+    std::sort(runs.begin(), runs.end(), [](const KeptRun& a, const KeptRun& b) {
+        return a.record.sequence != b.record.sequence ? a.record.sequence < b.record.sequence : stampedEarlier(a.stamp, b.stamp);
+    });
     return runs;
 }
 
@@ -51,6 +68,10 @@ RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, con
     const char separator = folderSeparator(fileSystem.style());
     const std::string folder = backupsFolder(fileSystem, target) + run.stamp + separator;
     RestoreOutcome outcome;
+    // The run that keeps what this restore replaces is named in this run's record until the restore ends.
+    std::string keeping = current.makeFolder();
+    keeping.pop_back();
+    writeRunRecord(fileSystem, folder, {run.record.sequence, std::string(fileNamePart(keeping, fileSystem.style()))});
     std::set<std::string> folders;
     for (const std::string& relative : run.files) {
         const std::string from = folder + relative, to = target + relative;
@@ -77,7 +98,12 @@ RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, con
     std::vector<std::string> emptied(folders.begin(), folders.end());
     std::sort(emptied.begin(), emptied.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& path : emptied) fileSystem.removeEmptyFolder(path);
-    fileSystem.removeEmptyFolder(folder);
+    if (outcome.failed.empty()) {
+        fileSystem.removeFile(folder + std::string(kRunRecordName));
+        fileSystem.removeEmptyFolder(folder);
+    } else {
+        writeRunRecord(fileSystem, folder, {run.record.sequence, {}});
+    }
     return outcome;
 }
 

@@ -13,9 +13,13 @@ namespace tamblet {
 struct KeptRun {
     std::string stamp;
     std::vector<std::string> files;  // paths below the run's folder, in search order
+    RunRecord record;
 };
 
-// The backup runs below target (with its final separator), oldest first; runs without files are left out.
+// The backup runs below target (with its final separator), in the order they
+// were made (by their records; runs of older versions first, by their
+// stamps); runs without files are left out, but for one whose restore was
+// interrupted.
 std::vector<KeptRun> keptRuns(FileSystem& fileSystem, const std::string& target);
 
 struct RestoreOutcome {
@@ -24,7 +28,10 @@ struct RestoreOutcome {
 };
 
 // Moves every file of run back below target; each file that stands in the
-// way is kept in current first. A file that cannot be put back stays in the run.
+// way is kept in current first. A file that cannot be put back stays in the
+// run. Until it ends, run's record names current's run: a restore that is
+// interrupted (the program killed) is found by that and finished by calling
+// this again with a BackupRun that continues that run.
 RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, const KeptRun& run, BackupRun& current);
 
 }  // namespace tamblet
