@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -88,6 +89,38 @@ TEST(CliInstall, RestoreFinishesAnInterruptedRestoreFirst) {
     EXPECT_EQ(cli({"restore", tmp / "t"}).exitCode, 0);
     EXPECT_EQ(testing::fileText(tmp / "t/a.wav"), "game a");
     EXPECT_EQ(testing::fileText(tmp / "t/b.wav"), "game b");
+}
+
+TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
+    TempFolder tmp;
+    constexpr int kFiles = 150;
+    for (int i = 0; i < kFiles; ++i) tmp.write("src/f" + std::to_string(i) + ".smf", smf::wrap(testing::bytesOf("RIFF sound " + std::to_string(i))));
+    int interrupted = 0;
+    for (int delay = 0; delay <= 30; ++delay) {
+        const std::string out = tmp / ("out" + std::to_string(delay));
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = ::open((tmp / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(err, 2);
+            ::execl(TAMBLET_CLI, TAMBLET_CLI, "extract", "-j", "2", (tmp / "src").c_str(), out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::usleep(static_cast<useconds_t>(delay * 500));
+        ::kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) continue;  // before the program took Ctrl-C over: it had done nothing
+        const std::string err = testing::fileText(tmp / "err.txt");
+        const bool saysInterrupted = err.find("interrupted after ") != std::string::npos;
+        EXPECT_EQ(WEXITSTATUS(status) == 130, saysInterrupted) << "after " << delay * 500 << " us: exit " << WEXITSTATUS(status) << ", " << err;
+        if (WEXITSTATUS(status) == 0) EXPECT_TRUE(std::filesystem::exists(out + "/f99.wav")) << delay;
+        interrupted += WEXITSTATUS(status) == 130;
+    }
+    EXPECT_GT(interrupted, 0) << "some signal should have come during a run";
 }
 
 }  // namespace

@@ -340,6 +340,19 @@ TEST(ExtractionJob, AbortIsTakenInAfterAFailedFileToo) {
     EXPECT_EQ(job.view.logLines().back(), "C:\\src\\f2.smf");
 }
 
+TEST(ExtractionJob, AnAbortBeforeTheStartClearsOrStandsAsTheFrontEndAsks) {
+    for (const bool keep : {false, true}) {
+        Job job;  // the window's Start forgets an earlier Abort; the command line's Ctrl-C before the start stands
+        job.container("C:\\src\\a.smf", wave());
+        job.abort.set();
+        BatchContext context{job.view, job.fs, job.pump, job.abort};
+        context.keepEarlierAbort = keep;
+        const BatchOutcome outcome = runExtractionJob(context);
+        EXPECT_EQ(outcome.converted, keep ? 0u : 1u) << keep;
+        EXPECT_EQ(outcome.aborted, keep) << keep;
+    }
+}
+
 TEST(ExtractionJob, AbortDuringTheSearch) {
     {
         Job job;  // before any file was found

@@ -145,6 +145,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.dryRun = options.dryRun;
     context.originals = originals.get();
     context.strict = options.strict;
+    context.keepEarlierAbort = true;
     const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
                                       : kind == BatchKind::Extract ? runExtractionJob(context)
                                                                    : runBatchPackingJob(context);
@@ -152,7 +153,8 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     if (!backupFolder.empty()) backupFolder.pop_back();  // shown without its final separator
     view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), backupFolder);
 
-    if (wasInterrupted()) return kInterrupted;
+    // The summary said whether the run was cut short; the exit code says the same.
+    if (outcome.aborted) return kInterrupted;
     if (outcome.targetUnusable) return kNothingStarted;
     if (outcome.found == 0 && !outcome.aborted) {
         if (archives) {

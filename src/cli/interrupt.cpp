@@ -56,6 +56,4 @@ void abortOnInterrupt(AbortFlag& abort, std::function<void()> beforeExit) {
 }
 #endif
 
-bool wasInterrupted() { return interrupted.load(); }
-
 }  // namespace tamblet::cli

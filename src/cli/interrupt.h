@@ -14,7 +14,4 @@ namespace tamblet::cli {
 // abort must outlive the program's run.
 void abortOnInterrupt(AbortFlag& abort, std::function<void()> beforeExit);
 
-// True once a SIGINT arrived.
-bool wasInterrupted();
-
 }  // namespace tamblet::cli

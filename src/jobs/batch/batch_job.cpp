@@ -234,7 +234,7 @@ BatchOutcome runBatchJob(BatchContext context, const BatchJobKind& kind) {
     outcome.started = true;
 
     view.setBusyCursor(true);
-    context.abort.clear();
+    if (!context.keepEarlierAbort) context.abort.clear();
     view.setCloseCaption("Abort");
     view.setButtonEnabled(JobButton::SpeedButton1, false);
     view.setButtonEnabled(JobButton::SpeedButton2, false);

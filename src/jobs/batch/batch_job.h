@@ -83,6 +83,9 @@ struct BatchContext {
     // reason, and names the folder of the files replaced (a tab of our own;
     // the extraction tab's log stays as designed).
     bool explainInLog = false;
+    // The window's Start clears an earlier Abort; the command line keeps a
+    // Ctrl-C that came before the job began, so that no file starts after it.
+    bool keepEarlierAbort = false;
 
     FileSystem& sources() const { return sourceFileSystem != nullptr ? *sourceFileSystem : fileSystem; }
 };
