@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 
+#include "formats/adpcm.h"
 #include "formats/sga.h"
 #include "formats/smf.h"
 #include "formats/sound_decoder.h"
@@ -203,6 +204,17 @@ Bytes waveWith(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, st
     std::memcpy(&bytes[36], "data", 4);
     testing::putU32(bytes, 40, static_cast<std::uint32_t>(dataBytes));
     return bytes;
+}
+
+TEST(SoundDecoder, MsAdpcmWithTheExtremeCoefficientsOfItsOwnTableIsClippedNotOverflowed) {
+    // One mono block: predictor 0, delta 16, both samples -32768, then nibbles of 0.
+    const std::vector<std::uint8_t> block = {0, 16, 0, 0x00, 0x80, 0x00, 0x80, 0x00, 0x00};
+    const std::array<std::array<std::int16_t, 2>, 1> extreme = {{{-32768, -32768}}};
+    std::vector<std::int16_t> out(8);
+    ASSERT_EQ(sound::adpcm::decodeMsBlock(block, 1, extreme, 8, out), 6u);
+    // (-32768 * -32768 * 2) >> 8 is far beyond 16 bits: the sample is held at the top.
+    EXPECT_EQ(out[2], 32767);
+    EXPECT_EQ(out[3], 128) << "(32767 * -32768 + -32768 * -32768) >> 8";
 }
 
 TEST(SoundDecoder, SaysWhyASoundCannotBeDecoded) {

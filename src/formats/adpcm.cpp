@@ -1,6 +1,7 @@
 #include "formats/adpcm.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tamblet::sound::adpcm {
 namespace {
@@ -90,9 +91,11 @@ std::size_t decodeMsBlock(std::span<const std::uint8_t> block, unsigned channels
         const std::uint8_t byte = block[header + n / 2];
         const unsigned nibble = n % 2 == 0 ? byte >> 4 : byte & 0x0F;
         State& s = states[n % channels];
-        const int predicted = ((s.sample1 * s.c1 + s.sample2 * s.c2) >> 8) + (static_cast<int>(nibble ^ 8) - 8) * s.delta;
+        // The file's own coefficients may be any 16-bit pair: wide enough for the extremes, then clipped.
+        const std::int64_t predicted = ((std::int64_t{s.sample1} * s.c1 + std::int64_t{s.sample2} * s.c2) >> 8) +
+                                       std::int64_t{static_cast<int>(nibble ^ 8) - 8} * s.delta;
         s.sample2 = s.sample1;
-        s.sample1 = clamp16(predicted);
+        s.sample1 = static_cast<int>(std::clamp<std::int64_t>(predicted, -32768, 32767));
         // Damaged blocks could grow the step without end: held where no real one goes.
         s.delta = std::clamp(kMsAdaptation[nibble] * s.delta / 256, 16, 1 << 20);
         out[2 * channels + n] = static_cast<std::int16_t>(s.sample1);
