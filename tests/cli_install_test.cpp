@@ -123,5 +123,19 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
     EXPECT_GT(interrupted, 0) << "some signal should have come during a run";
 }
 
+TEST(CliInstall, AMemberBelowABackupFolderIsSkippedWithTheReason) {
+    TempFolder tmp;
+    tmp.write("a.sga", testing::makeArchive({{"sound\\a.smf", smf::wrap(testing::bytesOf("RIFF a"))},
+                                              {"sound\\.tamblet-backup\\1\\b.smf", smf::wrap(testing::bytesOf("RIFF b"))}}));
+    const CliRun run = cli({"extract", tmp / "a.sga", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("member sound\\.tamblet-backup\\1\\b.smf: it lies below a folder named .tamblet-backup"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 converted, 1 skipped"), std::string::npos) << run.err;
+    const CliRun listed = cli({"list", tmp / "a.sga"});
+    EXPECT_NE(listed.out.find("sound/%2Etamblet-backup/1/b.smf"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.err.find("1 that cannot be extracted"), std::string::npos) << listed.err;
+}
+
 }  // namespace
 }  // namespace tamblet

@@ -38,9 +38,10 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
             ++count;
             bytes += member.size;
             stored += member.storedSize;
-            if (!member.problem.empty()) {
+            const std::string& problem = located.problem();
+            if (!problem.empty()) {
                 ++faulty;
-                complain(path + ": member " + member.path() + ": " + member.problem);
+                complain(path + ": member " + member.path() + ": " + problem);
             }
             if (json) {
                 nlohmann::json entry = nlohmann::json::object();
@@ -51,7 +52,7 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
                 entry["storedSize"] = member.storedSize;
                 entry["storage"] = sga::storageName(member.storage);
                 entry["time"] = member.time;
-                if (!member.problem.empty()) entry["problem"] = member.problem;
+                if (!problem.empty()) entry["problem"] = problem;
                 members.push_back(std::move(entry));
                 continue;
             }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobs/batch/backups.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "platform/wildcard.h"
@@ -59,9 +60,16 @@ ArchiveFileSystem::ArchiveFileSystem(PathStyle style, std::string root, std::vec
             std::vector<std::string> parts = folderParts(member.folder);
             if (aliasFirst) parts.insert(parts.begin(), archive->sections()[member.section].alias);
             std::string name = member.name;
+            std::string refusal;
             if (member.pathUnsafe) {
                 for (std::string& part : parts) part = standIn(part);
                 name = standIn(name);
+            } else {
+                for (std::string& part : parts) {
+                    if (!isBackupFolderName(part)) continue;
+                    refusal = "it lies below a folder named " + part + ", where Tamblet keeps the files its runs replaced";
+                    part = "%2E" + part.substr(1);
+                }
             }
             std::size_t folder = 0;
             std::string path = rootFolder_;
@@ -75,7 +83,7 @@ ArchiveFileSystem::ArchiveFileSystem(PathStyle style, std::string root, std::vec
             folders_[folder].files.push_back(listedAt);
             fileByPath_.try_emplace(path, listedAt);
             fileByKey_.try_emplace(asciiLowerCase(path), listedAt);
-            listed_.push_back({std::move(path), {archive.get(), index}});
+            listed_.push_back({std::move(path), {archive.get(), index, std::move(refusal)}});
         }
     }
 }
@@ -156,6 +164,7 @@ FolderCreation ArchiveFileSystem::createFolder(const std::string&) { return {fal
 std::unique_ptr<InputFile> ArchiveFileSystem::openForReading(const std::string& path) {
     const Located* file = findFile(path);
     if (file == nullptr) throw cannotOpen(path, findFolder(path) != nullptr ? "it is a folder" : "no such member in the archive");
+    if (!file->refusal.empty()) throw file->archive->memberFailure(file->archive->members()[file->member], file->refusal);
     return file->archive->open(file->member, path);
 }
 

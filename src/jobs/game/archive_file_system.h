@@ -20,7 +20,8 @@ public:
     /// below its section's root, or below its section's alias when its archive
     /// has several sections. Folders whose names agree but for case are one.
     /// A member whose path is unsafe is listed under a stand-in name whose
-    /// parts are all safe ("%2E%2E" for ".."), and cannot be opened.
+    /// parts are all safe ("%2E%2E" for ".."), and cannot be opened; so is a
+    /// member below a folder named like the backup folder ("%2Etamblet-backup").
     ArchiveFileSystem(PathStyle style, std::string root, std::vector<std::unique_ptr<sga::Archive>> archives);
 
     /// The folder every member lies below, with its final separator.
@@ -29,6 +30,11 @@ public:
     struct Located {
         const sga::Archive* archive = nullptr;
         std::size_t member = 0;
+        // Why the member is not extracted though the archive can give it
+        // ("" when it is): a member below a backup folder, where a search never looks.
+        std::string refusal;
+        /// What keeps the member from being extracted: its own problem, or the refusal.
+        const std::string& problem() const { return refusal.empty() ? archive->members()[member].problem : refusal; }
     };
     /// Every member with the path it has here, in archive order.
     const std::vector<std::pair<std::string, Located>>& members() const { return listed_; }
