@@ -32,6 +32,10 @@ namespace {
 // A path from UTF-8 text, on every system.
 std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str())); }
 
+// The highest folder makeTargetFolder made (empty when it made none): what
+// is removed again when the run writes nothing into it.
+std::string madeTargetTop;
+
 // Makes the target folder with its parents, and says so.
 bool makeTargetFolder(const std::string& target) {
     std::error_code error;
@@ -42,13 +46,28 @@ bool makeTargetFolder(const std::string& target) {
         return false;
     }
     std::error_code ignored;
+    std::filesystem::path top = pathOf(target);
+    while (top.has_parent_path() && top.parent_path() != top && !std::filesystem::exists(top.parent_path(), ignored)) top = top.parent_path();
     if (!std::filesystem::create_directories(pathOf(target), error) && !std::filesystem::is_directory(pathOf(target), ignored)) {
         complain("cannot create target folder " + target + ": " +
                  (error ? error.message() : std::string("a file is in the way on its path")));
         return false;
     }
     std::fprintf(stderr, "Created target folder %s\n", printable(target).c_str());
+    madeTargetTop = top.u8string().empty() ? "" : reinterpret_cast<const char*>(top.u8string().c_str());
     return true;
+}
+
+// A target folder made for a run that wrote nothing into it (every file
+// skipped) is not left behind: removed again when it holds only empty folders.
+void removeUnusedTarget(const std::string& target) {
+    if (madeTargetTop.empty()) return;
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(pathOf(madeTargetTop), error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        if (!entry->is_directory(error)) return;
+    if (error || std::filesystem::remove_all(pathOf(madeTargetTop), error) == static_cast<std::uintmax_t>(-1) || error) return;
+    std::fprintf(stderr, "Removed target folder %s again: nothing was written into it\n", printable(target).c_str());
 }
 
 // What is wrong with a container, "" for nothing: damaged ones are extracted all the same, only named.
@@ -151,6 +170,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
                                                                    : runBatchPackingJob(context);
     std::string backupFolder = backups.folder();
     if (!backupFolder.empty()) backupFolder.pop_back();  // shown without its final separator
+    if (outcome.converted == 0 && !options.dryRun) removeUnusedTarget(options.target);
     view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), backupFolder);
 
     // The summary said whether the run was cut short; the exit code says the same.
