@@ -840,7 +840,8 @@ TEST(Cli, ExtractListAndDescribeTheGamesArchives) {
     for (const std::vector<std::string>& command : {std::vector<std::string>{"extract", broken, tmp / "broken"},
                                                     std::vector<std::string>{"list", broken}}) {
         const CliRun refused = cli(command);
-        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        // extract cannot start at all; list reports each archive it was given.
+        EXPECT_EQ(refused.exitCode, command[0] == "extract" ? 2 : 1) << command[0];
         EXPECT_NE(refused.err.find("Cannot read file " + broken + ": table of contents reaches past the end of the file"), std::string::npos)
             << refused.err;
     }

@@ -107,8 +107,8 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
         try {
             archives = openArchives(*fileSystem, options.archives);
         } catch (const FileError& failure) {
-            complain(describeFailure(failure));
-            return kSomeFailed;
+            complain(describeFailure(failure));  // an archive that cannot be read at all: nothing can start
+            return kNothingStarted;
         }
         source = archivesRoot(options.archives);
     } else {
@@ -131,8 +131,12 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
             } else {
                 for (const std::string& path : from) {
                     if (!looksLikeArchive(*fileSystem, path)) {
+                        const StandingEntry there = fileSystem->whatStandsAt(path);
                         complain("--changed-from " + path + ": " +
-                                 (fileSystem->folderExists(path) ? "one folder, or archives (.sga)" : "no such folder or archive"));
+                                 (there.kind == StandingEntry::Folder ? std::string("one folder, or archives (.sga)")
+                                  : there.kind == StandingEntry::File
+                                      ? "a file that is no .sga archive; give the folder of the original containers, or the game's .sga archives"
+                                      : "no such folder or archive"));
                         return kNothingStarted;
                     }
                 }
@@ -140,8 +144,8 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
                 originals = std::make_unique<Originals>(*originalArchives, originalArchives->rootFolder());
             }
         } catch (const FileError& failure) {
-            complain(describeFailure(failure));
-            return kSomeFailed;
+            complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
+            return kNothingStarted;
         }
         if (originals->size() == 0) complain("warning: " + archivesRoot(from) + " holds no .smf file: every sound counts as new");
     }

@@ -73,6 +73,10 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
         }
     }
     FileSystem& source = archive ? *archive : fileSystem;
+    if (hasExtension(path, ".bsc", source.style())) {
+        complain(input + ": a .bsc descriptor (the name of a sound), not a sound; decode its .smf container");
+        return kSomeFailed;
+    }
     try {
         std::unique_ptr<sound::SoundDecoder> decoder = openSound(source, path);
         if (decoder->format().framesExact) {

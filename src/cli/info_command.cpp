@@ -9,6 +9,7 @@
 
 #include "jobs/game/archive_file_system.h"
 #include "cli/printable.h"
+#include "jobs/batch/originals.h"
 #include "cli/unlisted_folders.h"
 #include "jobs/batch/find_files.h"
 #include "jobs/batch/sound_packing.h"
@@ -86,6 +87,7 @@ nlohmann::json toJson(const FileReport& report) {
         file["secondsEstimated"] = sound.secondsEstimated;
     }
     file["problems"] = report.facts.problems;
+    if (!report.warnings.empty()) file["warnings"] = report.warnings;
     return file;
 }
 
@@ -122,6 +124,10 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
             report.facts.payload = sound::examineSound(read, input->size());
             report.facts.problems = report.facts.payload.problems;
         }
+        // pack-folder's warning, where a modder looks before packing.
+        if (!report.descriptor)
+            if (const std::string why = unlikelyToPlay(report.facts.payload); !why.empty())
+                report.warnings.push_back("the game is unlikely to play " + why);
     } catch (const std::exception& failure) {
         report.unreadable = true;
         report.facts.payload.problems = {describeFailure(failure)};
@@ -202,9 +208,11 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         for (std::size_t i = 0; i < reports.size(); ++i) {
             const FileReport& report = reports[i];
             std::string line = padded(shownPaths[i], pathWidth) + "  " + padded(kindName(report), 7) + "  ";
-            if (report.facts.problems.empty()) {
+            if (report.facts.problems.empty() && report.warnings.empty()) {
                 line += facts[i];
                 while (!line.empty() && line.back() == ' ') line.pop_back();
+            } else if (report.facts.problems.empty()) {
+                line += padded(facts[i], factsWidth) + "  warning: " + printable(joined(report.warnings));
             } else {
                 line += padded(facts[i], factsWidth) + "  problem: " + printable(joined(report.facts.problems));
             }
@@ -215,6 +223,10 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
     std::fflush(out);
     std::fprintf(status, "%zu %s, %zu with problems%s, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
                  withProblems, UnlistedFolders::summaryPart(unlisted.count()).c_str(), duration(seconds).c_str());
+    if (reports.empty()) {
+        complain("nothing to examine: no .smf, .wav, .mp3 or .bsc file in " + joined(paths));
+        return kSomeFailed;
+    }
     return withProblems == 0 && unlisted.count() == 0 ? 0 : 1;
 }
 

@@ -21,6 +21,7 @@ struct FileReport {
     smf::ContainerFacts facts;  // for a plain sound file only .payload and .problems count
     bool unreadable = false;    // it could not be opened or read: its problem says why
     std::optional<bsc::DescriptorFacts> descriptor;  // for a ".bsc" file: the name it carries
+    std::vector<std::string> warnings;  // what is not wrong with the file but may be for the game
 };
 
 // The container at path (".smf", case ignored) or the plain sound file,
@@ -32,7 +33,8 @@ std::string kindName(const FileReport& report);
 
 // Examines every PATH (a file, or every container and sound below a folder) and prints
 // the reports to out and a summary to status. 0 when every file is a sound
-// without problem and every folder could be listed, 1 otherwise.
+// without problem and every folder could be listed, 1 otherwise (nothing
+// found to examine included).
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status);
 
 // The command itself, for tamblet-cli's list of commands.

@@ -82,6 +82,7 @@ nlohmann::json& TerminalView::entryFor(const std::string& path) {
 }
 
 void TerminalView::fileConverted(const std::string& path, const std::string& outputPath, std::uint64_t bytes) {
+    written_.push_back({path});
     if (!options_.json) return;
     nlohmann::json& entry = entryFor(path);
     putName(entry, "output", outputPath);
@@ -107,6 +108,10 @@ void TerminalView::fileWarning(const std::string& path, const std::string& probl
 }
 
 void TerminalView::fileNoted(const std::string& path, const std::string& what, const std::string& detail) {
+    if (!written_.empty() && written_.back().path == path) {
+        if (what == "new") written_.back().isNew = true;
+        if (what == "upToDate") written_.back().upToDate = true;
+    }
     if (!options_.json) return;
     nlohmann::json& entry = entryFor(path);
     if (detail.empty()) entry[what] = true;
@@ -121,17 +126,43 @@ void TerminalView::folderUnlisted(const std::string& folder, const std::string& 
 
 void TerminalView::finish(const BatchOutcome& outcome, double seconds, const std::string& backupFolder) {
     clearStatusLine();
+    // Files whose outputs held their bytes already are counted apart from those written.
+    const std::size_t upToDate = outcome.upToDate;
+    std::size_t newWritten = 0;
+    for (const Written& file : written_) newWritten += file.isNew && !file.upToDate;
     if (options_.json) {
         nlohmann::json document = nlohmann::json::object();
         putName(document, "source", source_);
         putName(document, "target", target_);
         document["aborted"] = outcome.aborted;
+        document[options_.done] = outcome.converted - upToDate;
+        if (options_.comparing) {
+            document["new"] = newWritten;
+            document["unchanged"] = outcome.sameAsOriginal;
+        }
+        document["upToDate"] = upToDate;
+        document["skipped"] = outcome.skipped;
+        document["kept"] = outcome.kept;
+        document["replaced"] = outcome.replaced;
+        document["warnings"] = outcome.warnings;
+        document["bytes"] = outcome.bytes;
         if (options_.dryRun) document["dryRun"] = true;
         if (!backupFolder.empty()) putName(document, "backupFolder", backupFolder);
         document["files"] = files_;
         if (unlisted_.count() > 0) document["unlistedFolders"] = unlisted_.json();
         const std::string text = jsonText(document);
         std::fwrite(text.data(), 1, text.size(), log_);
+    }
+    if (options_.dryRun && !options_.json && options_.comparing) {
+        // What the run would do to each sound, below the log.
+        std::string lines;
+        for (const Written& file : written_) {
+            std::string shown = file.path.starts_with(source_) ? file.path.substr(source_.size()) : file.path;
+            if (!shown.empty() && (shown.front() == '/' || shown.front() == '\\')) shown.erase(0, 1);
+            lines += (file.upToDate ? "up to date: " : file.isNew ? "new: " : "changed: ") + printable(shown) + '\n';
+        }
+        if (!lines.empty()) lines.insert(0, "\n");
+        std::fwrite(lines.data(), 1, lines.size(), log_);
     }
     std::fflush(log_);
     if (options_.quiet || !outcome.started || outcome.targetUnusable) return;
@@ -141,9 +172,15 @@ void TerminalView::finish(const BatchOutcome& outcome, double seconds, const std
         outcome.aborted ? "interrupted after " + std::to_string(outcome.converted + outcome.skipped + outcome.kept + outcome.sameAsOriginal) +
                               " of " + std::to_string(outcome.found) + " files, "
                         : "";
-    std::string done = std::to_string(outcome.converted) + " " + options_.done;
-    if (options_.comparing) done += " (" + std::to_string(outcome.newFiles) + " new), " + std::to_string(outcome.sameAsOriginal) + " unchanged";
-    else if (outcome.upToDate > 0) done += " (" + std::to_string(outcome.upToDate) + " already up to date)";
+    std::string done;
+    if (options_.comparing) {
+        done = std::to_string(outcome.converted - upToDate) + " " + options_.done + " (" + std::to_string(newWritten) + " new), ";
+        if (upToDate > 0) done += std::to_string(upToDate) + " already up to date, ";
+        done += std::to_string(outcome.sameAsOriginal) + " unchanged";
+    } else {
+        done = std::to_string(outcome.converted) + " " + options_.done;
+        if (upToDate > 0) done += " (" + std::to_string(upToDate) + " already up to date)";
+    }
     const std::string replaced = outcome.replaced == 0 ? ""
                                  : ", " + std::to_string(outcome.replaced) + " replaced, originals kept in " + printable(backupFolder);
     std::fprintf(status_, "%s%s%s, %zu skipped, %zu kept, %zu with warnings%s%s, %llu bytes in %.2f s\n",

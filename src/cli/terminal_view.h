@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "cli/unlisted_folders.h"
 #include "jobs/batch/batch_job.h"
@@ -67,6 +68,12 @@ private:
     nlohmann::json files_ = nlohmann::json::array();
     std::string lastSource_;  // of the last entry in files_
     UnlistedFolders unlisted_{status_};
+    // Each file written (or that a dry run would write), with what its notes said.
+    struct Written {
+        std::string path;
+        bool isNew = false, upToDate = false;
+    };
+    std::vector<Written> written_;
 };
 
 // True when progress may be drawn on stream: a terminal that is not "dumb".
