@@ -21,6 +21,7 @@
 #include "jobs/batch/backups.h"
 #include "jobs/batch/head_reader.h"
 #include "jobs/batch/originals.h"
+#include "jobs/game/game_archives.h"
 #include "jobs/batch/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -120,34 +121,54 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
         }
     }
 
-    // The originals the sounds are compared with: a folder of containers, or archives.
-    std::unique_ptr<ArchiveFileSystem> originalArchives;
+    // The originals the sounds are compared with: folders (of containers, or
+    // of plain extracted sounds) and archives, the first named winning where two hold one path.
+    std::vector<std::unique_ptr<ArchiveFileSystem>> originalArchives;
     std::unique_ptr<Originals> originals;
-    if (!options.changedFrom.empty()) {
-        const std::vector<std::string>& from = options.changedFrom;
-        try {
-            if (from.size() == 1 && fileSystem->folderExists(from[0])) {
-                originals = std::make_unique<Originals>(*fileSystem, withFinalSeparator(from[0], fileSystem->style()));
-            } else {
-                for (const std::string& path : from) {
-                    if (!looksLikeArchive(*fileSystem, path)) {
-                        const StandingEntry there = fileSystem->whatStandsAt(path);
-                        complain("--changed-from " + path + ": " +
-                                 (there.kind == StandingEntry::Folder ? std::string("one folder, or archives (.sga)")
-                                  : there.kind == StandingEntry::File
-                                      ? "a file that is no .sga archive; give the folder of the original containers, or the game's .sga archives"
-                                      : "no such folder or archive"));
-                        return kNothingStarted;
-                    }
-                }
-                originalArchives = openArchives(*fileSystem, from);
-                originals = std::make_unique<Originals>(*originalArchives, originalArchives->rootFolder());
-            }
-        } catch (const FileError& failure) {
-            complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
+    std::vector<std::string> from = options.changedFrom;
+    if (options.changedFromGame) {
+        const std::unique_ptr<Registry> registry = makeNativeRegistry();
+        const GameArchives game = findGameArchives(*registry, *fileSystem);
+        if (!game.gameFound || game.paths.empty()) {
+            complain("--changed-from-game: " + (game.gameFound ? "no archive of the game holds sounds" : "the game was not found: " + registry->explainNotFound()) +
+                     " (--changed-from names originals)");
             return kNothingStarted;
         }
-        if (originals->size() == 0) complain("warning: " + archivesRoot(from) + " holds no .smf file: every sound counts as new");
+        from.insert(from.end(), game.paths.begin(), game.paths.end());
+    }
+    if (!from.empty()) {
+        originals = std::make_unique<Originals>();
+        for (const std::string& path : from) {
+            const StandingEntry there = fileSystem->whatStandsAt(path);
+            if (there.kind != StandingEntry::Folder && !looksLikeArchive(*fileSystem, path)) {
+                complain("--changed-from " + path + ": " +
+                         (there.kind == StandingEntry::File
+                              ? "a file that is no .sga archive; give the folder of the original containers or sounds, or the game's .sga archives"
+                              : "no such folder or archive"));
+                return kNothingStarted;
+            }
+            std::string what;
+            try {
+                if (there.kind == StandingEntry::Folder) {
+                    const std::size_t before = originals->size();
+                    const Originals::Kind kind = originals->add(*fileSystem, withFinalSeparator(path, fileSystem->style()));
+                    const std::size_t count = originals->size() - before;
+                    what = kind == Originals::Kind::Containers ? std::to_string(count) + " containers (.smf)"
+                           : kind == Originals::Kind::Sounds   ? std::to_string(count) + " plain sounds (.wav/.mp3)"
+                                                               : "no .smf, .wav or .mp3 file";
+                } else {
+                    originalArchives.push_back(openArchives(*fileSystem, {path}));
+                    const std::size_t before = originals->size();
+                    originals->add(*originalArchives.back(), originalArchives.back()->rootFolder());
+                    what = std::to_string(originals->size() - before) + " containers (.smf)";
+                }
+            } catch (const FileError& failure) {
+                complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
+                return kNothingStarted;
+            }
+            std::fprintf(stderr, "originals: %s in %s\n", what.c_str(), printable(path).c_str());
+        }
+        if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
     }
 
     abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
@@ -169,6 +190,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.originals = originals.get();
     context.strict = options.strict;
     context.keepEarlierAbort = true;
+    if (archives) context.shownPath = [&archives](const std::string& path) { return archives->memberName(path); };
     const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
                                       : kind == BatchKind::Extract ? runExtractionJob(context)
                                                                    : runBatchPackingJob(context);

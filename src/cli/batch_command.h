@@ -15,7 +15,8 @@ struct BatchOptions {
     bool raw = false;                   // every member as it is stored, not only the sounds
     bool noBackup = false;              // replace outputs without keeping what they replace
     bool dryRun = false;                // everything but the writes
-    std::vector<std::string> changedFrom;  // pack-folder: the originals (a folder, or archives)
+    std::vector<std::string> changedFrom;  // pack-folder: the originals (folders and archives, the first named first)
+    bool changedFromGame = false;          // pack-folder: the game's sound archives are originals too, after those
     bool strict = false;                // pack-folder: skip sounds of a likely wrong format
     unsigned jobs = 1;
     bool skipExisting = false;

@@ -34,11 +34,15 @@ public:
         command->add_flag("--json", options_.json, "Print one JSON document of every file instead of the log");
         command
             ->add_option("--changed-from", options_.changedFrom,
-                         "Pack only the sounds that differ from their originals: the containers at the same paths below this "
-                         "folder, or in this .sga archive (give the option once for each archive); name sounds whose format "
-                         "differs from their original's")
+                         "Pack only the sounds that differ from their originals: the containers (or, in a folder without any, "
+                         "the plain .wav/.mp3 sounds) at the same paths below this folder, or in this .sga archive. Give it "
+                         "once for each folder or archive; where two hold one path, the first named wins. Sounds whose format "
+                         "differs from their original's are named")
             ->type_name("ORIGINALS")
-            ->expected(1);  // several archives: the option once for each
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command->add_flag("--changed-from-game", options_.changedFromGame,
+                          "The game's own sound archives (tamblet-cli locate --archives) are originals too, after any --changed-from");
         command->add_flag("--strict", options_.strict,
                           "Skip a sound whose format differs from its original's, or that the game is unlikely to play, "
                           "instead of only naming it");

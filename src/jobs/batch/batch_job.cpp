@@ -43,9 +43,10 @@ private:
 };
 
 // Tells the view about one file, in list order, after its conversion.
-void reportFile(BatchContext& context, const std::string& path, const ConvertedFile& file, std::string& skippedList,
+void reportFile(BatchContext& context, const std::string& sourcePath, const ConvertedFile& file, std::string& skippedList,
                 BatchOutcome& outcome) {
     BatchView& view = context.view;
+    const std::string path = context.shownPath ? context.shownPath(sourcePath) : sourcePath;
     if (!file.warning.empty()) {
         view.fileWarning(path, file.warning);
         if (context.explainInLog) view.appendLog("Warning: " + path + ": " + file.warning);

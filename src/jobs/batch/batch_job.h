@@ -86,6 +86,9 @@ struct BatchContext {
     // The window's Start clears an earlier Abort; the command line keeps a
     // Ctrl-C that came before the job began, so that no file starts after it.
     bool keepEarlierAbort = false;
+    // How a source file is named to the view, when its path is no path a user
+    // could use (an archive's member: "A.sga:sound\\a.smf"); null: as it is.
+    std::function<std::string(const std::string& path)> shownPath = nullptr;
 
     FileSystem& sources() const { return sourceFileSystem != nullptr ? *sourceFileSystem : fileSystem; }
 };

@@ -4,7 +4,9 @@
 
 #include "jobs/seams/abort_flag.h"
 #include "jobs/seams/event_pump.h"
+#include "formats/smf.h"
 #include "jobs/batch/find_files.h"
+#include "jobs/batch/sound_packing.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -19,15 +21,26 @@ std::string keyOf(std::string_view relative, PathStyle style) {
 
 }  // namespace
 
-Originals::Originals(FileSystem& fileSystem, std::string folder) : fileSystem_(fileSystem), folder_(std::move(folder)) {
-    std::vector<std::string> containers;
+Originals::Kind Originals::add(FileSystem& fileSystem, std::string folder) {
+    const PathStyle style = fileSystem.style();
+    std::vector<std::string> files;
     NoEvents events;
     AbortFlag abort;
-    FindFiles({fileSystem_, events, abort}, folder_, "*.smf", containers);
-    for (std::string& path : containers) byKey_.try_emplace(keyOf(relativePart(path, folder_), fileSystem_.style()), std::move(path));
+    FindFiles({fileSystem, events, abort}, folder, "*.*", files);
+    const auto containers = std::count_if(files.begin(), files.end(), [&](const std::string& path) { return hasExtension(path, ".smf", style); });
+    const Kind kind = containers > 0 ? Kind::Containers : Kind::Sounds;
+    std::size_t added = 0;
+    for (std::string& path : files) {
+        const bool container = hasExtension(path, ".smf", style);
+        if (kind == Kind::Containers ? !container : !isSoundFileName(path, style)) continue;
+        const std::string key = keyOf(relativePart(path, folder), style);
+        byKey_.try_emplace(key, Original{&fileSystem, std::move(path), container ? smf::kHeaderSize : 0});
+        ++added;
+    }
+    return added == 0 ? Kind::Nothing : kind;
 }
 
-std::optional<std::string> Originals::find(std::string_view relative, PathStyle style) const {
+std::optional<Originals::Original> Originals::find(std::string_view relative, PathStyle style) const {
     const auto found = byKey_.find(keyOf(relative, style));
     if (found == byKey_.end()) return std::nullopt;
     return found->second;

@@ -43,18 +43,19 @@ bool sameBytes(InputFile& sound, InputFile& container, std::uint64_t offset) {
 
 std::string SoundPacking::compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file) {
     if (originals_ != nullptr) {
-        const std::optional<std::string> originalPath = originals_->find(relativePart(sourcePath, source_), style_);
-        if (!originalPath) {
+        const std::optional<Originals::Original> found = originals_->find(relativePart(sourcePath, source_), style_);
+        if (!found) {
             file.isNew = true;
         } else {
-            const std::unique_ptr<InputFile> original = originals_->fileSystem().openForReading(*originalPath);
-            if (sameBytes(*file.input, *original, smf::kHeaderSize)) {
+            const std::unique_ptr<InputFile> original = found->fileSystem->openForReading(found->path);
+            const std::uint64_t at = found->soundAt;
+            if (sameBytes(*file.input, *original, at)) {
                 file.sameAsOriginal = true;
                 return {};
             }
-            const std::uint64_t payloadSize = original->size() > smf::kHeaderSize ? original->size() - smf::kHeaderSize : 0;
+            const std::uint64_t payloadSize = original->size() > at ? original->size() - at : 0;
             const sound::SoundFacts originalFacts = sound::examineSound(
-                [&original](std::uint64_t offset, std::span<std::uint8_t> into) { return original->readAt(offset + smf::kHeaderSize, into); },
+                [&original, at](std::uint64_t offset, std::span<std::uint8_t> into) { return original->readAt(offset + at, into); },
                 payloadSize);
             const std::string format = soundFormat(facts), originalFormat = soundFormat(originalFacts);
             // The original's own format is what the game plays, whatever it is.

@@ -184,6 +184,12 @@ bool ArchiveFileSystem::sameFile(const std::string& a, const std::string& b) {
     return first != nullptr && second != nullptr && first->archive == second->archive && first->member == second->member;
 }
 
+std::string ArchiveFileSystem::memberName(const std::string& path) const {
+    const Located* file = findFile(path);
+    if (file == nullptr) return path;
+    return file->archive->path() + ':' + file->archive->members()[file->member].path();
+}
+
 bool looksLikeArchive(FileSystem& fileSystem, const std::string& path) {
     if (fileSystem.whatStandsAt(path).kind != StandingEntry::File) return false;
     if (hasExtension(path, ".sga", fileSystem.style())) return true;

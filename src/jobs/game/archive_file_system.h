@@ -39,6 +39,11 @@ public:
     /// Every member with the path it has here, in archive order.
     const std::vector<std::pair<std::string, Located>>& members() const { return listed_; }
 
+    /// The member at path as a user names it: its archive, a colon and its
+    /// path in the archive ("Sound.sga:sound\\a.smf", what decode takes); path
+    /// as it is when no member lies there.
+    std::string memberName(const std::string& path) const;
+
     PathStyle style() const override { return style_; }
     std::vector<DirEntry> enumerate(const std::string& pattern, std::uint32_t asked, std::string* whyNot = nullptr) override;
     bool folderExists(const std::string& path) override;
