@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +81,27 @@ std::string containerProblems(const std::string&, std::span<const std::uint8_t> 
     return problems;
 }
 
+// The .sga archives below folder, in search order.
+std::vector<std::string> archivesBelow(FileSystem& fileSystem, const std::string& folder) {
+    std::vector<std::string> files;
+    NoEvents events;
+    AbortFlag abort;
+    FindFiles({fileSystem, events, abort}, withFinalSeparator(folder, fileSystem.style()), "*.sga", files);
+    return files;
+}
+
+// A path as a POSIX shell takes it back: in single quotes when it holds anything but plain characters.
+std::string shellQuoted(const std::string& path) {
+#ifdef _WIN32
+    return path.find_first_of(" &()^") == std::string::npos ? path : "\"" + path + "\"";
+#endif
+    if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:,") == std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // How many files below folder the other job would take: arguments swapped
 // ("extract edited gamecopy") are the likeliest reason for finding nothing.
 std::size_t countOtherJobsFiles(FileSystem& fileSystem, const std::string& folder, BatchKind kind) {
@@ -106,7 +128,36 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     std::string source = options.source;
     if (!options.archives.empty()) {
         try {
-            archives = openArchives(*fileSystem, options.archives);
+            // Parts named of an archive: only the members at or below them are read.
+            std::vector<std::pair<std::string, std::size_t>> parts;  // archive, lower-case part with '\\'; members found
+            for (auto [archive, part] : options.archiveParts) {
+                std::replace(part.begin(), part.end(), '/', '\\');
+                while (!part.empty() && part.back() == '\\') part.pop_back();
+                parts.emplace_back(archive + '\0' + asciiLowerCase(part), 0);
+            }
+            const auto include = [&parts, &options](const sga::Archive& archive, const sga::Member& member) {
+                const std::string& path = archive.path();
+                if (std::none_of(options.archiveParts.begin(), options.archiveParts.end(), [&](const auto& p) { return p.first == path; }))
+                    return true;
+                const std::string lower = asciiLowerCase(member.path());
+                bool taken = false;
+                for (auto& [key, count] : parts) {
+                    const std::size_t split = key.find('\0');
+                    if (key.compare(0, split, path) != 0 || split != path.size()) continue;
+                    const std::string_view part = std::string_view(key).substr(split + 1);
+                    if (part.empty() || lower == part || (lower.starts_with(part) && lower[part.size()] == '\\')) {
+                        ++count;
+                        taken = true;
+                    }
+                }
+                return taken;
+            };
+            archives = openArchives(*fileSystem, options.archives, options.archiveParts.empty() ? nullptr : ArchiveFileSystem::MemberFilter(include));
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (parts[i].second > 0) continue;
+                complain(options.archiveParts[i].first + ": no member or folder " + options.archiveParts[i].second + " (tamblet-cli list shows them)");
+                return kNothingStarted;
+            }
         } catch (const FileError& failure) {
             complain(describeFailure(failure));  // an archive that cannot be read at all: nothing can start
             return kNothingStarted;
@@ -153,14 +204,15 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
                     const std::size_t before = originals->size();
                     const Originals::Kind kind = originals->add(*fileSystem, withFinalSeparator(path, fileSystem->style()));
                     const std::size_t count = originals->size() - before;
-                    what = kind == Originals::Kind::Containers ? std::to_string(count) + " containers (.smf)"
-                           : kind == Originals::Kind::Sounds   ? std::to_string(count) + " plain sounds (.wav/.mp3)"
+                    what = kind == Originals::Kind::Containers ? std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)")
+                           : kind == Originals::Kind::Sounds   ? std::to_string(count) + (count == 1 ? " plain sound (.wav/.mp3)" : " plain sounds (.wav/.mp3)")
                                                                : "no .smf, .wav or .mp3 file";
                 } else {
                     originalArchives.push_back(openArchives(*fileSystem, {path}));
                     const std::size_t before = originals->size();
                     originals->add(*originalArchives.back(), originalArchives.back()->rootFolder());
-                    what = std::to_string(originals->size() - before) + " containers (.smf)";
+                    const std::size_t count = originals->size() - before;
+                    what = std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)");
                 }
             } catch (const FileError& failure) {
                 complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
@@ -207,6 +259,13 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
             if (const std::size_t members = archives->members().size(); members > 0 && !options.raw)
                 complain(source + " holds " + std::to_string(members) + (members == 1 ? " member" : " members") +
                          " but no .smf file: --raw writes every member as it is");
+        } else if (const std::vector<std::string> found = archivesBelow(*fileSystem, options.source); kind == BatchKind::Extract && !found.empty()) {
+            // An install as the game ships it: every sound is in its archives.
+            std::string named;
+            for (std::size_t i = 0; i < found.size() && i < 3; ++i) named += " " + shellQuoted(found[i]);
+            complain(options.source + " holds " + std::to_string(found.size()) + (found.size() == 1 ? " .sga archive" : " .sga archives") +
+                     " but no .smf file; extract from the archives: tamblet-cli extract" + named + (found.size() > 3 ? " ..." : "") + " " +
+                     shellQuoted(options.target));
         } else if (const std::size_t other = countOtherJobsFiles(*fileSystem, options.source, kind); other > 0) {
             const std::string count = std::to_string(other), files = other == 1 ? " file" : " files";
             complain(kind == BatchKind::Extract

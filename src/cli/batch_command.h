@@ -3,6 +3,7 @@
 // view, Ctrl-C as Abort, the target folder made when there is something to
 // write, and the answers of a good command line when there is nothing to do.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobs/batch/batch_job.h"
@@ -12,6 +13,8 @@ namespace tamblet::cli {
 struct BatchOptions {
     std::string source, target;
     std::vector<std::string> archives;  // read these in place of the SOURCE folder
+    // Parts of archives: (archive, folder or member in it); an archive named here only is read only there.
+    std::vector<std::pair<std::string, std::string>> archiveParts;
     bool raw = false;                   // every member as it is stored, not only the sounds
     bool noBackup = false;              // replace outputs without keeping what they replace
     bool dryRun = false;                // everything but the writes

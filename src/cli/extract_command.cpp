@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/batch_command.h"
+#include "cli/decode_command.h"
 #include "cli/outcome.h"
 #include "jobs/game/archive_file_system.h"
 #include "platform/native.h"
@@ -63,10 +65,32 @@ private:
     // SOURCE: one folder, or archives (files), never both.
     int extractFrom(BatchOptions options, const std::vector<std::string>& sources) const {
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        std::vector<std::string> wholeArchives;
+        std::size_t archiveArguments = 0;  // sources that are archives or parts of one
+        const auto addArchive = [&options](const std::string& archive) {
+            if (std::find(options.archives.begin(), options.archives.end(), archive) == options.archives.end()) options.archives.push_back(archive);
+        };
         for (const std::string& source : sources) {
+            if (fileSystem->whatStandsAt(source).kind == StandingEntry::Nothing) {
+                // ARCHIVE.sga:FOLDER or ARCHIVE.sga:MEMBER, as decode takes a member.
+                if (const std::optional<ArchiveMemberName> part = splitArchiveMember(*fileSystem, source)) {
+                    addArchive(part->archive);
+                    options.archiveParts.emplace_back(part->archive, part->member);
+                    ++archiveArguments;
+                    continue;
+                }
+            }
             if (!requireExisting("SOURCE", source, false)) return kNothingStarted;
-            if (looksLikeArchive(*fileSystem, source)) options.archives.push_back(source);
+            if (looksLikeArchive(*fileSystem, source)) {
+                wholeArchives.push_back(source);
+                addArchive(source);
+                ++archiveArguments;
+            }
         }
+        // An archive named whole is read whole, whatever parts of it are named too.
+        std::erase_if(options.archiveParts, [&](const auto& part) {
+            return std::find(wholeArchives.begin(), wholeArchives.end(), part.first) != wholeArchives.end();
+        });
         if (options.archives.empty() && sources.size() == 1) {
             if (options.raw) {
                 complain("--raw is for archives: " + sources[0] + " is a folder");
@@ -75,9 +99,9 @@ private:
             options.source = sources[0];
             return startBatchCommand(options, jobs_, BatchKind::Extract);
         }
-        if (options.archives.size() != sources.size()) {
+        if (archiveArguments != sources.size()) {
             for (const std::string& source : sources)
-                if (std::find(options.archives.begin(), options.archives.end(), source) == options.archives.end())
+                if (!looksLikeArchive(*fileSystem, source) && !splitArchiveMember(*fileSystem, source))
                     complain("SOURCE " + source + ": " + (sources.size() > 1 ? "several sources must all be archives (.sga)" : "not a folder"));
             return kNothingStarted;
         }

@@ -221,12 +221,13 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         }
     }
     std::fflush(out);
-    std::fprintf(status, "%zu %s, %zu with problems%s, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
-                 withProblems, UnlistedFolders::summaryPart(unlisted.count()).c_str(), duration(seconds).c_str());
-    if (reports.empty()) {
+    if (reports.empty() && unlisted.count() == 0) {
         complain("nothing to examine: no .smf, .wav, .mp3 or .bsc file in " + joined(paths));
         return kSomeFailed;
     }
+    std::fprintf(status, "%zu %s, %zu with problems%s, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
+                 withProblems, UnlistedFolders::summaryPart(unlisted.count()).c_str(), duration(seconds).c_str());
+    if (reports.empty()) return kSomeFailed;
     return withProblems == 0 && unlisted.count() == 0 ? 0 : 1;
 }
 

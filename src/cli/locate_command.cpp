@@ -3,33 +3,79 @@
 #include "cli/locate_command.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/outcome.h"
 #include "cli/printable.h"
 #include "jobs/game/game_archives.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
-#include "ui/main_form.h"
+#include "platform/game_folders.h"
 
 namespace tamblet::cli {
 namespace {
 
-// Prints the folder the window proposes as its source, and where it came from.
-int locateSoundFolder() {
+// How the found paths are printed: one per line, NUL-terminated, or as JSON.
+struct Output {
+    bool nul = false;
+    bool json = false;
+};
+
+void printPaths(const std::vector<std::string>& paths, const std::string& key, const Output& output) {
+    if (output.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const std::string& path : paths) list.push_back(path);  // text that is not UTF-8 is repaired by jsonText
+        const std::string text = jsonText({{key, paths.size() == 1 && key == "soundFolder" ? nlohmann::json(paths[0]) : list}});
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    // With -0 the bytes go out as they are: a script gets paths it can open.
+    for (const std::string& path : paths) {
+        if (output.nul) std::fwrite(path.c_str(), 1, path.size() + 1, stdout);
+        else std::printf("%s\n", printable(path).c_str());
+    }
+}
+
+// The game's archives, for a hint: "A.sga, B.sga" and how to use them.
+std::string archivesHint(FileSystem& fileSystem, Registry& registry) {
+    const GameArchives found = findGameArchives(registry, fileSystem);
+    if (found.paths.empty()) return "";
+    std::string names;
+    for (const std::string& path : found.paths) names += (names.empty() ? "" : ", ") + std::string(fileNamePart(path, fileSystem.style()));
+    return "; its sounds are in the archives " + names + " in " + found.folder + " (tamblet-cli locate --archives lists them)";
+}
+
+// Prints the game's loose sound folder, as the window proposes it, and where it came from.
+int locateSoundFolder(const Output& output) {
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     const std::unique_ptr<Registry> registry = makeNativeRegistry();
     try {
-        const ui::SourceFolderChoice choice = ui::chooseSourceFolder(*registry, *fileSystem, "");
-        if (!choice.fromGame) {
+        const std::optional<std::string> installFolder = registry->readInstallDir();
+        if (!installFolder) {
             complain("the game's sound folder was not found: " + registry->explainNotFound());
             return kSomeFailed;
         }
-        std::printf("%s\n", printable(choice.folder).c_str());
+        const std::optional<std::string> install = registry->localFolder(*installFolder);
+        const std::optional<std::string> sounds = registry->localFolder(soundFolderOf(*installFolder, PathStyle::Windows));
+        if (!sounds || !fileSystem->folderExists(*sounds)) {
+            // The window falls back to the install folder; a script must not take that for the sounds.
+            if (!install || !fileSystem->folderExists(*install)) {
+                complain("the game's install folder " + *installFolder + " was not found (" + registry->describeSource() + ")");
+                return kSomeFailed;
+            }
+            std::string shown = *install;
+            while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+            complain("the game in " + shown + " has no loose sound folder" + archivesHint(*fileSystem, *registry));
+            return kSomeFailed;
+        }
+        printPaths({*sounds}, "soundFolder", output);
         std::fprintf(stderr, "from %s\n", registry->describeSource().c_str());
         return kSuccess;
     } catch (const std::exception& failure) {
@@ -38,8 +84,8 @@ int locateSoundFolder() {
     }
 }
 
-// Prints the game's archives that hold sounds, one per line.
-int locateGameArchives() {
+// Prints the game's archives that hold sounds.
+int locateGameArchives(const Output& output) {
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     const std::unique_ptr<Registry> registry = makeNativeRegistry();
     try {
@@ -54,7 +100,7 @@ int locateGameArchives() {
                                           : "no archive in " + found.folder + " holds sounds");
             return kSomeFailed;
         }
-        for (const std::string& path : found.paths) std::printf("%s\n", printable(path).c_str());
+        printPaths(found.paths, "archives", output);
         std::fprintf(stderr, "from %s\n", registry->describeSource().c_str());
         return found.unreadable.empty() ? kSuccess : kSomeFailed;
     } catch (const std::exception& failure) {
@@ -71,13 +117,16 @@ public:
         CLI::App* command =
             parser.add_subcommand("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
         command->add_flag("--archives", archives_, "Print the game's .sga archives that hold sounds instead, one per line");
+        command->add_flag("-0,--null", output_.nul, "End each path with a NUL byte instead of a line break (for xargs -0, mapfile -d '')");
+        command->add_flag("--json", output_.json, "Print one JSON document instead of the lines");
         return command;
     }
 
-    int run() override { return archives_ ? locateGameArchives() : locateSoundFolder(); }
+    int run() override { return archives_ ? locateGameArchives(output_) : locateSoundFolder(output_); }
 
 private:
     bool archives_ = false;
+    Output output_;
 };
 
 }  // namespace

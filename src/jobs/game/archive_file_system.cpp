@@ -48,7 +48,8 @@ std::vector<std::string> folderParts(const std::string& folder) {
 
 }  // namespace
 
-ArchiveFileSystem::ArchiveFileSystem(PathStyle style, std::string root, std::vector<std::unique_ptr<sga::Archive>> archives)
+ArchiveFileSystem::ArchiveFileSystem(PathStyle style, std::string root, std::vector<std::unique_ptr<sga::Archive>> archives,
+                                     const MemberFilter& include)
     : style_(style), rootFolder_(withFinalSeparator(root, style)), archives_(std::move(archives)) {
     folders_.emplace_back();
     const char separator = folderSeparator(style_);
@@ -57,6 +58,7 @@ ArchiveFileSystem::ArchiveFileSystem(PathStyle style, std::string root, std::vec
         const bool aliasFirst = archive->sections().size() > 1;
         for (std::size_t index = 0; index < members.size(); ++index) {
             const sga::Member& member = members[index];
+            if (include && !include(*archive, member)) continue;
             std::vector<std::string> parts = folderParts(member.folder);
             if (aliasFirst) parts.insert(parts.begin(), archive->sections()[member.section].alias);
             std::string name = member.name;
@@ -207,10 +209,11 @@ std::string archivesRoot(const std::vector<std::string>& archives) {
     return root;
 }
 
-std::unique_ptr<ArchiveFileSystem> openArchives(FileSystem& fileSystem, const std::vector<std::string>& paths) {
+std::unique_ptr<ArchiveFileSystem> openArchives(FileSystem& fileSystem, const std::vector<std::string>& paths,
+                                                const ArchiveFileSystem::MemberFilter& include) {
     std::vector<std::unique_ptr<sga::Archive>> archives;
     for (const std::string& path : paths) archives.push_back(std::make_unique<sga::Archive>(fileSystem.openForReading(path)));
-    return std::make_unique<ArchiveFileSystem>(fileSystem.style(), archivesRoot(paths), std::move(archives));
+    return std::make_unique<ArchiveFileSystem>(fileSystem.style(), archivesRoot(paths), std::move(archives), include);
 }
 
 }  // namespace tamblet

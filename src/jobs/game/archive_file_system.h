@@ -2,6 +2,7 @@
 // The members of one or more archives as a read-only file system, so that the
 // search and the batch job run over an archive as over a folder: the job
 // reads through this one and writes through the real one.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,10 @@ public:
     /// A member whose path is unsafe is listed under a stand-in name whose
     /// parts are all safe ("%2E%2E" for ".."), and cannot be opened; so is a
     /// member below a folder named like the backup folder ("%2Etamblet-backup").
-    ArchiveFileSystem(PathStyle style, std::string root, std::vector<std::unique_ptr<sga::Archive>> archives);
+    /// With include, only the members it takes are there (part of an archive).
+    using MemberFilter = std::function<bool(const sga::Archive& archive, const sga::Member& member)>;
+    ArchiveFileSystem(PathStyle style, std::string root, std::vector<std::unique_ptr<sga::Archive>> archives,
+                      const MemberFilter& include = nullptr);
 
     /// The folder every member lies below, with its final separator.
     const std::string& rootFolder() const { return rootFolder_; }
@@ -90,6 +94,7 @@ std::string archivesRoot(const std::vector<std::string>& archives);
 
 // Opens every archive and merges their members below archivesRoot(paths).
 // Throws FileError naming the archive that cannot be opened or read, and why.
-std::unique_ptr<ArchiveFileSystem> openArchives(FileSystem& fileSystem, const std::vector<std::string>& paths);
+std::unique_ptr<ArchiveFileSystem> openArchives(FileSystem& fileSystem, const std::vector<std::string>& paths,
+                                                const ArchiveFileSystem::MemberFilter& include = nullptr);
 
 }  // namespace tamblet
