@@ -10,10 +10,15 @@ ensure_packages() {
     echo "Installing: ${missing[*]} (a few minutes on a new machine)"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    local log
+    local log status
     log=$(mktemp)
-    if ! { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-           "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    # The whole output goes to the log; each package shows as it is set up, so a long install is seen to go on.
+    { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; } 2>&1 |
+        tee "$log" |
+        sed -u -n -E 's/^Get:[0-9]+ [^ ]+ [^ ]+ [^ ]+ ([^ ]+) [^ ]+ [^ ]+ \[.*/  downloading \1/p; s/^Setting up ([^ ]+) .*/  set up \1/p'
+    status=${PIPESTATUS[0]}
+    if [ "$status" -ne 0 ]; then
         cat "$log"
         rm -f "$log"
         echo "Could not install: ${missing[*]}" >&2
