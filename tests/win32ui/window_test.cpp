@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
@@ -326,6 +327,48 @@ struct MemoryTreeWindow {
     testing::MemoryFileSystem fs;
     Window w;
 };
+
+// Shows a page as a click on its tab does.
+void showTab(Window& w, int index) {
+    SendMessageW(w.frmMain.control("PageControl1"), TCM_SETCURSEL, index, 0);
+    NMHDR change{w.frmMain.control("PageControl1"), 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+}
+
+TEST(Win32Window, TheLogOfALongRunIsShownWholeInBothTabs) {
+    // 3000 files with one damaged: far beyond what an edit control holds unless it is told to hold more.
+    constexpr int kFiles = 3000;
+    testing::MemoryFileSystem fs;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(10000 + i);
+        fs.addFile("C:\\game\\" + name + ".smf", smf::wrap(wave(name)));
+        fs.addFile("C:\\edits\\" + name + ".wav", testing::pcmWave(4, 22050, [i](std::uint32_t) { return static_cast<std::int16_t>(i); }));
+    }
+    fs.failRead("C:\\game\\f12999.smf");
+    fs.failRead("C:\\edits\\f12999.wav");
+    fs.addFolder("D:\\out");
+    fs.addFolder("D:\\packed");
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOW);
+    w.dialogs.folderAnswers = {"C:\\game\\", "D:\\out\\", "C:\\edits\\", "D:\\packed\\"};
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    w.click("SpeedButton3");
+    w.click("SpeedButton4");
+    for (const auto& [tab, start, memo] : {std::tuple{0, "btnStart", "Memo"}, std::tuple{2, "btnPackStart", "Memo2"}}) {
+        SCOPED_TRACE(memo);
+        showTab(w, tab);
+        w.pumpMessages();
+        clickAsUser(w.frmMain.control(start));
+        w.pumpMessages();
+        const std::string log = w.frmMain.text(memo);
+        const std::string last = tab == 0 ? "f12998.wav\r\n" : "f12998.smf\r\n";
+        EXPECT_NE(log.find(last + "\r\nFinished."), std::string::npos) << log.size() << " characters, ending " << log.substr(log.size() - 200);
+        EXPECT_NE(log.find("Files skipped: \r\n"), std::string::npos);
+        EXPECT_NE(log.find(tab == 0 ? "C:\\game\\f12999.smf" : "C:\\edits\\f12999.wav", log.find("Files skipped")), std::string::npos)
+            << log.substr(log.size() - 300);
+    }
+}
 
 TEST(Win32Window, AbortClickedDuringAFileIsTakenInAfterIt) {
     // With the pump's real interval; also in a short run, where the click

@@ -218,6 +218,8 @@ void TfrmMain::createControls() {
         controls_[design.name] = window;
     }
     sounds_ = std::make_unique<Win32SoundsPage>(control("Tab4"), font_, [this](const char* name, HWND window) { controls_[name] = window; });
+    // An edit control holds about 30 000 characters unless told otherwise: a run's log is longer.
+    for (const char* log : {"Memo", "Memo2"}) SendMessageW(control(log), EM_SETLIMITTEXT, 0, 0);
     setGaugeLabel(control("Bar"), control("lblProgress"));
     setGaugeLabel(control("Bar2"), control("lblProgress2"));
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
