@@ -106,7 +106,7 @@ std::string kindName(const FileReport& report) {
 }
 
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath) {
-    FileReport report{std::move(shownPath), hasExtension(path, ".smf", fileSystem.style()), {}, false, std::nullopt};
+    FileReport report{std::move(shownPath), hasExtension(path, ".smf", fileSystem.style()), {}, false, std::nullopt, {}};
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
         const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {
@@ -148,7 +148,7 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
             try {
                 archive = openArchives(fileSystem, {path});
             } catch (const FileError& failure) {
-                FileReport report{path, false, {}, true, std::nullopt};
+                FileReport report{path, false, {}, true, std::nullopt, {}};
                 report.facts.problems = report.facts.payload.problems = {describeFailure(failure)};
                 reports.push_back(std::move(report));
                 continue;
