@@ -65,10 +65,14 @@ TEST(CliInstall, MemoryStaysBoundedWhateverAMemberInflatesTo) {
     const auto [exitCode, peakKiB] = peakMemoryOf({"extract", "--raw", "-j", "2", tmp / "bomb.sga", tmp / "out"});
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(std::filesystem::file_size(tmp / "out/sound/b.smf"), kInflated);
-    if (!kSanitized) EXPECT_LT(peakKiB, 64 * 1024) << "peak memory in KiB";
+    if (!kSanitized) {
+        EXPECT_LT(peakKiB, 64 * 1024) << "peak memory in KiB";
+    }
     const auto [decodeCode, decodePeakKiB] = peakMemoryOf({"decode", tmp / "bomb.sga:sound\\a.smf", "-o", tmp / "a.wav"});
     EXPECT_EQ(decodeCode, 1);  // zeros are no sound
-    if (!kSanitized) EXPECT_LT(decodePeakKiB, 64 * 1024) << "peak memory in KiB";
+    if (!kSanitized) {
+        EXPECT_LT(decodePeakKiB, 64 * 1024) << "peak memory in KiB";
+    }
 }
 
 TEST(CliInstall, RestoreFinishesAnInterruptedRestoreFirst) {
@@ -122,7 +126,9 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
         const std::string err = testing::fileText(tmp / "err.txt");
         const bool saysInterrupted = err.find("interrupted after ") != std::string::npos;
         EXPECT_EQ(WEXITSTATUS(status) == 130, saysInterrupted) << "after " << delay * 500 << " us: exit " << WEXITSTATUS(status) << ", " << err;
-        if (WEXITSTATUS(status) == 0) EXPECT_TRUE(std::filesystem::exists(out + "/f99.wav")) << delay;
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_TRUE(std::filesystem::exists(out + "/f99.wav")) << delay;
+        }
         interrupted += WEXITSTATUS(status) == 130;
     }
     EXPECT_GT(interrupted, 0) << "some signal should have come during a run";
