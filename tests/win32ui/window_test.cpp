@@ -575,6 +575,79 @@ std::string listText(HWND list, int row, int column) {
     return tamblet::win32::narrow(text);
 }
 
+// Runs the queued messages as the window's own loop does: dialog keys (Tab, Enter) first.
+void pumpAsTheWindow() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        HWND top = GetAncestor(message.hwnd, GA_ROOT);
+        if (top != nullptr && IsDialogMessageW(top, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// A key pressed and let go, as the keyboard sends it.
+void pressKey(WORD key, bool extended = false) {
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[0].ki.wScan = inputs[1].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    inputs[0].ki.dwFlags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+void typeText(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        INPUT inputs[2]{};
+        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+        inputs[0].ki.wScan = inputs[1].ki.wScan = c;
+        inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, inputs, sizeof(INPUT));
+    }
+}
+
+TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
+    testing::MemoryFileSystem fs;
+    for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+        fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(shot(0.2, 1)));
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    w.dialogs.folderAnswers = {"C:\\sound"};
+    w.click("SpeedButton1");
+    // A click on the tab's header opens it.
+    HWND tabs = w.frmMain.control("PageControl1");
+    RECT header{};
+    SendMessageW(tabs, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&header));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
+    SetCursorPos((header.left + header.right) / 2, (header.top + header.bottom) / 2);
+    INPUT click[2]{};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    SoundsTab& logic = w.frmMain.sounds().logic();
+    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_TRUE(logic.catalogReady());
+    EXPECT_EQ(GetFocus(), w.frmMain.control("edtFilter")) << "typing finds sounds at once";
+
+    typeText(L"rain");
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    HWND list = w.frmMain.control("lvSounds");
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    SetFocus(list);
+    ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    for (const bool keypad : {false, true}) {
+        const int before = w.audio.starts;
+        pressKey(VK_RETURN, keypad);
+        for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+        EXPECT_EQ(w.audio.starts, before + 1) << (keypad ? "keypad Enter" : "Enter");
+        logic.stop();
+    }
+}
+
 TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     testing::MemoryFileSystem fs;
     const char* names[] = {"weapons\\rifle\\kar98_fire_01", "weapons\\rifle\\kar98_fire_02", "weapons\\mg\\mg42_burst_01",

@@ -291,6 +291,8 @@ void TfrmMain::showPage(int index) {
         sounds_->logic().showFirstTime(folder, folder != services_.startFolder);
     }
     if (index != 3 && sounds_->logic().playing()) sounds_->logic().stop();
+    // Typing finds sounds at once: the filter has the focus when the tab opens.
+    if (index == 3) SetFocus(control("edtFilter"));
 }
 
 void TfrmMain::drawFolderButton(const DRAWITEMSTRUCT& item) {

@@ -57,6 +57,8 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
         SendMessageW(list_, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&entry));
     }
     registerControl("lvSounds", list_);
+    // The dialog keys' handling would take Enter for the window's default button: the list wants it to play.
+    SetWindowSubclass(list_, listWantsEnter, 0, 0);
     waveform_ = make(page, font, kWaveformClass, L"", 0, WS_EX_CLIENTEDGE);
     SetWindowLongPtrW(waveform_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     registerControl("pbWaveform", waveform_);
@@ -68,6 +70,16 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     registerControl("lblSoundsStatus", status_);
     extract_ = make(page, font, L"BUTTON", widen(kExtractSelectedCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
     registerControl("btnExtractSelected", extract_);
+}
+
+LRESULT CALLBACK Win32SoundsPage::listWantsEnter(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE && lParam != 0) {
+        const MSG& key = *reinterpret_cast<const MSG*>(lParam);
+        if ((key.message == WM_KEYDOWN || key.message == WM_CHAR) && key.wParam == VK_RETURN)
+            return DefSubclassProc(list, message, wParam, lParam) | DLGC_WANTMESSAGE;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, listWantsEnter, 0);
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 Win32SoundsPage::~Win32SoundsPage() {

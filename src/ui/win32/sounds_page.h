@@ -37,6 +37,7 @@ public:
     HWND waveform() const { return waveform_; }
 
 private:
+    static LRESULT CALLBACK listWantsEnter(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     void setSourceText(const std::string& text) override;
     void setStatusText(const std::string& text) override;
     void setPositionText(const std::string& text) override;
