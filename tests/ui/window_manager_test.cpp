@@ -18,6 +18,7 @@
 
 #include "formats/smf.h"
 #include "support/memory_file_system.h"
+#include "support/recording_audio_out.h"
 #include "support/recording_view.h"
 #include "ui/qt/Main.h"
 #include "layout_check.h"
@@ -62,6 +63,18 @@ void clickThroughTheServer(QWidget& window, QWidget& widget) {
         if (::ioctl(ours, FIONREAD, &pending) != 0) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The same at a point of the window.
+void clickThroughTheServerAt(QWidget& window, QPoint at) {
+    QWidget* target = window.childAt(at);
+    if (target == nullptr) return;
+    QWidget spot;  // a stand-in of no size: clickThroughTheServer clicks the middle of the widget given
+    const QPoint inTarget = target->mapFrom(&window, at);
+    spot.setParent(target);
+    spot.setGeometry(inTarget.x(), inTarget.y(), 1, 1);
+    clickThroughTheServer(window, spot);
+    spot.setParent(nullptr);
 }
 
 }  // namespace
@@ -110,6 +123,31 @@ private slots:
     // With the pump's real interval: an Abort clicked while a file is written
     // is taken in right after that file, and never after the run, when the
     // button would read "Close" again and close the window.
+    void theSoundsTabTakesTypingAtOnceWhenItOpens() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingAudioOut audio;
+        for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+            fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+        TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+        window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        // A click on the tab's header, through the server; then keys typed as the keyboard sends them.
+        QTabBar* bar = window.PageControl1->tabBar();
+        const QPoint header = bar->mapTo(&window, bar->tabRect(3).center());
+        clickThroughTheServerAt(window, header);
+        QTRY_VERIFY(window.Sounds->logic().catalogReady());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Sounds->edtFilter));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                                              QStringLiteral("rain")}),
+                 0);
+        QTRY_COMPARE(window.Sounds->edtFilter->text(), QStringLiteral("rain"));
+        QTRY_COMPARE(window.Sounds->lvSounds->model()->rowCount(), 1);
+    }
+
     void abortClickedDuringAFileIsTakenInAfterIt() {
         for (const int files : {3000, 4}) {
             testing::MemoryFileSystem fs;

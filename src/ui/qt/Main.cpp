@@ -1,5 +1,6 @@
 #include "ui/qt/Main.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -91,6 +92,8 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
             Sounds->logic().showFirstTime(folder, folder != services_.startFolder);
         }
         if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
+        // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
+        if (PageControl1->widget(index) == Tab4) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
     });
 
     FormCreate();
