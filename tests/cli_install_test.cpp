@@ -105,8 +105,10 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
     constexpr int kFiles = 150;
     for (int i = 0; i < kFiles; ++i) tmp.write("src/f" + std::to_string(i) + ".smf", smf::wrap(testing::bytesOf("RIFF sound " + std::to_string(i))));
     int interrupted = 0;
-    for (int delay = 0; delay <= 30; ++delay) {
-        const std::string out = tmp / ("out" + std::to_string(delay));
+    // Ever later signals, from before the program takes Ctrl-C over until a run ends before its signal.
+    bool completed = false;
+    for (int delay = 0, round = 0; !completed && delay < 5'000'000; delay = delay * 5 / 4 + 200, ++round) {
+        const std::string out = tmp / ("out" + std::to_string(round));
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -118,16 +120,17 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
             ::execl(TAMBLET_CLI, TAMBLET_CLI, "extract", "-j", "2", (tmp / "src").c_str(), out.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ::usleep(static_cast<useconds_t>(delay * 500));
+        ::usleep(static_cast<useconds_t>(delay));
         ::kill(child, SIGINT);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         if (WIFSIGNALED(status)) continue;  // before the program took Ctrl-C over: it had done nothing
         const std::string err = testing::fileText(tmp / "err.txt");
         const bool saysInterrupted = err.find("interrupted after ") != std::string::npos;
-        EXPECT_EQ(WEXITSTATUS(status) == 130, saysInterrupted) << "after " << delay * 500 << " us: exit " << WEXITSTATUS(status) << ", " << err;
+        EXPECT_EQ(WEXITSTATUS(status) == 130, saysInterrupted) << "after " << delay << " us: exit " << WEXITSTATUS(status) << ", " << err;
         if (WEXITSTATUS(status) == 0) {
-            EXPECT_TRUE(std::filesystem::exists(out + "/f99.wav")) << delay;
+            EXPECT_TRUE(std::filesystem::exists(out + "/f149.wav")) << delay;
+            completed = true;
         }
         interrupted += WEXITSTATUS(status) == 130;
     }
