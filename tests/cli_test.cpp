@@ -918,7 +918,7 @@ TEST(Cli, OnlyChangedSoundsArePackedAndNothingIsReplacedWithoutAWayBack) {
     const auto before = modified(tmp / "edited/speech/b.wav");
     const CliRun again = cli({"extract", tmp / "game", tmp / "edited"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_NE(again.err.find("2 converted (1 already up to date), 0 skipped, 0 kept, 0 with warnings, 1 replaced, originals kept in " +
+    EXPECT_NE(again.err.find("2 converted (1 already up to date), 0 skipped, 0 kept, 0 with warnings, 1 replaced, replaced files kept in " +
                              tmp / "edited/.tamblet-backup/"),
               std::string::npos)
         << again.err;

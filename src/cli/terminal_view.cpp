@@ -182,7 +182,7 @@ void TerminalView::finish(const BatchOutcome& outcome, double seconds, const std
         if (upToDate > 0) done += " (" + std::to_string(upToDate) + " already up to date)";
     }
     const std::string replaced = outcome.replaced == 0 ? ""
-                                 : ", " + std::to_string(outcome.replaced) + " replaced, originals kept in " + printable(backupFolder);
+                                 : ", " + std::to_string(outcome.replaced) + " replaced, replaced files kept in " + printable(backupFolder);
     std::fprintf(status_, "%s%s%s, %zu skipped, %zu kept, %zu with warnings%s%s, %llu bytes in %.2f s\n",
                  options_.dryRun ? "dry run, nothing written: " : "", interrupted.c_str(), done.c_str(), outcome.skipped, outcome.kept,
                  outcome.warnings, unlisted.c_str(), replaced.c_str(), static_cast<unsigned long long>(outcome.bytes), seconds);

@@ -47,18 +47,48 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
     const std::string folder = withFinalSeparator(*chosen, s_.fileSystem.style());
     if (senderName == "SpeedButton1") s_.controls.setSourceFolderText(folder);
     else if (senderName == "SpeedButton5") s_.controls.setPackOriginalsText(folder);
-    else if (senderName == "SpeedButton3") s_.controls.setPackSourceFolderText(folder);
+    else if (senderName == "SpeedButton3") {
+        s_.controls.setPackSourceFolderText(folder);
+        packSourceChosen_ = true;
+    }
     else if (senderName == "SpeedButton4") s_.controls.setPackTargetFolderText(folder);
     else {
         s_.controls.setTargetFolderText(folder);
-        // Where sounds are extracted to is where edited ones are packed from.
-        if (s_.packView.sourceFolderText() == kDesignPackSourceText) s_.controls.setPackSourceFolderText(folder);
+        // Where sounds are extracted to is where edited ones are packed from, until a source of its own is picked.
+        if (!packSourceChosen_) s_.controls.setPackSourceFolderText(folder);
     }
 }
 
-BatchOutcome MainForm::btnStartClick() { return runBatch(s_.view, s_.packView, runExtractionJob); }
+BatchOutcome MainForm::btnStartClick() {
+    unquoteFolderFields();
+    return runBatch(s_.view, s_.packView, [this](BatchContext context) {
+        // Replaces without a question, as designed; but an edited sound it replaces is kept in the target's backup folder.
+        BackupRun backups(s_.fileSystem, withFinalSeparator(context.view.targetFolderText(), s_.fileSystem.style()),
+                          backupStamp(std::chrono::system_clock::now()));
+        context.backups = &backups;
+        return runExtractionJob(context);
+    });
+}
+
+std::string withoutQuotes(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    if (first == std::string::npos || last == first || text[first] != '"' || text[last] != '"') return text;
+    return text.substr(first + 1, last - first - 1);
+}
+
+void MainForm::unquoteFolderFields() {
+    const auto unquote = [](const std::string& text, const auto& set) {
+        if (const std::string plain = withoutQuotes(text); plain != text) set(plain);
+    };
+    unquote(s_.view.sourceFolderText(), [this](const std::string& t) { s_.controls.setSourceFolderText(t); });
+    unquote(s_.view.targetFolderText(), [this](const std::string& t) { s_.controls.setTargetFolderText(t); });
+    unquote(s_.packView.sourceFolderText(), [this](const std::string& t) { s_.controls.setPackSourceFolderText(t); });
+    unquote(s_.packView.targetFolderText(), [this](const std::string& t) { s_.controls.setPackTargetFolderText(t); });
+    unquote(s_.controls.packOriginalsText(), [this](const std::string& t) { s_.controls.setPackOriginalsText(t); });
+}
 
 BatchOutcome MainForm::btnPackStartClick() {
+    unquoteFolderFields();
     return runBatch(s_.packView, s_.view, [this](BatchContext context) {
         // What the sounds are compared with: a folder of containers, or an archive.
         const std::string from = s_.controls.packOriginalsText();

@@ -94,8 +94,13 @@ private:
     // buttons are disabled too and its Close button aborts.
     BatchOutcome runBatch(BatchView& own, BatchView& other, const std::function<BatchOutcome(BatchContext)>& job);
 
+    // Folder texts pasted with quotes around them (Explorer's "Copy as path")
+    // are taken, and shown, without them.
+    void unquoteFolderFields();
+
     FormServices s_;
     PackagingMemory packaging_;
+    bool packSourceChosen_ = false;  // the third tab's source was picked: the first tab's target no longer proposes it
     bool jobRunning_ = false;
     bool closePending_ = false;
 };
@@ -109,5 +114,8 @@ struct SourceFolderChoice {
 // exists, else its install folder when that exists, else startFolder. Throws
 // InvalidRegistryData when the install folder value is not text.
 SourceFolderChoice chooseSourceFolder(Registry& registry, FileSystem& fileSystem, const std::string& startFolder);
+
+// text without the double quotes around it, and without the spaces around those; text as it is otherwise.
+std::string withoutQuotes(const std::string& text);
 
 }  // namespace tamblet::ui

@@ -346,9 +346,10 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("s0.smf")));
         QVERIFY(!std::filesystem::exists(tmp / "packed/s0.smf"));
         QCOMPARE(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(1)));
-        const auto replaced = std::find_if(log.begin(), log.end(), [](const QString& line) { return line.startsWith("1 replaced, originals kept in "); });
+        const QString said = QStringLiteral("1 replaced, replaced files kept in ");
+        const auto replaced = std::find_if(log.begin(), log.end(), [&](const QString& line) { return line.startsWith(said); });
         QVERIFY2(replaced != log.end(), qPrintable(log.join('|')));
-        const std::string kept = replaced->mid(30).toStdString();
+        const std::string kept = replaced->mid(said.size()).toStdString();
         QCOMPARE(testing::readWholeFile(kept + "/s1.smf"), testing::bytesOf("an older container"));
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
             window.PageControl1->setCurrentIndex(2);

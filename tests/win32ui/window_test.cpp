@@ -549,7 +549,7 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     const std::string log = w.frmMain.text("Memo2");
     EXPECT_NE(log.find("\r\ns1.smf\r\ns2.smf\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("1 unchanged (not packed), 1 new"), std::string::npos) << log;
-    EXPECT_NE(log.find("1 replaced, originals kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 replaced, replaced files kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed/s0.smf").c_str()))));
     EXPECT_EQ(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(30, 1)));
 }
@@ -646,6 +646,54 @@ TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
         EXPECT_EQ(w.audio.starts, before + 1) << (keypad ? "keypad Enter" : "Enter");
         logic.stop();
     }
+}
+
+TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
+    Tree tree(0);
+    tree.tmp.write("game/speech/a.smf", smf::wrap(soundFile(20, 1)));
+    tree.tmp.write("game/speech/b.smf", smf::wrap(soundFile(20, 2)));
+    tree.tmp.write("out/speech/a.wav", soundFile(20, 9));  // the user's edit
+    tree.tmp.write("out/speech/b.wav", soundFile(20, 2));
+    tree.tmp.write("packed/.keep", "");
+    Win32FileSystem fs;
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    // Input goes through the X server: the window's turns come until it has arrived.
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out", tree.tmp / "out", tree.tmp / "packed"};
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    clickAsUser(w.frmMain.control("btnStart"));
+    settle();
+    EXPECT_EQ(w.frmMain.text("Memo"), "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n")
+        << "the log as designed";
+    EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), soundFile(20, 1));
+    // The edit is kept, not lost; the sound that was the same is left alone.
+    std::vector<std::string> kept;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(
+             reinterpret_cast<const char8_t*>((tree.tmp / "out/.tamblet-backup").c_str())), missing))
+        if (entry.is_regular_file() && entry.path().filename() != ".tamblet-run") kept.push_back(tamblet::win32::narrow(entry.path().filename().wstring()));
+    EXPECT_EQ(kept, std::vector<std::string>{"a.wav"});
+
+    // The third tab's originals as Explorer's "Copy as path" gives them, typed into the field.
+    showTab(w, 2);
+    w.click("SpeedButton3");
+    w.click("SpeedButton4");
+    clickAsUser(w.frmMain.control("edtPackOriginals"));
+    settle();
+    std::string quoted = "\"" + tree.tmp / "game" + "\"";
+    std::replace(quoted.begin(), quoted.end(), '/', '\\');
+    typeText(tamblet::win32::widen(quoted));
+    settle();
+    clickAsUser(w.frmMain.control("btnPackStart"));
+    settle();
+    EXPECT_EQ(w.frmMain.text("edtPackOriginals"), quoted.substr(1, quoted.size() - 2));
+    EXPECT_NE(w.frmMain.text("Memo2").find("2 unchanged (not packed), 0 new"), std::string::npos)
+        << w.frmMain.text("Memo2") << (w.dialogs.boxes.empty() ? "" : w.dialogs.boxes.back().second);
 }
 
 TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {

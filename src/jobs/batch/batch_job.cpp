@@ -13,6 +13,7 @@
 #include "jobs/batch/backups.h"
 #include "jobs/batch/find_files.h"
 #include "jobs/batch/ordered_work.h"
+#include "jobs/batch/originals.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -209,13 +210,16 @@ void convertSeveralAtOnce(BatchContext& context, FileConversion& conversion, con
 // The counts a tab of our own adds at the end of its log.
 void explainOutcome(BatchContext& context, const BatchOutcome& outcome) {
     std::string lines;
-    if (context.originals != nullptr)
+    if (context.originals != nullptr) {
+        if (context.originals->size() == 0)
+            lines += kCrLf + std::string("The originals hold no .smf, .wav or .mp3 file: every sound counts as new.");
         lines += kCrLf + std::to_string(outcome.sameAsOriginal) + " unchanged (not packed), " + std::to_string(outcome.newFiles) +
                  " new";
+    }
     if (outcome.replaced > 0 && context.backups != nullptr) {
         std::string folder = context.backups->folder();
         folder.pop_back();
-        lines += kCrLf + std::to_string(outcome.replaced) + " replaced, originals kept in " + folder;
+        lines += kCrLf + std::to_string(outcome.replaced) + " replaced, replaced files kept in " + folder;
     }
     if (!lines.empty()) context.view.appendLog(lines);
 }
