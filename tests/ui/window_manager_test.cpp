@@ -148,6 +148,66 @@ private slots:
         QTRY_COMPARE(window.Sounds->lvSounds->model()->rowCount(), 1);
     }
 
+    void editsAreKeptAndTheThirdTabFollowsWhatTheUserDoes() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        const auto sound = [](std::uint8_t value) { return std::vector<std::uint8_t>{'R', 'I', 'F', 'F', value}; };
+        fs.addFile("C:\\game\\a.smf", smf::wrap(sound(1)));
+        fs.addFile("D:\\out\\a.wav", sound(9));  // the user's edit
+        fs.addFolder("D:\\other");
+        fs.addFolder("D:\\mine");
+        fs.addFolder("D:\\empty");
+        fs.addFolder("D:\\packed");
+        TfrmMain window({fs, registry, &dialogs, "/home/me/"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        const auto settle = [] { QTest::qWait(50); };
+
+        // The third tab's source follows the first tab's target until a source of its own is picked.
+        dialogs.folderAnswers = {"C:\\game\\", "D:\\other\\", "D:\\out\\", "D:\\mine\\", "D:\\out\\"};
+        for (QWidget* button : {window.SpeedButton1, window.SpeedButton2, window.SpeedButton2}) clickThroughTheServer(window, *button), settle();
+        QCOMPARE(window.edtPackSourceFolder->text(), QStringLiteral("D:\\out\\"));
+        window.PageControl1->setCurrentIndex(2);
+        settle();
+        clickThroughTheServer(window, *window.SpeedButton3);
+        settle();
+        window.PageControl1->setCurrentIndex(0);
+        settle();
+        clickThroughTheServer(window, *window.SpeedButton2);
+        settle();
+        QCOMPARE(window.edtPackSourceFolder->text(), QStringLiteral("D:\\mine\\"));
+
+        // Extracting again over an edit keeps it.
+        clickThroughTheServer(window, *window.btnStart);
+        QTRY_VERIFY(window.Memo->toPlainText().contains("Finished."));
+        QCOMPARE(fs.fileBytes("D:\\out\\a.wav"), sound(1));
+        bool kept = false;
+        for (const std::string& file : fs.allFiles())  // as the file system keeps them: upper case
+            kept |= file.find(".TAMBLET-BACKUP") != std::string::npos && fs.fileBytes(file) == sound(9);
+        std::string files;
+        for (const std::string& file : fs.allFiles()) files += file + " ";
+        QVERIFY2(kept, qPrintable(QString::fromStdString("the edit is in the backup folder: " + files)));
+
+        // Originals pasted with quotes, as Explorer copies a path; an empty folder of them is said to be empty.
+        window.PageControl1->setCurrentIndex(2);
+        dialogs.folderAnswers = {"D:\\packed\\"};
+        clickThroughTheServer(window, *window.SpeedButton4);
+        clickThroughTheServer(window, *window.edtPackOriginals);
+        settle();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                                                              QStringLiteral("\"D:\\empty\\\"")}),
+                 0);
+        QTRY_COMPARE(window.edtPackOriginals->text(), QStringLiteral("\"D:\\empty\\\""));
+        fs.addFile("D:\\mine\\b.wav", std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+        clickThroughTheServer(window, *window.btnPackStart);
+        QTRY_VERIFY(window.Memo2->toPlainText().contains("Finished."));
+        QCOMPARE(window.edtPackOriginals->text(), QStringLiteral("D:\\empty\\"));
+        QVERIFY2(window.Memo2->toPlainText().contains("The originals hold no .smf, .wav or .mp3 file: every sound counts as new."),
+                 qPrintable(window.Memo2->toPlainText()));
+    }
+
     void abortClickedDuringAFileIsTakenInAfterIt() {
         for (const int files : {3000, 4}) {
             testing::MemoryFileSystem fs;
