@@ -20,6 +20,7 @@
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
+#include "support/wave_fixture.h"
 #include "ui/qt/Main.h"
 #include "layout_check.h"
 
@@ -206,6 +207,28 @@ private slots:
         QCOMPARE(window.edtPackOriginals->text(), QStringLiteral("D:\\empty\\"));
         QVERIFY2(window.Memo2->toPlainText().contains("The originals hold no .smf, .wav or .mp3 file: every sound counts as new."),
                  qPrintable(window.Memo2->toPlainText()));
+    }
+
+    void aLongStatusEndsInAnEllipsisAndShowsWholeAsItsTooltip() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingAudioOut audio;
+        audio.deviceReason = "no sound output device was found; the sound server at unix:/run/user/1000/pulse/native "
+                             "refused the connection, and no other device is configured on this machine";
+        fs.addFile("C:\\sound\\a.smf", smf::wrap(testing::pcmWave(2205, 22050, [](std::uint32_t i) { return static_cast<std::int16_t>(i * 7); })));
+        TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+        window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.PageControl1->setCurrentIndex(3);
+        QTRY_VERIFY(window.Sounds->logic().catalogReady());
+        window.Sounds->lvSounds->selectRow(0);
+        clickThroughTheServer(window, *window.Sounds->btnPlay);
+        ElidedLabel* status = window.Sounds->lblSoundsStatus;
+        QTRY_VERIFY2(status->toolTip().contains("no other device is configured on this machine"), qPrintable(status->text()));
+        QVERIFY2(status->text().endsWith(QChar(0x2026)), qPrintable(status->text()));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
     }
 
     void abortClickedDuringAFileIsTakenInAfterIt() {

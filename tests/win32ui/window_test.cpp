@@ -696,6 +696,47 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
         << w.frmMain.text("Memo2") << (w.dialogs.boxes.empty() ? "" : w.dialogs.boxes.back().second);
 }
 
+TEST(Win32Window, LongTextsAreShownWhole) {
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\sound\\a.smf", smf::wrap(shot(0.2, 1)));
+    // A sound whose warning is long: a format the game is unlikely to play, deep in a long path.
+    std::vector<std::uint8_t> floating = soundFile(20, 1);
+    floating[20] = 3;   // IEEE float
+    floating[34] = 32;  // bits
+    fs.addFile("C:\\edits\\a rather long folder name\\another long folder name\\and one more\\rifle_fire_far_away_01.wav", floating);
+    fs.addFolder("D:\\packed");
+    Window w(fs);
+    w.audio.deviceReason = "no sound output device was found; the sound server refused the connection, and no other device is configured";
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    // The third tab's log: the warning's end can be scrolled to.
+    w.dialogs.folderAnswers = {"C:\\edits\\", "D:\\packed\\", "C:\\sound\\"};
+    showTab(w, 2);
+    w.click("SpeedButton3");
+    w.click("SpeedButton4");
+    clickAsUser(w.frmMain.control("btnPackStart"));
+    settle();
+    HWND log = w.frmMain.control("Memo2");
+    ASSERT_NE(w.frmMain.text("Memo2").find("Warning: "), std::string::npos) << w.frmMain.text("Memo2");
+    SCROLLINFO horizontal{sizeof horizontal, SIF_RANGE | SIF_PAGE};
+    EXPECT_TRUE((GetWindowLongW(log, GWL_STYLE) & WS_HSCROLL) != 0);
+    EXPECT_TRUE(GetScrollInfo(log, SB_HORZ, &horizontal) && horizontal.nMax >= static_cast<int>(horizontal.nPage)) << "a bar that reaches the end";
+
+    // The Sounds tab's status line: its whole text is its tooltip.
+    w.click("SpeedButton1");
+    showTab(w, 3);
+    SoundsTab& logic = w.frmMain.sounds().logic();
+    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) settle();
+    HWND list = w.frmMain.control("lvSounds");
+    ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    clickAsUser(w.frmMain.control("btnPlay"));
+    settle();
+    EXPECT_NE(w.frmMain.sounds().statusTip().find("no other device is configured"), std::string::npos) << w.frmMain.text("lblSoundsStatus");
+}
+
 TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     testing::MemoryFileSystem fs;
     const char* names[] = {"weapons\\rifle\\kar98_fire_01", "weapons\\rifle\\kar98_fire_02", "weapons\\mg\\mg42_burst_01",

@@ -104,7 +104,7 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     pbWaveform->setCursor(Qt::PointingHandCursor);
     btnPlay = named(new QPushButton(QStringLiteral("Play"), page), "btnPlay");
     lblPosition = named(new QLabel(page), "lblPosition");
-    lblSoundsStatus = named(new QLabel(page), "lblSoundsStatus");
+    lblSoundsStatus = named(new ElidedLabel(page), "lblSoundsStatus");
     btnExtractSelected = named(new QPushButton(QLatin1String(kExtractSelectedCaption), page), "btnExtractSelected");
     lvSounds->installEventFilter(this);
     edtFilter->installEventFilter(this);
@@ -163,7 +163,7 @@ std::vector<int> SoundsPage::selectedRows() const {
 }
 
 void SoundsPage::setSourceText(const std::string& value) { edtSoundsSource->setText(text(value)); }
-void SoundsPage::setStatusText(const std::string& value) { lblSoundsStatus->setText(text(value)); }
+void SoundsPage::setStatusText(const std::string& value) { lblSoundsStatus->setFullText(text(value)); }
 void SoundsPage::setPositionText(const std::string& value) { lblPosition->setText(text(value)); }
 void SoundsPage::setPlayCaption(const std::string& caption) { btnPlay->setText(text(caption)); }
 void SoundsPage::rowsReset() { model_->reset(); }

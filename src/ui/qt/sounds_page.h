@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ui/qt/anchored_page.h"
+#include "ui/qt/elided_label.h"
 #include "ui/sounds_tab.h"
 
 namespace tamblet::ui {
@@ -68,7 +69,7 @@ public:
     WaveformStrip* pbWaveform;
     QPushButton* btnPlay;
     QLabel* lblPosition;
-    QLabel* lblSoundsStatus;
+    ElidedLabel* lblSoundsStatus;
     QPushButton* btnExtractSelected;
 
     SoundsTab& logic() { return *tab_; }

@@ -63,7 +63,8 @@ const ControlDesign kControls[] = {
     {"edtPackOriginals", L"EDIT", L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton5", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     {"SpeedButton6", L"BUTTON", L"sga", kChild | BS_PUSHBUTTON, 0, 3},
-    {"Memo2", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+    // The third tab's log names long warnings whole: a horizontal scroll bar reaches their ends.
+    {"Memo2", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
      WS_EX_CLIENTEDGE, 3},
     {"Bar2", kGaugeClass, L"", WS_CHILD, 0, 3},
     {"lblProgress2", L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, WS_EX_TRANSPARENT, 3},

@@ -66,8 +66,18 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     registerControl("btnPlay", play_);
     position_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
     registerControl("lblPosition", position_);
-    status_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS);
+    status_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY);
     registerControl("lblSoundsStatus", status_);
+    statusTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, page, nullptr, GetModuleHandleW(nullptr), nullptr);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = page;
+    tool.uId = reinterpret_cast<UINT_PTR>(status_);
+    tool.lpszText = statusText_.data();
+    SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, 600);  // long texts wrap in the tip
     extract_ = make(page, font, L"BUTTON", widen(kExtractSelectedCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
     registerControl("btnExtractSelected", extract_);
 }
@@ -166,7 +176,27 @@ std::vector<int> Win32SoundsPage::selectedRows() const {
 }
 
 void Win32SoundsPage::setSourceText(const std::string& text) { SetWindowTextW(source_, widen(text).c_str()); }
-void Win32SoundsPage::setStatusText(const std::string& text) { SetWindowTextW(status_, widen(text).c_str()); }
+void Win32SoundsPage::setStatusText(const std::string& text) {
+    statusText_ = widen(text);
+    SetWindowTextW(status_, statusText_.c_str());  // drawn with "..." where it does not fit
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(status_);
+    tool.uId = reinterpret_cast<UINT_PTR>(status_);
+    tool.lpszText = statusText_.data();
+    SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::string Win32SoundsPage::statusTip() const {
+    wchar_t text[1024] = L"";
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(status_);
+    tool.uId = reinterpret_cast<UINT_PTR>(status_);
+    tool.lpszText = text;
+    SendMessageW(statusTip_, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    return narrow(text);
+}
 void Win32SoundsPage::setPositionText(const std::string& text) { SetWindowTextW(position_, widen(text).c_str()); }
 void Win32SoundsPage::setPlayCaption(const std::string& caption) { SetWindowTextW(play_, widen(caption).c_str()); }
 

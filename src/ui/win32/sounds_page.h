@@ -34,6 +34,8 @@ public:
     /// The Folder column takes the width the other columns leave (room kept for a scroll bar).
     void fitColumns();
     HWND listView() const { return list_; }
+    /// The status line's tooltip: its whole text.
+    std::string statusTip() const;
     HWND waveform() const { return waveform_; }
 
 private:
@@ -49,6 +51,8 @@ private:
     void paintWaveform(HWND window);
 
     HWND source_, filter_, list_, waveform_, play_, position_, status_, folderButton_, archivesButton_, extract_;
+    HWND statusTip_ = nullptr;     // the status line's whole text, where the line ends in "..."
+    std::wstring statusText_;
     std::unique_ptr<SoundsTab> tab_;
     std::wstring cellText_;  // what the list view was last given to show
     int sortColumn_ = -1;
