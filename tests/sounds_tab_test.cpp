@@ -33,6 +33,10 @@ public:
     void setPlayCaption(const std::string& caption) override { play = caption; }
     void rowsReset() override { ++resets; }
     void waveformChanged() override { ++waveforms; }
+    void selectRow(int row) override { selected = row; }
+    void setPlayEnabled(bool enabled) override { playEnabled = enabled; }
+    int selected = -1;
+    bool playEnabled = true;
     std::string source, status, position, play;
     int resets = 0, waveforms = 0;
 };

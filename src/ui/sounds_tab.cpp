@@ -151,11 +151,22 @@ void SoundsTab::sortBy(CatalogColumn column, bool descending) {
 void SoundsTab::applyRows() {
     if (!catalog_) return;
     const std::vector<CatalogEntry>& entries = catalog_->entries();
+    // The selected sound stays selected through a new order or filter, at its new place.
+    const std::uint32_t selected = current_ >= 0 && static_cast<std::size_t>(current_) < rows_.size() ? rows_[static_cast<std::size_t>(current_)] : ~0u;
     rows_ = filterCatalog(entries, typed_);
     if (order_) sortRows(rows_, entries, order_->first, order_->second);
-    current_ = -1;
+    const auto at = std::find(rows_.begin(), rows_.end(), selected);
+    current_ = at == rows_.end() ? -1 : static_cast<int>(at - rows_.begin());
     s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
     s_.view.rowsReset();
+    s_.view.selectRow(current_);
+    s_.view.setPlayEnabled(current_ >= 0);
+    if (current_ < 0 && selected != ~0u) {
+        // Filtered out: nothing it showed stays behind.
+        if (player_.playing()) stop();
+        startWaveform();
+        s_.view.setPositionText("");
+    }
 }
 
 std::string SoundsTab::rowsStatus() const {
@@ -189,6 +200,7 @@ std::string SoundsTab::cell(int row, int column) const {
 void SoundsTab::currentRowChanged(int row) {
     if (row == current_) return;
     current_ = row;
+    s_.view.setPlayEnabled(current_ >= 0);
     startWaveform();
     if (player_.playing()) play(0);
 }
@@ -196,6 +208,7 @@ void SoundsTab::currentRowChanged(int row) {
 void SoundsTab::rowActivated(int row) {
     if (row != current_) {
         current_ = row;
+        s_.view.setPlayEnabled(current_ >= 0);
         startWaveform();
     }
     play(0);

@@ -43,6 +43,11 @@ public:
     virtual void rowsReset() = 0;
     /// The waveform strip or the place played in it changed.
     virtual void waveformChanged() = 0;
+    /// Makes row the selected and current one, in view (after rowsReset: the
+    /// sound that was selected, at its new place); -1: none.
+    virtual void selectRow(int row) = 0;
+    /// Play (and the space bar) does something only with a row selected.
+    virtual void setPlayEnabled(bool enabled) = 0;
 };
 
 struct SoundsTabServices {

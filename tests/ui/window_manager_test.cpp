@@ -3,6 +3,7 @@
 // set by the program itself. Run by tests/ui/under_window_manager.sh, which
 // starts a virtual X server and openbox.
 #include <QApplication>
+#include <QHeaderView>
 #include <QProcess>
 #include <QtTest>
 
@@ -22,6 +23,7 @@
 #include "support/recording_view.h"
 #include "support/wave_fixture.h"
 #include "ui/qt/Main.h"
+#include "ui/sounds_tab.h"
 #include "layout_check.h"
 
 using namespace tamblet;
@@ -229,6 +231,64 @@ private slots:
         QTRY_VERIFY2(status->toolTip().contains("no other device is configured on this machine"), qPrintable(status->text()));
         QVERIFY2(status->text().endsWith(QChar(0x2026)), qPrintable(status->text()));
         QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
+    }
+
+    void theSelectionFollowsItsSoundThroughASortAndAFilter() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingAudioOut audio;
+        int length = 1;
+        for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+            fs.addFile(std::string("C:\\sound\\") + name + ".smf",
+                       smf::wrap(testing::pcmWave(2205 * (length++ % 3 + 1), 22050, [](std::uint32_t i) { return static_cast<std::int16_t>(i * 31); })));
+        TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+        window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.PageControl1->setCurrentIndex(3);
+        QTRY_VERIFY(window.Sounds->logic().catalogReady());
+        QTableView* list = window.Sounds->lvSounds;
+        SoundsTab& logic = window.Sounds->logic();
+        const auto selectedName = [&] {
+            const QModelIndexList rows = list->selectionModel()->selectedRows();
+            return rows.size() == 1 ? list->model()->index(rows[0].row(), 0).data().toString() : QString();
+        };
+        // A click on rain_loop's row, then on the Length column's header: the selection stays on rain_loop.
+        const int rain = [&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->index(row, 0).data().toString() == "rain_loop.smf") return row;
+            return -1;
+        }();
+        QVERIFY(rain >= 0);
+        const QRect cell = list->visualRect(list->model()->index(rain, 0));
+        clickThroughTheServerAt(window, list->viewport()->mapTo(&window, cell.center()));
+        QTRY_COMPARE(selectedName(), QStringLiteral("rain_loop.smf"));
+        QTRY_VERIFY(!logic.waveformColumns(10).empty() && logic.waveformColumns(10)[0].high > 0);
+        QHeaderView* header = list->horizontalHeader();
+        list->scrollTo(list->model()->index(0, 6));
+        const QPoint lengthHeader = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(6) + 10, header->height() / 2));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(lengthHeader.x()),
+                                                              QString::number(lengthHeader.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+        QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("move.smf"));  // the shortest first
+        QCOMPARE(selectedName(), QStringLiteral("rain_loop.smf"));
+        QCOMPARE(list->model()->index(2, 0).data().toString(), QStringLiteral("rain_loop.smf"));
+        QVERIFY(window.Sounds->btnPlay->isEnabled());
+        QVERIFY(logic.waveformColumns(10)[0].high > 0);
+
+        // Filtered out: nothing of it stays, and Play waits for another choice.
+        clickThroughTheServer(window, *window.Sounds->edtFilter);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                                                              QStringLiteral("fire")}),
+                 0);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(selectedName(), QString());
+        QVERIFY(!window.Sounds->btnPlay->isEnabled());
+        QCOMPARE(window.Sounds->lblPosition->text(), QString());
+        QVERIFY(logic.waveformColumns(10)[0].high == 0);
     }
 
     void abortClickedDuringAFileIsTakenInAfterIt() {

@@ -169,4 +169,16 @@ void SoundsPage::setPlayCaption(const std::string& caption) { btnPlay->setText(t
 void SoundsPage::rowsReset() { model_->reset(); }
 void SoundsPage::waveformChanged() { pbWaveform->update(); }
 
+void SoundsPage::selectRow(int row) {
+    if (row < 0) {
+        lvSounds->clearSelection();
+        lvSounds->setCurrentIndex(QModelIndex());
+        return;
+    }
+    lvSounds->selectRow(row);
+    lvSounds->scrollTo(model_->index(row, 0));
+}
+
+void SoundsPage::setPlayEnabled(bool enabled) { btnPlay->setEnabled(enabled); }
+
 }  // namespace tamblet::ui

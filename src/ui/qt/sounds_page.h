@@ -84,6 +84,8 @@ private:
     void setPlayCaption(const std::string& caption) override;
     void rowsReset() override;
     void waveformChanged() override;
+    void selectRow(int row) override;
+    void setPlayEnabled(bool enabled) override;
     std::vector<int> selectedRows() const;
 
     AnchoredPage* page_;

@@ -208,6 +208,14 @@ void Win32SoundsPage::rowsReset() {
 
 void Win32SoundsPage::waveformChanged() { InvalidateRect(waveform_, nullptr, FALSE); }
 
+void Win32SoundsPage::selectRow(int row) {
+    if (row < 0) return;  // rowsReset left nothing selected
+    ListView_SetItemState(list_, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    ListView_EnsureVisible(list_, row, FALSE);
+}
+
+void Win32SoundsPage::setPlayEnabled(bool enabled) { EnableWindow(play_, enabled); }
+
 LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* page = reinterpret_cast<Win32SoundsPage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {

@@ -46,6 +46,8 @@ private:
     void setPlayCaption(const std::string& caption) override;
     void rowsReset() override;
     void waveformChanged() override;
+    void selectRow(int row) override;
+    void setPlayEnabled(bool enabled) override;
     std::vector<int> selectedRows() const;
     static LRESULT CALLBACK waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void paintWaveform(HWND window);
