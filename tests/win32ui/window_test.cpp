@@ -737,6 +737,75 @@ TEST(Win32Window, LongTextsAreShownWhole) {
     EXPECT_NE(w.frmMain.sounds().statusTip().find("no other device is configured"), std::string::npos) << w.frmMain.text("lblSoundsStatus");
 }
 
+// Clicks a point of the screen as the mouse does.
+void clickScreenAt(POINT at) {
+    SetCursorPos(at.x, at.y);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
+    testing::MemoryFileSystem fs;
+    for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+        fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(shot(name[0] == 'a' ? 0.3 : name[0] == 'w' ? 0.2 : 0.1, 1)));
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    w.dialogs.folderAnswers = {"C:\\sound"};
+    w.click("SpeedButton1");
+    showTab(w, 3);
+    SoundsTab& logic = w.frmMain.sounds().logic();
+    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) settle();
+    HWND list = w.frmMain.control("lvSounds");
+    const auto rowOf = [&](const std::string& name) {
+        for (int row = 0; row < ListView_GetItemCount(list); ++row)
+            if (listText(list, row, 0) == name) return row;
+        return -1;
+    };
+    const auto selectedName = [&] {
+        const int row = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+        return row < 0 ? std::string() : listText(list, row, 0);
+    };
+    // A click on rain_loop's row, then on the Length column's header.
+    RECT cell{};
+    ListView_GetItemRect(list, rowOf("rain_loop.smf"), &cell, LVIR_LABEL);
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    ClientToScreen(list, &at);
+    clickScreenAt(at);
+    settle();
+    ASSERT_EQ(selectedName(), "rain_loop.smf");
+    for (int i = 0; i < 100 && logic.waveformColumns(10)[0].high == 0; ++i) settle();
+    HWND header = ListView_GetHeader(list);
+    SendMessageW(list, LVM_SCROLL, 1000, 0);  // the Length column in view
+    RECT column{};
+    Header_GetItemRect(header, 6, &column);
+    POINT atHeader{column.left + 10, (column.top + column.bottom) / 2};
+    ClientToScreen(header, &atHeader);
+    clickScreenAt(atHeader);
+    settle();
+    EXPECT_EQ(listText(list, 0, 0), "move.smf") << "the shortest first";
+    EXPECT_EQ(selectedName(), "rain_loop.smf");
+    EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnPlay")));
+    EXPECT_GT(logic.waveformColumns(10)[0].high, 0);
+
+    // Filtered out: nothing of it stays, and Play waits for another choice.
+    clickAsUser(w.frmMain.control("edtFilter"));
+    settle();
+    typeText(L"fire");
+    settle();
+    EXPECT_EQ(ListView_GetItemCount(list), 1);
+    EXPECT_EQ(selectedName(), "");
+    EXPECT_FALSE(IsWindowEnabled(w.frmMain.control("btnPlay")));
+    EXPECT_EQ(w.frmMain.text("lblPosition"), "");
+    EXPECT_EQ(logic.waveformColumns(10)[0].high, 0);
+}
+
 TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     testing::MemoryFileSystem fs;
     const char* names[] = {"weapons\\rifle\\kar98_fire_01", "weapons\\rifle\\kar98_fire_02", "weapons\\mg\\mg42_burst_01",
