@@ -721,7 +721,9 @@ TEST(Win32Window, LongTextsAreShownWhole) {
     settle();
     HWND log = w.frmMain.control("Memo2");
     ASSERT_NE(w.frmMain.text("Memo2").find("Warning: "), std::string::npos) << w.frmMain.text("Memo2");
-    SCROLLINFO horizontal{sizeof horizontal, SIF_RANGE | SIF_PAGE};
+    SCROLLINFO horizontal{};
+    horizontal.cbSize = sizeof horizontal;
+    horizontal.fMask = SIF_RANGE | SIF_PAGE;
     EXPECT_TRUE((GetWindowLongW(log, GWL_STYLE) & WS_HSCROLL) != 0);
     EXPECT_TRUE(GetScrollInfo(log, SB_HORZ, &horizontal) && horizontal.nMax >= static_cast<int>(horizontal.nPage)) << "a bar that reaches the end";
 
