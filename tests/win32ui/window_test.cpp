@@ -302,17 +302,21 @@ TEST(Win32Window, TheProgressTextShowsAtEveryTurn) {
         << "turns without text: " << std::count(darkPixels.begin(), darkPixels.end(), 0) << " of " << darkPixels.size();
 }
 
-// Clicks the middle of a control as a user does: input from the mouse, into
-// the queue of the window under it.
-void clickAsUser(HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+// Clicks a point of the screen as the mouse does: input into the queue of the window under it.
+void clickScreenAt(POINT at) {
+    SetCursorPos(at.x, at.y);
     INPUT inputs[2]{};
     inputs[0].type = inputs[1].type = INPUT_MOUSE;
     inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, inputs, sizeof(INPUT));
+}
+
+// Clicks the middle of a control as a user does.
+void clickAsUser(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    clickScreenAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
 // A window over containers C:\game\f10000.smf ... in memory.
@@ -622,12 +626,7 @@ TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
     RECT header{};
     SendMessageW(tabs, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&header));
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
-    SetCursorPos((header.left + header.right) / 2, (header.top + header.bottom) / 2);
-    INPUT click[2]{};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, click, sizeof(INPUT));
+    clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
     SoundsTab& logic = w.frmMain.sounds().logic();
     for (int i = 0; i < 500 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
     ASSERT_TRUE(logic.catalogReady());
@@ -737,16 +736,6 @@ TEST(Win32Window, LongTextsAreShownWhole) {
     clickAsUser(w.frmMain.control("btnPlay"));
     settle();
     EXPECT_NE(w.frmMain.sounds().statusTip().find("no other device is configured"), std::string::npos) << w.frmMain.text("lblSoundsStatus");
-}
-
-// Clicks a point of the screen as the mouse does.
-void clickScreenAt(POINT at) {
-    SetCursorPos(at.x, at.y);
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
 }
 
 TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
