@@ -81,6 +81,49 @@ std::string containerProblems(const std::string&, std::span<const std::uint8_t> 
     return problems;
 }
 
+// The parts of archives a run was given (ARCHIVE.sga:FOLDER or :MEMBER, as
+// the archive names them, either slash, any case): a member is taken when it
+// is a part or lies below one; an archive named with no part is taken whole.
+class ArchiveParts {
+public:
+    explicit ArchiveParts(const std::vector<std::pair<std::string, std::string>>& parts) {
+        for (auto [archive, part] : parts) {
+            std::replace(part.begin(), part.end(), '/', '\\');
+            while (!part.empty() && part.back() == '\\') part.pop_back();
+            parts_.push_back({archive, asciiLowerCase(part)});
+        }
+    }
+
+    bool takes(const sga::Archive& archive, const sga::Member& member) {
+        const std::string lower = asciiLowerCase(member.path());
+        bool named = false, taken = false;
+        for (Part& part : parts_) {
+            if (part.archive != archive.path()) continue;
+            named = true;
+            const std::string& path = part.lowerPath;
+            if (path.empty() || lower == path || (lower.starts_with(path) && lower[path.size()] == '\\')) {
+                ++part.matched;
+                taken = true;
+            }
+        }
+        return !named || taken;
+    }
+
+    /// The first part that matched no member.
+    std::optional<std::size_t> unmatched() const {
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (parts_[i].matched == 0) return i;
+        return std::nullopt;
+    }
+
+private:
+    struct Part {
+        std::string archive, lowerPath;
+        std::size_t matched = 0;
+    };
+    std::vector<Part> parts_;
+};
+
 // The .sga archives below folder, in search order.
 std::vector<std::string> archivesBelow(FileSystem& fileSystem, const std::string& folder) {
     std::vector<std::string> files;
@@ -128,34 +171,15 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     std::string source = options.source;
     if (!options.archives.empty()) {
         try {
-            // Parts named of an archive: only the members at or below them are read.
-            std::vector<std::pair<std::string, std::size_t>> parts;  // archive, lower-case part with '\\'; members found
-            for (auto [archive, part] : options.archiveParts) {
-                std::replace(part.begin(), part.end(), '/', '\\');
-                while (!part.empty() && part.back() == '\\') part.pop_back();
-                parts.emplace_back(archive + '\0' + asciiLowerCase(part), 0);
-            }
-            const auto include = [&parts, &options](const sga::Archive& archive, const sga::Member& member) {
-                const std::string& path = archive.path();
-                if (std::none_of(options.archiveParts.begin(), options.archiveParts.end(), [&](const auto& p) { return p.first == path; }))
-                    return true;
-                const std::string lower = asciiLowerCase(member.path());
-                bool taken = false;
-                for (auto& [key, count] : parts) {
-                    const std::size_t split = key.find('\0');
-                    if (key.compare(0, split, path) != 0 || split != path.size()) continue;
-                    const std::string_view part = std::string_view(key).substr(split + 1);
-                    if (part.empty() || lower == part || (lower.starts_with(part) && lower[part.size()] == '\\')) {
-                        ++count;
-                        taken = true;
-                    }
-                }
-                return taken;
-            };
-            archives = openArchives(*fileSystem, options.archives, options.archiveParts.empty() ? nullptr : ArchiveFileSystem::MemberFilter(include));
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (parts[i].second > 0) continue;
-                complain(options.archiveParts[i].first + ": no member or folder " + options.archiveParts[i].second + " (tamblet-cli list shows them)");
+            ArchiveParts parts(options.archiveParts);
+            archives = openArchives(*fileSystem, options.archives,
+                                    options.archiveParts.empty() ? nullptr
+                                                                 : ArchiveFileSystem::MemberFilter([&parts](const sga::Archive& archive, const sga::Member& member) {
+                                                                       return parts.takes(archive, member);
+                                                                   }));
+            if (const std::optional<std::size_t> unmatched = parts.unmatched()) {
+                const auto& [archive, part] = options.archiveParts[*unmatched];
+                complain(archive + ": no member or folder " + part + " (tamblet-cli list shows them)");
                 return kNothingStarted;
             }
         } catch (const FileError& failure) {

@@ -293,7 +293,9 @@ public:
 
     std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t wanted) override {
         if (offset >= member_.size || wanted == 0) return {};
-        wanted = static_cast<std::size_t>(std::min<std::uint64_t>({wanted, member_.size - offset, kWindow / 2}));
+        // A member held whole gives all the rest at once; a larger one at most half a window, so that a slide keeps what is read.
+        const std::uint64_t most = member_.size <= kWindow ? kWindow : kWindow / 2;
+        wanted = static_cast<std::size_t>(std::min<std::uint64_t>({wanted, member_.size - offset, most}));
         const auto at = static_cast<std::size_t>(offset);
         fill(at, wanted);
         return {bytes_.data() + (at - windowStart_), wanted};
