@@ -7,6 +7,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -102,12 +103,13 @@ TEST(CliInstall, RestoreFinishesAnInterruptedRestoreFirst) {
 
 TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
     TempFolder tmp;
-    constexpr int kFiles = 150;
+    constexpr int kFiles = 400;
     for (int i = 0; i < kFiles; ++i) tmp.write("src/f" + std::to_string(i) + ".smf", smf::wrap(testing::bytesOf("RIFF sound " + std::to_string(i))));
     int interrupted = 0;
     // Ever later signals, from before the program takes Ctrl-C over until a run ends before its signal.
     bool completed = false;
-    for (int delay = 0, round = 0; !completed && delay < 5'000'000; delay = delay * 5 / 4 + 200, ++round) {
+    // Steps of a sixteenth: fine enough that some signal lands within a run however slow the build.
+    for (int delay = 0, round = 0; !completed && delay < 5'000'000; delay += std::max(100, delay / 16), ++round) {
         const std::string out = tmp / ("out" + std::to_string(round));
         std::fflush(nullptr);
         const pid_t child = ::fork();
@@ -129,7 +131,7 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
         const bool saysInterrupted = err.find("interrupted after ") != std::string::npos;
         EXPECT_EQ(WEXITSTATUS(status) == 130, saysInterrupted) << "after " << delay << " us: exit " << WEXITSTATUS(status) << ", " << err;
         if (WEXITSTATUS(status) == 0) {
-            EXPECT_TRUE(std::filesystem::exists(out + "/f149.wav")) << delay;
+            EXPECT_TRUE(std::filesystem::exists(out + "/f399.wav")) << delay;
             completed = true;
         }
         interrupted += WEXITSTATUS(status) == 130;
