@@ -34,12 +34,9 @@ namespace {
 // A path from UTF-8 text, on every system.
 std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str())); }
 
-// The highest folder makeTargetFolder made (empty when it made none): what
-// is removed again when the run writes nothing into it.
-std::string madeTargetTop;
-
-// Makes the target folder with its parents, and says so.
-bool makeTargetFolder(const std::string& target) {
+// Makes the target folder with its parents, and says so. madeTop becomes the
+// highest folder it made: what is removed again when the run writes nothing into it.
+bool makeTargetFolder(const std::string& target, std::string& madeTop) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(pathOf(target), error);
     if (std::filesystem::is_directory(status)) return true;
@@ -56,19 +53,19 @@ bool makeTargetFolder(const std::string& target) {
         return false;
     }
     std::fprintf(stderr, "Created target folder %s\n", printable(target).c_str());
-    madeTargetTop = top.u8string().empty() ? "" : reinterpret_cast<const char*>(top.u8string().c_str());
+    madeTop = reinterpret_cast<const char*>(top.u8string().c_str());
     return true;
 }
 
 // A target folder made for a run that wrote nothing into it (every file
 // skipped) is not left behind: removed again when it holds only empty folders.
-void removeUnusedTarget(const std::string& target) {
-    if (madeTargetTop.empty()) return;
+void removeUnusedTarget(const std::string& target, const std::string& madeTop) {
+    if (madeTop.empty()) return;
     std::error_code error;
-    for (auto entry = std::filesystem::recursive_directory_iterator(pathOf(madeTargetTop), error);
+    for (auto entry = std::filesystem::recursive_directory_iterator(pathOf(madeTop), error);
          !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
         if (!entry->is_directory(error)) return;
-    if (error || std::filesystem::remove_all(pathOf(madeTargetTop), error) == static_cast<std::uintmax_t>(-1) || error) return;
+    if (error || std::filesystem::remove_all(pathOf(madeTop), error) == static_cast<std::uintmax_t>(-1) || error) return;
     std::fprintf(stderr, "Removed target folder %s again: nothing was written into it\n", printable(target).c_str());
 }
 
@@ -259,7 +256,8 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
     context.jobs = options.jobs;
     context.keepExisting = options.skipExisting;
-    context.makeTarget = makeTargetFolder;
+    std::string madeTop;  // the highest folder made for the target, if any
+    context.makeTarget = [&madeTop](const std::string& target) { return makeTargetFolder(target, madeTop); };
     context.sourceFileSystem = archives.get();
     context.backups = options.noBackup ? nullptr : &backups;
     context.dryRun = options.dryRun;
@@ -272,7 +270,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
                                                                    : runBatchPackingJob(context);
     std::string backupFolder = backups.folder();
     if (!backupFolder.empty()) backupFolder.pop_back();  // shown without its final separator
-    if (outcome.converted == 0 && !options.dryRun) removeUnusedTarget(options.target);
+    if (outcome.converted == 0 && !options.dryRun) removeUnusedTarget(options.target, madeTop);
     view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), backupFolder);
 
     // The summary said whether the run was cut short; the exit code says the same.
