@@ -5,9 +5,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 #include "formats/bsc.h"
@@ -300,6 +302,58 @@ TEST(Win32Window, TheProgressTextShowsAtEveryTurn) {
     ASSERT_FALSE(darkPixels.empty());
     EXPECT_EQ(std::count(darkPixels.begin(), darkPixels.end(), 0), 0)
         << "turns without text: " << std::count(darkPixels.begin(), darkPixels.end(), 0) << " of " << darkPixels.size();
+}
+
+TEST(Win32Window, TheProgressTextIsOnTheScreenInEveryFrameOfARun) {
+    // Frames are taken from the screen by a thread of their own, at any
+    // moment of the window's painting, as a screen recording would.
+    TreeWindow t(1500);
+    Window& w = t.w;
+    HWND window = w.frmMain.handle();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    w.pumpMessages();
+    std::atomic<bool> textShown{false}, done{false};
+    RECT label;
+    GetWindowRect(w.frmMain.control("lblProgress"), &label);
+    std::vector<int> darkPixels;
+    std::thread sampler([&] {
+        while (!done) {
+            if (textShown) {
+                HDC screen = GetDC(nullptr);
+                HDC memory = CreateCompatibleDC(screen);
+                const int width = label.right - label.left, height = label.bottom - label.top;
+                HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+                HGDIOBJ old = SelectObject(memory, bitmap);
+                BitBlt(memory, 0, 0, width, height, screen, label.left, label.top, SRCCOPY);
+                SelectObject(memory, old);
+                BITMAPINFO info{};
+                info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+                GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+                DeleteObject(bitmap);
+                DeleteDC(memory);
+                ReleaseDC(nullptr, screen);
+                if (textShown) {
+                    int dark = 0;
+                    for (std::uint32_t pixel : pixels)
+                        dark += ((pixel >> 16) & 0xFF) < 0x30 && ((pixel >> 8) & 0xFF) < 0x30 && (pixel & 0xFF) < 0x30;
+                    darkPixels.push_back(dark);
+                }
+            }
+            Sleep(3);
+        }
+    });
+    w.frmMain.eventPump().setPassHook([&] {
+        const int file = fileNumberOf(w.frmMain.text("lblProgress"));
+        textShown = file > 20 && file < 1450;  // shown for a while, and not yet ending
+    });
+    w.click("btnStart");
+    done = true;
+    sampler.join();
+    ASSERT_GT(darkPixels.size(), 10u);
+    EXPECT_EQ(std::count(darkPixels.begin(), darkPixels.end(), 0), 0)
+        << "frames without text: " << std::count(darkPixels.begin(), darkPixels.end(), 0) << " of " << darkPixels.size();
 }
 
 // Clicks a point of the screen as the mouse does: input into the queue of the window under it.

@@ -13,8 +13,8 @@ void registerGaugeClass(HINSTANCE instance);
 GaugeState& gaugeStateOf(HWND gauge);
 // Sets the state and repaints when the filled part changes.
 void setGaugeState(HWND gauge, const GaugeState& state);
-// The transparent label that lies over the gauge: drawn again after every
-// paint of the gauge, so the gauge never covers its text.
+// The label that lies over the gauge: the gauge draws its text in the same
+// picture as the bar, so no frame on the screen shows the bar without it.
 void setGaugeLabel(HWND gauge, HWND label);
 
 }  // namespace tamblet::ui::win32
