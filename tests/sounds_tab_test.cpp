@@ -35,6 +35,8 @@ public:
     void waveformChanged() override { ++waveforms; }
     void selectRow(int row) override { selected = row; }
     void setPlayEnabled(bool enabled) override { playEnabled = enabled; }
+    void setExtractCaption(const std::string& caption) override { extractCaption = caption; }
+    std::string extractCaption;
     int selected = -1;
     bool playEnabled = true;
     std::string source, status, position, play;
@@ -54,6 +56,13 @@ struct TabFixture {
         disk.addFile("C:\\mod\\weapons\\rifle_01.wav", pcmSound(800, 2));
         disk.addFile("C:\\mod\\weapons\\rifle_02.smf", smf::wrap(pcmSound(1600, 3)));
         tab = std::make_unique<ui::SoundsTab>(ui::SoundsTabServices{view, audio, disk, registry, dialogs});
+    }
+    // Ticks as the window's timer would until the source is found and read, and the extraction done.
+    void settleSearch() {
+        for (int i = 0; i < 5000 && (tab->searching() || tab->extracting()); ++i) {
+            tab->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // Ticks as the window's timer would until the catalog (and the selected sound's waveform) is in.
     void settle(bool waveform = false) {
@@ -145,23 +154,61 @@ TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
     f.settle();
     f.dialogs.folderAnswers = {"C:\\out"};
     f.tab->extractSelected({0, 2});
+    EXPECT_EQ(f.view.extractCaption, "Abort") << "while it runs";
+    f.settleSearch();
+    EXPECT_EQ(f.view.extractCaption, "Extract selected...");
+    EXPECT_EQ(f.view.status, "3 sounds");
     EXPECT_EQ(f.dialogs.prompts.back(), "Select the folder that receives the sounds:");
     EXPECT_EQ(f.disk.fileBytes("C:\\out\\speech\\hello.wav"), pcmSound(4000, 1));
     EXPECT_EQ(f.disk.fileBytes("C:\\out\\weapons\\rifle_02.wav"), pcmSound(1600, 3));
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].first, "information Extract selected");
-    EXPECT_NE(f.dialogs.boxes[0].second.find("2 sounds written to C:\\out\\; 1 file replaced, kept in C:\\out\\.tamblet-backup\\"), std::string::npos)
-        << f.dialogs.boxes[0].second;
+    EXPECT_EQ(f.dialogs.boxes[0].second,
+              "2 sounds written to C:\\out\\; 1 file replaced, kept in C:\\out\\.tamblet-backup\\" +
+                  f.dialogs.boxes[0].second.substr(f.dialogs.boxes[0].second.find("backup\\") + 7, 15) +
+                  "\\.\n\nspeech\\hello.wav\nweapons\\rifle_02.wav\n");
+}
+
+TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted" : "to the end");
+        TabFixture f;
+        for (int i = 0; i < 3000; ++i) f.disk.addFile("C:\\many\\s" + std::to_string(10000 + i) + ".wav", pcmSound(20, 1));
+        f.disk.addFolder("C:\\out");
+        f.tab->openFolder("C:\\many");
+        f.settle();
+        std::vector<int> rows(3000);
+        for (int i = 0; i < 3000; ++i) rows[static_cast<std::size_t>(i)] = i;
+        f.dialogs.folderAnswers = {"C:\\out"};
+        f.tab->extractSelected(rows);
+        f.tab->tick();
+        EXPECT_EQ(f.view.status.rfind("Extracting ", 0), 0u) << f.view.status;
+        if (abort) f.tab->extractSelected(rows);  // the button says "Abort" now
+        f.settleSearch();
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        const std::string& box = f.dialogs.boxes[0].second;
+        EXPECT_LE(std::count(box.begin(), box.end(), '\n'), 30) << "a screenful";
+        if (abort) {
+            EXPECT_NE(box.find("; aborted: "), std::string::npos) << box;
+            EXPECT_LT(f.disk.allFiles().size(), 6000u);
+        } else {
+            EXPECT_EQ(box.substr(0, 33), "3000 sounds written to C:\\out\\.\n\n");
+            EXPECT_NE(box.find("s10000.wav\n"), std::string::npos);
+            EXPECT_NE(box.find("\u2026 and 2 975 more\n"), std::string::npos) << box;
+            EXPECT_EQ(f.disk.fileBytes("C:\\out\\s12999.wav"), pcmSound(20, 1));
+        }
+    }
 }
 
 TEST(SoundsTab, DoesNotSearchTheStartFolderUnasked) {
     TabFixture f;
     f.tab->showFirstTime("C:\\", false);
+    f.settleSearch();
     EXPECT_EQ(f.view.status, "Pick a folder of sounds, or the game's archives, with the buttons above.");
     EXPECT_EQ(f.tab->catalog(), nullptr);
     f.dialogs.folderAnswers = {"C:\\mod"};
     f.tab->btnSoundsFolderClick();
-    while (!f.tab->catalogReady()) f.tab->tick();
+    f.settle();
     EXPECT_EQ(f.tab->rowCount(), 3);
 }
 
@@ -171,10 +218,42 @@ TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
     f.disk.addFile("C:\\Games\\CoH\\WW2\\Archives\\Sound.sga",
                    testing::makeArchive({{"sound\\wav\\rifle.smf", smf::wrap(pcmSound(10, 4)), true}}));
     f.tab->showFirstTime("C:\\mod");
-    while (!f.tab->catalogReady()) f.tab->tick();
+    EXPECT_TRUE(f.tab->searching()) << "found and opened on the catalog's thread";
+    f.settle();
     EXPECT_EQ(f.view.source, "C:\\Games\\CoH\\WW2\\Archives\\Sound.sga");
     ASSERT_EQ(f.tab->rowCount(), 1);
     EXPECT_EQ(f.tab->cell(0, 1), "sound\\wav\\");
+}
+
+TEST(SoundsTab, ArchivesArePickedSeveralAtOnceAndTheGameButtonGoesBack) {
+    TabFixture f;
+    f.disk.addFile("C:\\a\\One.sga", testing::makeArchive({{"sound\\one.smf", smf::wrap(pcmSound(10, 4)), true}}));
+    f.disk.addFile("C:\\a\\Two.sga", testing::makeArchive({{"sound\\two.smf", smf::wrap(pcmSound(10, 5)), true}}));
+    f.dialogs.openManyAnswers = {{"C:\\a\\One.sga", "C:\\a\\Two.sga"}};
+    f.tab->btnSoundsArchivesClick();
+    f.settle();
+    EXPECT_EQ(f.dialogs.opened.back().first, "*.sga");
+    EXPECT_EQ(f.tab->rowCount(), 2);
+
+    // No game: the tab says why and lists nothing.
+    f.tab->btnSoundsGameClick();
+    f.settleSearch();
+    EXPECT_EQ(f.view.status, "The game was not found: its install folder is not recorded, or names no folder");
+    EXPECT_EQ(f.tab->rowCount(), 0);
+    EXPECT_FALSE(f.view.playEnabled);
+
+    f.registry.value = "C:\\a\\Game";
+    f.disk.addFile("C:\\a\\Game\\WW2\\Archives\\Sound.sga", testing::makeArchive({{"s\\x.smf", smf::wrap(pcmSound(10, 6)), true}}));
+    f.tab->btnSoundsGameClick();
+    f.settle();
+    EXPECT_EQ(f.view.source, "C:\\a\\Game\\WW2\\Archives\\Sound.sga");
+    EXPECT_EQ(f.tab->rowCount(), 1);
+
+    // An archive that cannot be read: the reason, with its path.
+    f.disk.addFile("C:\\a\\Bad.sga", Bytes{'n', 'o'});
+    f.tab->openArchives({"C:\\a\\Bad.sga"});
+    f.settleSearch();
+    EXPECT_NE(f.view.status.find("C:\\a\\Bad.sga"), std::string::npos) << f.view.status;
 }
 
 }  // namespace

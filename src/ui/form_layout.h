@@ -70,7 +70,8 @@ inline constexpr ControlLayout kPackFolderTab[] = {
 // typing, heard, seen as a waveform and extracted one by one.
 inline constexpr ControlLayout kSoundsTab[] = {
     {"lblSoundsSource", {8, 8, 72, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtSoundsSource", {8, 24, 668, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, -1},
+    {"edtSoundsSource", {8, 24, 620, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, -1},
+    {"btnSoundsGame", {630, 23, 47, 22}, kAnchorTop | kAnchorRight, -1},
     {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
     {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
     {"lblFilter", {8, 56, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},

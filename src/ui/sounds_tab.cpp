@@ -19,14 +19,41 @@ std::string countText(std::size_t n, const char* one, const char* many) { return
 
 }  // namespace
 
+// An extraction on its thread: what it writes, how far it is, what came of it.
+struct SoundsTab::Extraction {
+    struct Item {
+        std::string path, shown;
+        bool container = false;
+    };
+    std::vector<Item> items;
+    std::string target;
+    AbortFlag abort;
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> finished{false};
+    // Read once finished.
+    std::vector<std::string> written, failed;
+    std::size_t replaced = 0;
+    std::string backupFolder;
+    std::thread worker;
+};
+
 SoundsTab::SoundsTab(SoundsTabServices services) : s_(services), player_(services.audio) {}
 
 SoundsTab::~SoundsTab() {
     player_.stop();
+    if (extraction_) {
+        extraction_->abort.set();
+        extraction_->worker.join();
+    }
     cancelWork();
 }
 
 void SoundsTab::cancelWork() {
+    if (extraction_) {
+        // What it reads belongs to the catalog: it ends first, and says what it did.
+        extraction_->abort.set();
+        finishExtraction();
+    }
     cancelBuild_.set();
     if (builder_.joinable()) builder_.join();
     cancelBuild_.clear();
@@ -36,42 +63,69 @@ void SoundsTab::cancelWork() {
     cancelWaveform_.clear();
 }
 
+std::unique_ptr<SoundCatalog> SoundsTab::archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText) {
+    sourceText = archivesRoot(archives);
+    std::unique_ptr<ArchiveFileSystem> opened = tamblet::openArchives(s_.fileSystem, archives);
+    ArchiveFileSystem& files = *opened;
+    return std::make_unique<SoundCatalog>(files, files.rootFolder(), std::move(opened));
+}
+
 void SoundsTab::showFirstTime(const std::string& folder, bool searchFolder) {
-    GameArchives game;
-    try {
-        game = findGameArchives(s_.registry, s_.fileSystem);
-    } catch (const std::exception&) {
-        // An unreadable install folder record: the folder it is then.
-    }
-    if (!game.paths.empty()) {
-        openArchives(game.paths);
-    } else if (searchFolder) {
-        openFolder(folder);
-    } else {
-        s_.view.setSourceText(folder);
-        s_.view.setStatusText(kPickSourceHint);
-    }
+    startCatalog(
+        [this, folder, searchFolder](std::string& sourceText, std::string& problem) -> std::unique_ptr<SoundCatalog> {
+            GameArchives game;
+            try {
+                game = findGameArchives(s_.registry, s_.fileSystem);
+            } catch (const std::exception&) {
+                // An unreadable install folder record: the folder it is then.
+            }
+            if (!game.paths.empty()) return archivesCatalog(game.paths, sourceText);
+            sourceText = folder;
+            if (!searchFolder) {
+                problem = kPickSourceHint;
+                return nullptr;
+            }
+            if (!s_.fileSystem.folderExists(folder)) {
+                problem = "No such folder: " + folder;
+                return nullptr;
+            }
+            return std::make_unique<SoundCatalog>(s_.fileSystem, folder);
+        },
+        "");
 }
 
 void SoundsTab::openFolder(const std::string& folder) {
-    if (!s_.fileSystem.folderExists(folder)) {
-        s_.view.setSourceText(folder);
-        s_.view.setStatusText("No such folder: " + folder);
-        return;
-    }
-    startCatalog(std::make_unique<SoundCatalog>(s_.fileSystem, folder), folder);
+    startCatalog(
+        [this, folder](std::string&, std::string& problem) -> std::unique_ptr<SoundCatalog> {
+            if (!s_.fileSystem.folderExists(folder)) {
+                problem = "No such folder: " + folder;
+                return nullptr;
+            }
+            return std::make_unique<SoundCatalog>(s_.fileSystem, folder);
+        },
+        folder);
 }
 
 void SoundsTab::openArchives(const std::vector<std::string>& archives) {
-    std::unique_ptr<ArchiveFileSystem> opened;
-    try {
-        opened = tamblet::openArchives(s_.fileSystem, archives);
-    } catch (const std::exception& failure) {
-        s_.view.setStatusText(describeFailure(failure));
-        return;
-    }
-    ArchiveFileSystem& files = *opened;
-    startCatalog(std::make_unique<SoundCatalog>(files, files.rootFolder(), std::move(opened)), archivesRoot(archives));
+    startCatalog([this, archives](std::string& sourceText, std::string&) { return archivesCatalog(archives, sourceText); },
+                 archivesRoot(archives));
+}
+
+void SoundsTab::openGameArchives() {
+    startCatalog(
+        [this](std::string& sourceText, std::string& problem) -> std::unique_ptr<SoundCatalog> {
+            const GameArchives game = findGameArchives(s_.registry, s_.fileSystem);
+            if (!game.paths.empty()) return archivesCatalog(game.paths, sourceText);
+            sourceText = game.folder;
+            if (!game.gameFound)
+                problem = "The game was not found: " + s_.registry.explainNotFound();
+            else if (!game.unreadable.empty())
+                problem = "The game's archives could not be read: " + game.unreadable.front();
+            else
+                problem = "No archive in " + game.folder + " holds sounds.";
+            return nullptr;
+        },
+        "");
 }
 
 void SoundsTab::btnSoundsFolderClick() {
@@ -79,13 +133,16 @@ void SoundsTab::btnSoundsFolderClick() {
 }
 
 void SoundsTab::btnSoundsArchivesClick() {
-    if (const std::optional<std::string> archive = s_.dialogs.openFile("*.sga", "", "")) openArchives({*archive});
+    if (const std::vector<std::string> archives = s_.dialogs.openFiles("*.sga", ""); !archives.empty()) openArchives(archives);
 }
 
-void SoundsTab::startCatalog(std::unique_ptr<SoundCatalog> catalog, const std::string& sourceText) {
+void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) {
     player_.stop();
     cancelWork();
-    catalog_ = std::move(catalog);
+    catalog_.reset();
+    opened_.reset();
+    openProblem_.clear();
+    openedSource_.reset();
     rows_.clear();
     current_ = -1;
     waveform_ = {};
@@ -96,15 +153,30 @@ void SoundsTab::startCatalog(std::unique_ptr<SoundCatalog> catalog, const std::s
     s_.view.setSourceText(sourceText);
     s_.view.setStatusText("Searching sounds...");
     s_.view.setPlayCaption("Play");
+    s_.view.setPlayEnabled(false);
     s_.view.setPositionText("");
     s_.view.rowsReset();
     s_.view.waveformChanged();
-    SoundCatalog* building = catalog_.get();
-    builder_ = std::thread([this, building] {
-        building->build(cancelBuild_, [this](std::size_t examined, std::size_t found) {
-            found_.store(found, std::memory_order_relaxed);
-            examined_.store(examined, std::memory_order_relaxed);
-        });
+    builder_ = std::thread([this, open = std::move(open)] {
+        std::string source, problem;
+        std::unique_ptr<SoundCatalog> catalog;
+        try {
+            catalog = open(source, problem);
+        } catch (const std::exception& failure) {
+            problem = describeFailure(failure);
+        }
+        if (!source.empty()) {
+            const std::lock_guard<std::mutex> lock(sourceMutex_);
+            openedSource_ = source;
+        }
+        if (catalog) {
+            catalog->build(cancelBuild_, [this](std::size_t examined, std::size_t found) {
+                found_.store(found, std::memory_order_relaxed);
+                examined_.store(examined, std::memory_order_relaxed);
+            });
+        }
+        opened_ = std::move(catalog);
+        openProblem_ = problem;
         built_.store(true, std::memory_order_release);
     });
 }
@@ -112,11 +184,34 @@ void SoundsTab::startCatalog(std::unique_ptr<SoundCatalog> catalog, const std::s
 void SoundsTab::finishCatalog() {
     builder_.join();
     building_ = false;
+    catalog_ = std::move(opened_);
+    {
+        const std::lock_guard<std::mutex> lock(sourceMutex_);
+        if (openedSource_) s_.view.setSourceText(*openedSource_);
+        openedSource_.reset();
+    }
+    if (!catalog_) {
+        s_.view.setStatusText(openProblem_);
+        return;
+    }
     applyRows();
 }
 
 void SoundsTab::tick() {
+    if (extraction_) {
+        if (extraction_->finished.load(std::memory_order_acquire))
+            finishExtraction();
+        else
+            s_.view.setStatusText("Extracting " +
+                                  std::to_string(std::min(extraction_->done.load(std::memory_order_relaxed) + 1, extraction_->items.size())) +
+                                  " of " + std::to_string(extraction_->items.size()) + "...");
+    }
     if (building_) {
+        {
+            const std::lock_guard<std::mutex> lock(sourceMutex_);
+            if (openedSource_) s_.view.setSourceText(*openedSource_);
+            openedSource_.reset();
+        }
         if (built_.load(std::memory_order_acquire)) {
             finishCatalog();
         } else if (found_.load(std::memory_order_relaxed) > 0) {
@@ -294,44 +389,90 @@ double SoundsTab::playedFraction() const {
 }
 
 void SoundsTab::extractSelected(const std::vector<int>& rows) {
-    if (!catalog_ || rows.empty()) {
+    if (extraction_) {
+        extraction_->abort.set();
+        return;
+    }
+    if (!catalogReady() || rows.empty()) {
         s_.dialogs.showInformation("Extract selected", "Select the sounds to extract first.");
         return;
     }
     const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kExtractSelectedPrompt);
     if (!chosen) return;
-    const PathStyle style = s_.fileSystem.style();
-    const std::string target = withFinalSeparator(*chosen, style);
-    FileSystem& sources = catalog_->fileSystem();
-    BackupRun backups(s_.fileSystem, target, backupStamp(std::chrono::system_clock::now()));
-    const ContainerInspector noInspection;
-    ContainerConversion unwrap(sources, s_.fileSystem, catalog_->root(), target, noInspection, false);
-    WholeFileCopy copy(sources, s_.fileSystem, catalog_->root(), target, false);
-    unwrap.keepReplacedIn(&backups);
-    copy.keepReplacedIn(&backups);
-    std::string log;
-    std::size_t written = 0, failed = 0;
-    std::string knownFolder;
-    for (const int row : rows) {
-        const CatalogEntry* entry = entryAt(row);
-        if (!entry) continue;
-        ConvertedFile file;
+    auto extraction = std::make_unique<Extraction>();
+    extraction->target = withFinalSeparator(*chosen, s_.fileSystem.style());
+    for (const int row : rows)
+        if (const CatalogEntry* entry = entryAt(row)) extraction->items.push_back({entry->path, entry->shown, entry->container});
+    Extraction& job = *extraction;
+    extraction_ = std::move(extraction);
+    s_.view.setExtractCaption(kAbortExtractionCaption);
+    s_.view.setStatusText("Extracting 1 of " + std::to_string(job.items.size()) + "...");
+    job.worker = std::thread([this, &job, &sources = catalog_->fileSystem(), root = catalog_->root()] {
         try {
-            (entry->container ? static_cast<FileConversion&>(unwrap) : copy).convert(entry->path, file, knownFolder);
-            log += file.relative + "\n";
-            ++written;
+            BackupRun backups(s_.fileSystem, job.target, backupStamp(std::chrono::system_clock::now()));
+            const ContainerInspector noInspection;
+            ContainerConversion unwrap(sources, s_.fileSystem, root, job.target, noInspection, false);
+            WholeFileCopy copy(sources, s_.fileSystem, root, job.target, false);
+            unwrap.keepReplacedIn(&backups);
+            copy.keepReplacedIn(&backups);
+            std::string knownFolder;
+            for (const Extraction::Item& item : job.items) {
+                if (job.abort.isSet()) break;
+                ConvertedFile file;
+                try {
+                    (item.container ? static_cast<FileConversion&>(unwrap) : copy).convert(item.path, file, knownFolder);
+                    job.written.push_back(file.relative);
+                } catch (const std::exception& failure) {
+                    job.failed.push_back(item.shown + ": " + describeFailure(failure));
+                }
+                job.done.fetch_add(1, std::memory_order_relaxed);
+            }
+            job.replaced = backups.count();
+            job.backupFolder = backups.folder();
         } catch (const std::exception& failure) {
-            log += entry->shown + ": " + describeFailure(failure) + "\n";
-            ++failed;
+            job.failed.push_back(job.target + ": " + describeFailure(failure));
         }
-    }
-    std::string summary = countText(written, "sound", "sounds") + " written to " + target;
-    if (backups.count() > 0) summary += "; " + countText(backups.count(), "file", "files") + " replaced, kept in " + backups.folder();
+        job.finished.store(true, std::memory_order_release);
+    });
+}
+
+namespace {
+
+// 3790 as "3 790": long counts read at a glance.
+std::string grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), " ");
+    return digits;
+}
+
+}  // namespace
+
+void SoundsTab::finishExtraction() {
+    std::unique_ptr<Extraction> job = std::move(extraction_);
+    job->worker.join();
+    s_.view.setExtractCaption(kExtractSelectedCaption);
+    if (catalog_) s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
+    const std::size_t written = job->written.size(), failed = job->failed.size();
+    std::string summary = countText(written, "sound", "sounds") + " written to " + job->target;
+    if (job->replaced > 0) summary += "; " + countText(job->replaced, "file", "files") + " replaced, kept in " + job->backupFolder;
     if (failed > 0) summary += "; " + std::to_string(failed) + " could not be written";
+    const std::size_t handled = job->done.load();
+    if (handled < job->items.size()) summary += "; aborted: " + grouped(job->items.size() - handled) + " not extracted";
+    // The names, what failed first, at most a screenful of them.
+    constexpr std::size_t kNamesShown = 25;
+    std::string names;
+    std::size_t shown = 0;
+    for (const std::vector<std::string>* list : {&job->failed, &job->written})
+        for (const std::string& name : *list)
+            if (shown < kNamesShown) {
+                names += name + "\n";
+                ++shown;
+            }
+    if (written + failed > shown) names += "\u2026 and " + grouped(written + failed - shown) + " more\n";
     if (failed > 0)
-        s_.dialogs.showError("Extract selected", summary + ".\n\n" + log);
+        s_.dialogs.showError("Extract selected", summary + ".\n\n" + names);
     else
-        s_.dialogs.showInformation("Extract selected", summary + ".\n\n" + log);
+        s_.dialogs.showInformation("Extract selected", summary + ".\n\n" + names);
 }
 
 }  // namespace tamblet::ui

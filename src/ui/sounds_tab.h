@@ -6,7 +6,9 @@
 // calls tick() on a timer (every few tens of milliseconds).
 #include <atomic>
 #include <future>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,8 +27,10 @@ inline constexpr const char* kSoundsTabCaption = "Sounds";
 inline constexpr const char* kSoundsSourceCaption = "Sounds from:";
 inline constexpr const char* kFilterCaption = "Filter:";
 inline constexpr const char* kExtractSelectedCaption = "Extract selected...";
+inline constexpr const char* kAbortExtractionCaption = "Abort";
 inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wav and .mp3 files:";
 inline constexpr const char* kExtractSelectedPrompt = "Select the folder that receives the sounds:";
+inline constexpr const char* kSoundsGameCaption = "game";
 inline constexpr const char* kPickSourceHint = "Pick a folder of sounds, or the game's archives, with the buttons above.";
 inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length"};
 inline constexpr int kColumnCount = 7;
@@ -48,6 +52,8 @@ public:
     virtual void selectRow(int row) = 0;
     /// Play (and the space bar) does something only with a row selected.
     virtual void setPlayEnabled(bool enabled) = 0;
+    /// "Extract selected..." or, while an extraction runs, "Abort".
+    virtual void setExtractCaption(const std::string& caption) = 0;
 };
 
 struct SoundsTabServices {
@@ -68,13 +74,17 @@ public:
     /// The first time the tab is shown: the game's archives when the game is
     /// found, else folder (the first tab's source folder) when searchFolder;
     /// a whole drive or home folder is not searched unasked: the tab then
-    /// asks for a folder or archives.
+    /// asks for a folder or archives. Like every source, found and opened on
+    /// the catalog's thread: the window paints at once.
     void showFirstTime(const std::string& folder, bool searchFolder = true);
     void openFolder(const std::string& folder);
     void openArchives(const std::vector<std::string>& archives);
+    /// The game's own archives, or why they are not there.
+    void openGameArchives();
     /// The buttons beside the source line.
     void btnSoundsFolderClick();
     void btnSoundsArchivesClick();
+    void btnSoundsGameClick() { openGameArchives(); }
 
     /// Progress of the catalog, the place played, the end of a sound, a waveform that is ready.
     void tick();
@@ -102,16 +112,27 @@ public:
 
     /// Writes the sounds of rows into a folder the user picks, each at its
     /// path below the source (containers unwrapped), replacing nothing
-    /// without keeping it in the folder's backups. Says what was done.
+    /// without keeping it in the folder's backups, on a thread of its own
+    /// (the status line counts, the button aborts). A box says what was done.
+    /// While an extraction runs: aborts it.
     void extractSelected(const std::vector<int>& rows);
+    bool extracting() const { return extraction_ != nullptr; }
 
     /// The catalog shown (null before the first one is read).
     const SoundCatalog* catalog() const { return catalog_.get(); }
     bool catalogReady() const { return catalog_ && !building_; }
+    /// A source is being found, opened or read.
+    bool searching() const { return building_; }
 
 private:
-    void startCatalog(std::unique_ptr<SoundCatalog> catalog, const std::string& sourceText);
+    struct Extraction;
+    // Runs on the catalog's thread: the catalog to build (null: none, and
+    // problem says why), and the source line's text.
+    using CatalogOpener = std::function<std::unique_ptr<SoundCatalog>(std::string& sourceText, std::string& problem)>;
+    std::unique_ptr<SoundCatalog> archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText);
+    void startCatalog(CatalogOpener open, const std::string& sourceText);
     void finishCatalog();
+    void finishExtraction();
     void cancelWork();
     void applyRows();
     // "12 of 20000 sounds", or all of them, and whether the search was stopped.
@@ -123,6 +144,10 @@ private:
     SoundsTabServices s_;
     SoundPlayer player_;
     std::unique_ptr<SoundCatalog> catalog_;
+    std::unique_ptr<SoundCatalog> opened_;  // the catalog's thread's, until it is done
+    std::string openProblem_;               // the same
+    std::mutex sourceMutex_;
+    std::optional<std::string> openedSource_;  // the source line, once the thread knows it
     std::thread builder_;
     AbortFlag cancelBuild_;
     std::atomic<std::size_t> examined_{0}, found_{0};
@@ -141,6 +166,8 @@ private:
     AbortFlag cancelWaveform_;
     std::uint32_t waveformEntry_ = ~0u;
     Waveform waveform_;
+
+    std::unique_ptr<Extraction> extraction_;
 };
 
 }  // namespace tamblet::ui

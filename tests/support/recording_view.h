@@ -76,6 +76,7 @@ public:
 class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<std::optional<std::string>> folderAnswers, openAnswers, saveAnswers;
+    std::deque<std::vector<std::string>> openManyAnswers;
     std::vector<std::string> prompts;                          // folder browser prompts
     std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
     std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
@@ -91,6 +92,14 @@ public:
         opened.emplace_back(filter, proposed);
         openedIn.push_back(folder);
         return next(openAnswers);
+    }
+    std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) override {
+        opened.emplace_back(filter, "");
+        openedIn.push_back(folder);
+        if (openManyAnswers.empty()) return {};
+        std::vector<std::string> answer = openManyAnswers.front();
+        openManyAnswers.pop_front();
+        return answer;
     }
     std::optional<std::string> saveFile(const std::string& filter, const std::string& proposed,
                                         const std::string& folder) override {

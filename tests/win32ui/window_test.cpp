@@ -749,6 +749,53 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
         << w.frmMain.text("Memo2") << (w.dialogs.boxes.empty() ? "" : w.dialogs.boxes.back().second);
 }
 
+// Types into the file dialog that the window's thread opens, as a user would,
+// once it shows: text, then Enter.
+std::thread answerFileDialog(const std::wstring& typed) {
+    return std::thread([typed] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 400 && dialog == nullptr; ++i) {
+            Sleep(25);
+            HWND found = FindWindowW(L"#32770", nullptr);
+            if (found != nullptr && IsWindowVisible(found)) dialog = found;
+        }
+        if (dialog == nullptr) return;
+        Sleep(300);  // its folder is listed
+        SetForegroundWindow(dialog);
+        typeText(typed);
+        pressKey(VK_RETURN);
+        // Not taken (a box says why): closed, so the test fails rather than waits.
+        for (int i = 0; i < 60 && IsWindowVisible(dialog); ++i) {
+            Sleep(50);
+            if (HWND open = FindWindowW(L"#32770", nullptr); i >= 40 && open != nullptr) PostMessageW(open, WM_CLOSE, 0, 0);
+        }
+    });
+}
+
+TEST(Win32Window, TheArchivePickerAddsSgaAndTakesSeveral) {
+    testing::TempFolder tmp;
+    for (const char* name : {"Stored.sga", "One.sga", "Two.sga", "Stored.wav"}) tmp.write(name, std::vector<std::uint8_t>{1});
+    testing::MemoryFileSystem fs;
+    Window w(fs);
+    Win32Dialogs dialogs(w.frmMain.handle());
+    const std::string folder = tmp / "";
+
+    std::thread user = answerFileDialog(L"Stored");
+    const std::vector<std::string> typedName = dialogs.openFiles("*.sga", folder);
+    user.join();
+    EXPECT_EQ(typedName, (std::vector<std::string>{tmp / "Stored.sga"}));
+
+    user = answerFileDialog(L"\"One.sga\" \"Two.sga\"");
+    const std::vector<std::string> two = dialogs.openFiles("*.sga", folder);
+    user.join();
+    EXPECT_EQ(two, (std::vector<std::string>{tmp / "One.sga", tmp / "Two.sga"}));
+
+    user = answerFileDialog(L"Stored");
+    const std::optional<std::string> one = dialogs.openFile("*.sga", "", folder);
+    user.join();
+    EXPECT_EQ(one.value_or(""), tmp / "Stored.sga") << "the originals line's picker";
+}
+
 TEST(Win32Window, LongTextsAreShownWhole) {
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\sound\\a.smf", smf::wrap(shot(0.2, 1)));

@@ -2,8 +2,17 @@
 // The window's dialogs and message boxes, as the jobs and handlers use them.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamblet {
+
+// The extension a filter such as "*.sga" names, without its dot ("sga"); "" for none.
+inline std::string filterExtension(const std::string& filter) {
+    const std::size_t dot = filter.rfind("*.");
+    if (dot == std::string::npos) return {};
+    std::string extension = filter.substr(dot + 2);
+    return extension.find_first_of("*?;") == std::string::npos ? extension : std::string();
+}
 
 class Dialogs {
 public:
@@ -15,11 +24,18 @@ public:
 
     /// The file-open dialog for names matching filter ("*.wav"), proposing
     /// proposedPath, opening in folder ("" for the platform's default place).
-    /// A name typed without an extension gets ".wav". The chosen path (which
+    /// A name typed without an extension gets the filter's (".wav" for
+    /// "*.wav"). The chosen path (which
     /// need not exist), or nothing when cancelled. The process's current
     /// folder is left as it is.
     virtual std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
                                                 const std::string& folder) = 0;
+
+    /// The file-open dialog for several existing files matching filter
+    /// ("*.sga"), opening in folder ("" for the platform's default place); a
+    /// name typed without an extension gets the filter's. The chosen paths,
+    /// none when cancelled.
+    virtual std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) = 0;
 
     /// The file-save dialog for filter ("*.bsc") proposing proposedName,
     /// opening in folder ("" for the platform's default place). A name typed

@@ -28,7 +28,22 @@ std::optional<std::string> QtDialogs::run(QFileDialog* dialog, const std::string
 
 std::optional<std::string> QtDialogs::openFile(const std::string& filter, const std::string& proposedPath,
                                                const std::string& folder) {
+    openDialog_->setDefaultSuffix(text(filterExtension(filter)));  // a name typed without extension opens NAME.wav
     return run(openDialog_, filter, proposedPath, folder);
+}
+
+std::vector<std::string> QtDialogs::openFiles(const std::string& filter, const std::string& folder) {
+    QFileDialog dialog(owner_);
+    dialog.setObjectName(QStringLiteral("OpenFilesDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(text(filterExtension(filter)));
+    dialog.setNameFilter(text(filter));
+    dialog.setDirectory(folder.empty() ? QDir::currentPath() : text(folder));
+    std::vector<std::string> chosen;
+    if (dialog.exec() != QDialog::Accepted) return chosen;
+    for (const QString& path : dialog.selectedFiles()) chosen.push_back(path.toStdString());
+    return chosen;
 }
 
 std::optional<std::string> QtDialogs::saveFile(const std::string& filter, const std::string& proposedName,

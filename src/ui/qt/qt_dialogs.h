@@ -14,6 +14,7 @@ public:
     std::optional<std::string> browseForFolder(const std::string& prompt) override;
     std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
                                         const std::string& folder) override;
+    std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) override;
     std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName,
                                         const std::string& folder) override;
     void showMessage(const std::string& title, const std::string& text) override;

@@ -68,14 +68,17 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     lblSoundsSource = named(new QLabel(QLatin1String(kSoundsSourceCaption), page), "lblSoundsSource");
     edtSoundsSource = named(new QLineEdit(page), "edtSoundsSource");
     edtSoundsSource->setReadOnly(true);
+    btnSoundsGame = named(new QToolButton(page), "btnSoundsGame");
+    btnSoundsGame->setText(QLatin1String(kSoundsGameCaption));
+    btnSoundsGame->setToolTip(QStringLiteral("The game's own archives"));
     btnSoundsFolder = named(new QToolButton(page), "btnSoundsFolder");
     btnSoundsFolder->setIcon(folderIcon());
     btnSoundsFolder->setIconSize(QSize(kGlyphSize, kGlyphSize));
     btnSoundsFolder->setToolTip(QStringLiteral("A folder of .smf, .wav and .mp3 files"));
     btnSoundsArchives = named(new QToolButton(page), "btnSoundsArchives");
     btnSoundsArchives->setText(QStringLiteral("sga"));
-    btnSoundsArchives->setToolTip(QStringLiteral("An archive (.sga) of the game"));
-    for (QToolButton* button : {btnSoundsFolder, btnSoundsArchives}) button->setFocusPolicy(Qt::NoFocus);
+    btnSoundsArchives->setToolTip(QStringLiteral("Archives (.sga), one or several"));
+    for (QToolButton* button : {btnSoundsGame, btnSoundsFolder, btnSoundsArchives}) button->setFocusPolicy(Qt::NoFocus);
     lblFilter = named(new QLabel(QLatin1String(kFilterCaption), page), "lblFilter");
     edtFilter = named(new QLineEdit(page), "edtFilter");
     edtFilter->setClearButtonEnabled(true);
@@ -127,6 +130,7 @@ void SoundsPage::start(SoundsPageServices services) {
             [this](const QModelIndex& current) { tab_->currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(lvSounds, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { tab_->rowActivated(index.row()); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { tab_->playClicked(); });
+    connect(btnSoundsGame, &QToolButton::clicked, this, [this] { tab_->btnSoundsGameClick(); });
     connect(btnSoundsFolder, &QToolButton::clicked, this, [this] { tab_->btnSoundsFolderClick(); });
     connect(btnSoundsArchives, &QToolButton::clicked, this, [this] { tab_->btnSoundsArchivesClick(); });
     connect(btnExtractSelected, &QPushButton::clicked, this, [this] { tab_->extractSelected(selectedRows()); });
@@ -180,5 +184,6 @@ void SoundsPage::selectRow(int row) {
 }
 
 void SoundsPage::setPlayEnabled(bool enabled) { btnPlay->setEnabled(enabled); }
+void SoundsPage::setExtractCaption(const std::string& caption) { btnExtractSelected->setText(text(caption)); }
 
 }  // namespace tamblet::ui

@@ -61,6 +61,7 @@ public:
 
     QLabel* lblSoundsSource;
     QLineEdit* edtSoundsSource;
+    QToolButton* btnSoundsGame;
     QToolButton* btnSoundsFolder;
     QToolButton* btnSoundsArchives;
     QLabel* lblFilter;
@@ -86,6 +87,7 @@ private:
     void waveformChanged() override;
     void selectRow(int row) override;
     void setPlayEnabled(bool enabled) override;
+    void setExtractCaption(const std::string& caption) override;
     std::vector<int> selectedRows() const;
 
     AnchoredPage* page_;

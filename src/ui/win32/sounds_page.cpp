@@ -38,6 +38,8 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     registerControl("lblSoundsSource", make(page, font, L"STATIC", widen(kSoundsSourceCaption).c_str(), SS_LEFT | SS_NOPREFIX));
     source_ = make(page, font, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
     registerControl("edtSoundsSource", source_);
+    gameButton_ = make(page, font, L"BUTTON", widen(kSoundsGameCaption).c_str(), BS_PUSHBUTTON);
+    registerControl("btnSoundsGame", gameButton_);
     folderButton_ = make(page, font, L"BUTTON", L"", BS_OWNERDRAW);
     registerControl("btnSoundsFolder", folderButton_);
     archivesButton_ = make(page, font, L"BUTTON", L"sga", BS_PUSHBUTTON);
@@ -113,6 +115,7 @@ bool Win32SoundsPage::command(HWND from, WORD code) {
     }
     if (code != BN_CLICKED) return false;
     if (from == play_) tab_->playClicked();
+    else if (from == gameButton_) tab_->btnSoundsGameClick();
     else if (from == folderButton_) tab_->btnSoundsFolderClick();
     else if (from == archivesButton_) tab_->btnSoundsArchivesClick();
     else if (from == extract_) tab_->extractSelected(selectedRows());
@@ -215,6 +218,7 @@ void Win32SoundsPage::selectRow(int row) {
 }
 
 void Win32SoundsPage::setPlayEnabled(bool enabled) { EnableWindow(play_, enabled); }
+void Win32SoundsPage::setExtractCaption(const std::string& caption) { SetWindowTextW(extract_, widen(caption).c_str()); }
 
 LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* page = reinterpret_cast<Win32SoundsPage*>(GetWindowLongPtrW(window, GWLP_USERDATA));

@@ -122,13 +122,13 @@ std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prom
     return narrow(path.data());
 }
 
-std::optional<std::string> Win32Dialogs::fileDialog(bool save, const std::string& filter, const std::string& proposed,
-                                                    const std::string& folder) {
+std::optional<std::vector<wchar_t>> Win32Dialogs::fileDialog(bool save, bool several, const std::string& filter,
+                                                              const std::string& proposed, const std::string& folder) {
     std::wstring filters = widen(filter);
     filters.push_back(L'\0');
     filters += widen(filter);
     filters.push_back(L'\0');
-    std::vector<wchar_t> name(32768, L'\0');
+    std::vector<wchar_t> name(several ? 1 << 20 : 32768, L'\0');  // several: a folder and many names
     const std::wstring proposedWide = widen(proposed);
     std::copy(proposedWide.begin(), proposedWide.begin() + std::min<std::size_t>(proposedWide.size(), name.size() - 1), name.begin());
     OPENFILENAMEW dialog{};
@@ -140,24 +140,51 @@ std::optional<std::string> Win32Dialogs::fileDialog(bool save, const std::string
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     const std::wstring initialFolder = widen(folder);
     if (!folder.empty()) dialog.lpstrInitialDir = initialFolder.c_str();
-    // A name typed without extension opens NAME.wav; a descriptor keeps the name as typed.
-    if (!save) dialog.lpstrDefExt = L"wav";
+    // A name typed without extension opens NAME.wav (or the filter's); a descriptor keeps the name as typed.
+    const std::wstring extension = widen(filterExtension(filter));
+    if (!save && !extension.empty()) dialog.lpstrDefExt = extension.c_str();
     // No check that the file exists, no question before replacing; the
     // process's current folder stays (every path is used in full).
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (several) dialog.Flags |= OFN_ALLOWMULTISELECT;
     const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) return std::nullopt;
-    return narrow(name.data());
+    return name;
 }
 
 std::optional<std::string> Win32Dialogs::openFile(const std::string& filter, const std::string& proposedPath,
                                                   const std::string& folder) {
-    return fileDialog(false, filter, proposedPath, folder);
+    const auto name = fileDialog(false, false, filter, proposedPath, folder);
+    if (!name) return std::nullopt;
+    return narrow(name->data());
+}
+
+std::vector<std::string> Win32Dialogs::openFiles(const std::string& filter, const std::string& folder) {
+    std::vector<std::string> chosen;
+    const auto names = fileDialog(false, true, filter, "", folder);
+    if (!names) return chosen;
+    // One file: its whole path. Several: the folder, then each name, each ended by a nul, the last by two.
+    const wchar_t* at = names->data();
+    const std::wstring first = at;
+    at += first.size() + 1;
+    if (*at == L'\0') {
+        chosen.push_back(narrow(first));
+        return chosen;
+    }
+    const std::wstring folderPath = first.empty() || first.back() == L'\\' ? first : first + L'\\';
+    while (*at != L'\0') {
+        const std::wstring file = at;
+        chosen.push_back(narrow(folderPath + file));
+        at += file.size() + 1;
+    }
+    return chosen;
 }
 
 std::optional<std::string> Win32Dialogs::saveFile(const std::string& filter, const std::string& proposedName,
                                                   const std::string& folder) {
-    return fileDialog(true, filter, proposedName, folder);
+    const auto name = fileDialog(true, false, filter, proposedName, folder);
+    if (!name) return std::nullopt;
+    return narrow(name->data());
 }
 
 void Win32Dialogs::showMessage(const std::string& title, const std::string& text) {

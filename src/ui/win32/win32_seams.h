@@ -81,6 +81,7 @@ public:
     std::optional<std::string> browseForFolder(const std::string& prompt) override;
     std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
                                         const std::string& folder) override;
+    std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) override;
     std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName,
                                         const std::string& folder) override;
     void showMessage(const std::string& title, const std::string& text) override;
@@ -88,8 +89,9 @@ public:
     void showError(const std::string& title, const std::string& text) override;
 
 private:
-    std::optional<std::string> fileDialog(bool save, const std::string& filter, const std::string& proposed,
-                                          const std::string& folder);
+    // The dialog's answer: the chosen name(s) as the dialog leaves them in its buffer.
+    std::optional<std::vector<wchar_t>> fileDialog(bool save, bool several, const std::string& filter,
+                                                   const std::string& proposed, const std::string& folder);
     HWND owner_;
 };
 
