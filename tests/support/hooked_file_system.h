@@ -1,7 +1,7 @@
 #pragma once
-// Another file system with a hook after every write: a test acts at a chosen
-// file of a run (clicks Abort, closes the window) as a user could while that
-// file is written.
+// Another file system with hooks around opens, writes and moves: a test acts
+// at a chosen file of a run (clicks Abort, closes the window, holds a reader)
+// as a user could while that file is handled.
 #include <functional>
 
 #include "platform/file_system.h"
@@ -13,6 +13,8 @@ public:
     explicit HookedFileSystem(FileSystem& inner) : inner_(inner) {}
     // Runs after each successful write, with the path written.
     std::function<void(const std::string& path)> afterEachWrite;
+    // Runs before each file is opened for reading, with its path (a test may hold the reader there).
+    std::function<void(const std::string& path)> beforeEachOpen;
     // Runs before each move, with the path moved; may throw to stop the caller there.
     std::function<void(const std::string& from)> beforeEachMove;
 
@@ -23,7 +25,10 @@ public:
     bool folderExists(const std::string& path) override { return inner_.folderExists(path); }
     StandingEntry whatStandsAt(const std::string& path) override { return inner_.whatStandsAt(path); }
     FolderCreation createFolder(const std::string& path) override { return inner_.createFolder(path); }
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override { return inner_.openForReading(path); }
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override {
+        if (beforeEachOpen) beforeEachOpen(path);
+        return inner_.openForReading(path);
+    }
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                        std::span<const std::uint8_t> prefix = {}) override {
         inner_.writeFileFrom(path, source, offset, prefix);

@@ -20,6 +20,7 @@
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
+#include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wave_fixture.h"
 #include "ui/form_layout.h"
@@ -794,6 +795,71 @@ TEST(Win32Window, TheArchivePickerAddsSgaAndTakesSeveral) {
     const std::optional<std::string> one = dialogs.openFile("*.sga", "", folder);
     user.join();
     EXPECT_EQ(one.value_or(""), tmp / "Stored.sga") << "the originals line's picker";
+}
+
+TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithACountAndAbort) {
+    testing::MemoryFileSystem disk;
+    std::vector<testing::ArchiveMember> members;
+    for (int i = 0; i < 3000; ++i) members.push_back({"sound\\s" + std::to_string(10000 + i) + ".smf", smf::wrap(soundFile(20, 1)), false});
+    disk.addFile("C:\\Game\\WW2\\Archives\\Sound.sga", testing::makeArchive(members));
+    disk.addFolder("D:\\out");
+    // The game's archive is held shut until the test has looked at the window.
+    testing::HookedFileSystem fs(disk);
+    std::atomic<bool> held{true}, waiting{false}, onTheWindowsThread{false};
+    const DWORD windowThread = GetCurrentThreadId();
+    fs.beforeEachOpen = [&](const std::string& path) {
+        if (path.find("Sound.sga") == std::string::npos) return;
+        waiting = true;
+        if (GetCurrentThreadId() == windowThread) onTheWindowsThread = true;
+        for (int i = 0; i < 500 && held; ++i) Sleep(10);
+    };
+    Window w(fs);
+    w.registry.value = "C:\\Game";
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    HWND tabs = w.frmMain.control("PageControl1");
+    RECT header{};
+    SendMessageW(tabs, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&header));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
+    clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
+    for (int i = 0; i < 40; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_TRUE(waiting && held && !onTheWindowsThread) << "the archive is opened on the catalog's thread, the window's thread is free";
+    EXPECT_TRUE(IsWindowVisible(w.frmMain.control("lvSounds")));
+    EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Searching sounds...");
+    held = false;
+    SoundsTab& logic = w.frmMain.sounds().logic();
+    for (int i = 0; i < 1000 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_TRUE(logic.catalogReady());
+
+    // All 3000 selected, extracted, and aborted with the same button.
+    HWND list = w.frmMain.control("lvSounds");
+    SetFocus(list);
+    ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
+    int written = 0;
+    bool seenCounting = false;
+    fs.afterEachWrite = [&](const std::string&) {
+        if (++written != 200) return;
+        seenCounting = w.frmMain.text("btnExtractSelected") == "Abort";
+        clickAsUser(w.frmMain.control("btnExtractSelected"));
+        Sleep(1000);  // the click comes round through the X server to the window's thread
+    };
+    w.dialogs.folderAnswers = {"D:\\out"};
+    clickAsUser(w.frmMain.control("btnExtractSelected"));
+    std::string status;
+    for (int i = 0; i < 2000 && w.dialogs.boxes.empty(); ++i) {
+        pumpAsTheWindow();
+        if (logic.extracting()) status = w.frmMain.text("lblSoundsStatus");
+        Sleep(2);
+    }
+    EXPECT_TRUE(seenCounting);
+    EXPECT_EQ(status.rfind("Extracting ", 0), 0u) << status;
+    EXPECT_NE(status.find(" of 3000..."), std::string::npos) << status;
+    ASSERT_EQ(w.dialogs.boxes.size(), 1u);
+    const std::string& box = w.dialogs.boxes[0].second;
+    EXPECT_NE(box.find("; aborted: "), std::string::npos) << box;
+    EXPECT_LE(std::count(box.begin(), box.end(), '\n'), 30) << "a screenful";
+    EXPECT_LT(written, 3000);
+    EXPECT_EQ(w.frmMain.text("btnExtractSelected"), "Extract selected...");
 }
 
 TEST(Win32Window, LongTextsAreShownWhole) {
