@@ -18,10 +18,14 @@
 #include <QGuiApplication>
 
 #include "formats/smf.h"
+#include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
+#include "support/sga_writer.h"
+#include "support/temp_folder.h"
 #include "support/wave_fixture.h"
+#include "ui/qt/qt_dialogs.h"
 #include "ui/qt/Main.h"
 #include "ui/sounds_tab.h"
 #include "layout_check.h"
@@ -149,6 +153,104 @@ private slots:
                  0);
         QTRY_COMPARE(window.Sounds->edtFilter->text(), QStringLiteral("rain"));
         QTRY_COMPARE(window.Sounds->lvSounds->model()->rowCount(), 1);
+    }
+
+    void theSoundsTabShowsWhileTheGameIsOpenedAndExtractsWithACountAndAbort() {
+        testing::MemoryFileSystem disk;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingAudioOut audio;
+        std::vector<testing::ArchiveMember> members;
+        for (int i = 0; i < 3000; ++i)
+            members.push_back({"sound\\s" + std::to_string(10000 + i) + ".smf", smf::wrap(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}), false});
+        disk.addFile("C:\\Game\\WW2\\Archives\\Sound.sga", testing::makeArchive(members));
+        disk.addFolder("D:\\out");
+        registry.value = "C:\\Game";
+        // The game's archive is held shut until the test has looked at the window.
+        testing::HookedFileSystem fs(disk);
+        std::atomic<bool> held{true}, waiting{false}, onTheWindowsThread{false};
+        const std::thread::id windowThread = std::this_thread::get_id();
+        fs.beforeEachOpen = [&](const std::string& path) {
+            if (path.find("Sound.sga") == std::string::npos) return;
+            waiting = true;
+            if (std::this_thread::get_id() == windowThread) onTheWindowsThread = true;
+            for (int i = 0; i < 500 && held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());  // placed by the window manager: the click lands on it
+        QTabBar* bar = window.PageControl1->tabBar();
+        const QPoint header = bar->mapToGlobal(bar->tabRect(3).center());
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(header.x()),
+                                                              QString::number(header.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+        QTRY_VERIFY2(waiting, qPrintable(QString("tab %1, status %2, source %3").arg(window.PageControl1->currentIndex()).arg(window.Sounds->lblSoundsStatus->fullText(), window.Sounds->edtSoundsSource->text())));
+        QVERIFY2(held && !onTheWindowsThread, "the archive is opened on the catalog's thread");
+        QTRY_VERIFY(window.Sounds->lvSounds->isVisible());
+        QCOMPARE(window.Sounds->lblSoundsStatus->fullText(), QStringLiteral("Searching sounds..."));
+        held = false;
+        SoundsTab& logic = window.Sounds->logic();
+        QTRY_VERIFY(logic.catalogReady());
+
+        // All 3000 selected, extracted, and aborted with the same button.
+        window.Sounds->lvSounds->selectAll();
+        int written = 0;
+        bool seenCounting = false;
+        fs.afterEachWrite = [&](const std::string&) {
+            if (++written != 200) return;
+            seenCounting = window.Sounds->btnExtractSelected->text() == QStringLiteral("Abort");
+            clickThroughTheServer(window, *window.Sounds->btnExtractSelected);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window's thread takes the click in
+        };
+        dialogs.folderAnswers = {"D:\\out"};
+        clickThroughTheServer(window, *window.Sounds->btnExtractSelected);
+        QString status;
+        for (int i = 0; i < 2000 && dialogs.boxes.empty(); ++i) {
+            QTest::qWait(2);
+            if (logic.extracting()) status = window.Sounds->lblSoundsStatus->fullText();
+        }
+        QVERIFY(seenCounting);
+        QVERIFY2(status.startsWith("Extracting ") && status.endsWith(" of 3000..."), qPrintable(status));
+        QCOMPARE(dialogs.boxes.size(), std::size_t(1));
+        const std::string& box = dialogs.boxes[0].second;
+        QVERIFY2(box.find("; aborted: ") != std::string::npos, box.c_str());
+        QVERIFY2(std::count(box.begin(), box.end(), '\n') <= 30, "a screenful");
+        QVERIFY(written < 3000);
+        QCOMPARE(window.Sounds->btnExtractSelected->text(), QStringLiteral("Extract selected..."));
+    }
+
+    // Types into the file dialog that opens next, as the keyboard does, once it has the focus.
+    static void answerTheNextFileDialog(const QString& typed) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, typed] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr || !dialog->isActiveWindow() || QApplication::focusWidget() == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::qWait(200);
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), typed});
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        poll->start(50);
+    }
+
+    void theArchivePickersAddSgaAndTakeSeveral() {
+        testing::TempFolder tmp;
+        for (const char* name : {"Stored.sga", "One.sga", "Two.sga", "Stored.wav"}) tmp.write(name, std::vector<std::uint8_t>{1});
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        TfrmMain window({fs, registry, nullptr, "/home/me/"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QtDialogs dialogs(&window, window.OpenDialog, window.SaveDialog);
+        answerTheNextFileDialog(QStringLiteral("Stored"));
+        QCOMPARE(dialogs.openFiles("*.sga", tmp.path()), (std::vector<std::string>{tmp / "Stored.sga"}));
+        answerTheNextFileDialog(QStringLiteral("\"One.sga\" \"Two.sga\""));
+        QCOMPARE(dialogs.openFiles("*.sga", tmp.path()), (std::vector<std::string>{tmp / "One.sga", tmp / "Two.sga"}));
+        answerTheNextFileDialog(QStringLiteral("Stored"));
+        QCOMPARE(dialogs.openFile("*.sga", "", tmp.path()).value_or(""), tmp / "Stored.sga");
     }
 
     void editsAreKeptAndTheThirdTabFollowsWhatTheUserDoes() {
