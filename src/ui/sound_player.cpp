@@ -20,7 +20,7 @@ bool SoundPlayer::play(FileSystem& fileSystem, const std::string& path, std::uin
         decoder_ = std::move(decoder);
         startFrame_ = frame;
     }
-    const PullSamples pull = [this](std::span<std::int16_t> out) -> std::size_t {
+    const PullSamples decode = [this](std::span<std::int16_t> out) -> std::size_t {
         const std::lock_guard lock(mutex_);
         if (!decoder_) return 0;
         try {
@@ -29,7 +29,10 @@ bool SoundPlayer::play(FileSystem& fileSystem, const std::string& path, std::uin
             return 0;  // damage further in ends the sound where it is
         }
     };
+    feed_ = std::make_unique<SoundFeed>(decode, format_.channels, format_.sampleRate / 2);
+    const PullSamples pull = [feed = feed_.get()](std::span<std::int16_t> out) { return feed->pull(out); };
     if (!out_.start(format_.sampleRate, format_.channels, pull, whyNot)) {
+        feed_.reset();
         const std::lock_guard lock(mutex_);
         decoder_.reset();
         return false;
@@ -38,7 +41,8 @@ bool SoundPlayer::play(FileSystem& fileSystem, const std::string& path, std::uin
 }
 
 void SoundPlayer::stop() {
-    out_.stop();
+    out_.stop();  // the device pulls no more from the feed
+    feed_.reset();
     const std::lock_guard lock(mutex_);
     decoder_.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Plays one sound of a catalog at a time through an AudioOut: decoding on
-// demand, from any position, and telling where it is.
+// Plays one sound of a catalog at a time through an AudioOut: decoded half a
+// second ahead of the device on a thread of its own, from any position, and
+// telling where it is.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 #include "formats/sound_decoder.h"
 #include "platform/audio_out.h"
 #include "platform/file_system.h"
+#include "ui/sound_feed.h"
 
 namespace tamblet::ui {
 
@@ -29,6 +31,7 @@ private:
     AudioOut& out_;
     mutable std::mutex mutex_;  // the decoder is pulled on the device's thread
     std::unique_ptr<sound::SoundDecoder> decoder_;
+    std::unique_ptr<SoundFeed> feed_;  // decodes ahead of the device; touched only by play and stop
     std::uint64_t startFrame_ = 0;
     sound::PcmFormat format_;
     std::string failure_;

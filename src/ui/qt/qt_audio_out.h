@@ -1,8 +1,11 @@
 #pragma once
-// Playback through Qt Multimedia: an audio sink that pulls its blocks from
-// the decoder as the device wants them.
+// Playback through Qt Multimedia: an audio sink that pulls its blocks as the
+// device wants them, on a thread of its own: a busy window (a long list
+// filled, a waveform drawn) never leaves the device without sound.
 #include <QAudioSink>
 #include <QIODevice>
+#include <QThread>
+#include <functional>
 #include <atomic>
 #include <memory>
 
@@ -21,6 +24,11 @@ public:
 
 private:
     class Source;
+    // Runs work on the sink's thread and waits for it.
+    void onSinkThread(const std::function<void()>& work) const;
+
+    QThread thread_;
+    QObject* worker_;  // lives on thread_: what the work is run through
     std::unique_ptr<QAudioSink> sink_;
     std::unique_ptr<Source> source_;
     std::uint32_t sampleRate_ = 0;
