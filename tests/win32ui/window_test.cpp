@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
+#include "support/recorded_plays.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
@@ -1066,6 +1068,64 @@ TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {
     ASSERT_TRUE(player.play(fs, "C:\\tone.wav", 0, whyNot)) << whyNot;
     for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
     EXPECT_FALSE(player.playing());
+}
+
+TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
+    // What reached the device, recorded through waveIn from the null sink's
+    // monitor (the only source the test's sound server has) while two busy
+    // loops load both cores: every play there, none cut short. Gaps within a
+    // play are counted but not held against us here: wine's own sound driver
+    // leaves 20-40 ms holes in a plain sine even on an idle machine (its
+    // first 21 ms, then a hole), with the program's old and new feeding
+    // alike; the sound server's own player shows none.
+    constexpr std::uint32_t kRate = 22050;
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+    HWAVEIN recorder = nullptr;
+    if (waveInOpen(&recorder, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) GTEST_SKIP() << "nothing to record from";
+    std::vector<std::int16_t> recorded(kRate * 25);
+    WAVEHDR header{};
+    header.lpData = reinterpret_cast<LPSTR>(recorded.data());
+    header.dwBufferLength = static_cast<DWORD>(recorded.size() * 2);
+    waveInPrepareHeader(recorder, &header, sizeof header);
+    waveInAddBuffer(recorder, &header, sizeof header);
+    waveInStart(recorder);
+    std::atomic<bool> loaded{true};
+    std::vector<std::thread> loads;
+    for (int i = 0; i < 2; ++i)
+        loads.emplace_back([&] {
+            volatile std::uint64_t spin = 0;
+            while (loaded) ++spin;
+        });
+    Sleep(300);
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\tone.wav", testing::pcmWave(kRate * 3 / 10, kRate, [](std::uint32_t i) {
+                   return static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / kRate));
+               }));
+    WaveOutAudioOut out;
+    SoundPlayer player(out);
+    constexpr int kPlays = 20;
+    for (int play = 0; play < kPlays; ++play) {
+        std::string whyNot;
+        ASSERT_TRUE(player.play(fs, "C:\\tone.wav", 0, whyNot)) << whyNot;
+        for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+        Sleep(150);
+    }
+    Sleep(200);
+    loaded = false;
+    for (std::thread& load : loads) load.join();
+    waveInStop(recorder);
+    waveInReset(recorder);
+    waveInUnprepareHeader(recorder, &header, sizeof header);
+    waveInClose(recorder);
+    recorded.resize(header.dwBytesRecorded / 2);
+    const testing::RecordedPlays plays = testing::findPlays(recorded, kRate);
+    std::string lengths;
+    for (const double ms : plays.lengthsMs) lengths += std::to_string(static_cast<int>(ms)) + " ";
+    std::printf("waveOut under load: %zu gaps in plays of %sms\n", plays.gapsMs.size(), lengths.c_str());
+    EXPECT_EQ(plays.lengthsMs.size(), static_cast<std::size_t>(kPlays)) << "plays of " << lengths << "ms";
+    // The sound server's monitor cuts the end of a stream by up to 20 ms (its
+    // own player's plays show it too): no play is shorter than the sound's 300 ms less that, and 10 ms.
+    for (const double ms : plays.lengthsMs) EXPECT_GE(ms, 300 - 30) << "plays of " << lengths << "ms";
 }
 
 }  // namespace

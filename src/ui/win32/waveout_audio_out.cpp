@@ -31,7 +31,7 @@ bool WaveOutAudioOut::start(std::uint32_t sampleRate, std::uint16_t channels, Pu
     channels_ = channels;
     stopping_ = false;
     finished_ = false;
-    // Four buffers of 50 ms: the first is heard at once, Stop cuts at most 200 ms short.
+    // Eight buffers of 50 ms: 400 ms queued to ride out a busy moment; Stop resets the device at once.
     const std::size_t frames = std::max<std::size_t>(256, sampleRate / 20);
     for (int i = 0; i < kBuffers; ++i) {
         samples_[i].assign(frames * channels, 0);
@@ -59,6 +59,13 @@ bool WaveOutAudioOut::fill(WAVEHDR& header) {
 
 void WaveOutAudioOut::feed() {
     bool ended = false;
+    // The device starts once every buffer is queued: started with the first
+    // alone, it runs dry before the second arrives and the start stutters.
+    {
+        const std::lock_guard lock(deviceMutex_);
+        waveOutPause(device_);
+    }
+    bool paused = true;
     while (!stopping_) {
         int queued = 0;
         for (int i = 0; i < kBuffers; ++i) {
@@ -73,6 +80,11 @@ void WaveOutAudioOut::feed() {
                 ++queued;
             else
                 ended = true;
+        }
+        if (paused) {
+            paused = false;
+            const std::lock_guard lock(deviceMutex_);
+            if (!stopping_) waveOutRestart(device_);
         }
         if (ended && queued == 0) {
             finished_ = true;

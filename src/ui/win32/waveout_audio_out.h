@@ -24,7 +24,7 @@ public:
     std::uint64_t framesPlayed() const override;
 
 private:
-    static constexpr int kBuffers = 4;
+    static constexpr int kBuffers = 8;
     void feed();
     bool fill(WAVEHDR& header);  // false: the sound has ended
 
