@@ -169,6 +169,45 @@ TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
                   "\\.\n\nspeech\\hello.wav\nweapons\\rifle_02.wav\n");
 }
 
+TEST(SoundsTab, RestorePutsBackTheRunChosenAndKeepsWhatStoodThere) {
+    TabFixture f;
+    f.disk.addFile("C:\\out\\weapons\\rifle_02.wav", Bytes{'e', 'd', 'i', 't'});
+    f.tab->openFolder("C:\\mod");
+    f.settle();
+    f.dialogs.folderAnswers = {"C:\\out"};
+    f.tab->extractSelected({2});
+    f.settleSearch();
+    ASSERT_EQ(f.disk.fileBytes("C:\\out\\weapons\\rifle_02.wav"), pcmSound(1600, 3));
+
+    // Cancelled at the list: nothing moves.
+    f.dialogs.folderAnswers = {"C:\\out", "C:\\out"};
+    f.tab->restoreClicked();
+    ASSERT_EQ(f.dialogs.choices.size(), 1u);
+    EXPECT_EQ(f.dialogs.choices[0].front(), "Put back the files replaced by the run of:");
+    EXPECT_EQ(f.dialogs.choices[0].back(), "current 0") << "the last run chosen at first";
+    EXPECT_NE(f.dialogs.choices[0][1].find("  1 file"), std::string::npos) << f.dialogs.choices[0][1];
+    EXPECT_EQ(f.disk.fileBytes("C:\\out\\weapons\\rifle_02.wav"), pcmSound(1600, 3));
+
+    f.dialogs.chooseAnswers = {0};
+    f.dialogs.boxes.clear();
+    f.tab->restoreClicked();
+    EXPECT_EQ(f.disk.fileBytes("C:\\out\\weapons\\rifle_02.wav"), (Bytes{'e', 'd', 'i', 't'}));
+    ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.dialogs.boxes[0].first, "information Restore");
+    EXPECT_NE(f.dialogs.boxes[0].second.find("1 of 1 file of "), std::string::npos) << f.dialogs.boxes[0].second;
+    EXPECT_NE(f.dialogs.boxes[0].second.find(" put back in C:\\out\\; the 1 file they replaced, kept in C:\\out\\.tamblet-backup\\"),
+              std::string::npos)
+        << f.dialogs.boxes[0].second;
+
+    // A folder without backups says so.
+    f.disk.addFolder("C:\\empty");
+    f.dialogs.folderAnswers = {"C:\\empty"};
+    f.dialogs.boxes.clear();
+    f.tab->restoreClicked();
+    EXPECT_EQ(f.dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{
+                                   {"information Restore", "No replaced files are kept in C:\\empty\\."}}));
+}
+
 TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "aborted" : "to the end");

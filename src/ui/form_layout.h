@@ -80,7 +80,8 @@ inline constexpr ControlLayout kSoundsTab[] = {
     {"pbWaveform", {8, 380, 716, 76}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
     {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 2},
     {"lblPosition", {92, 470, 140, 13}, kAnchorLeft | kAnchorBottom, -1},
-    {"lblSoundsStatus", {240, 470, 340, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"lblSoundsStatus", {240, 470, 264, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 4},
     {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 3},
 };
 

@@ -5,6 +5,7 @@
 
 #include "jobs/batch/backups.h"
 #include "jobs/batch/container_conversion.h"
+#include "jobs/batch/restore.h"
 #include "jobs/game/game_archives.h"
 #include "jobs/sounds/sound_source.h"
 #include "jobs/batch/whole_file_copy.h"
@@ -473,6 +474,55 @@ void SoundsTab::finishExtraction() {
         s_.dialogs.showError("Extract selected", summary + ".\n\n" + names);
     else
         s_.dialogs.showInformation("Extract selected", summary + ".\n\n" + names);
+}
+
+void SoundsTab::restoreClicked() {
+    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kRestoreFolderPrompt);
+    if (!chosen) return;
+    const std::string target = withFinalSeparator(*chosen, s_.fileSystem.style());
+    try {
+        std::vector<KeptRun> runs = keptRuns(s_.fileSystem, target);
+        std::string report;
+        std::size_t failed = 0;
+        const auto tell = [&](const KeptRun& run, const RestoreOutcome& outcome, const BackupRun& current) {
+            report += std::to_string(outcome.restored.size()) + " of " + countText(run.files.size(), "file", "files") + " of " + run.stamp +
+                      " put back in " + target;
+            if (current.count() > 0)
+                report += "; the " + countText(current.count(), "file", "files") + " they replaced, kept in " + current.folder();
+            report += ".\n";
+            for (const auto& [path, reason] : outcome.failed) report += "not restored " + path + ": " + reason + "\n";
+            failed += outcome.failed.size();
+        };
+        // A restore that was interrupted is finished first, into the run it had begun.
+        if (const auto interrupted = std::find_if(runs.begin(), runs.end(), [](const KeptRun& r) { return !r.record.restoringInto.empty(); });
+            interrupted != runs.end()) {
+            BackupRun current(s_.fileSystem, target, interrupted->record.restoringInto, true);
+            tell(*interrupted, restoreRun(s_.fileSystem, target, *interrupted, current), current);
+            runs = keptRuns(s_.fileSystem, target);
+        }
+        if (runs.empty() && report.empty()) {
+            s_.dialogs.showInformation("Restore", "No replaced files are kept in " + target + ".");
+            return;
+        }
+        if (!runs.empty()) {
+            std::vector<std::string> lines;
+            for (const KeptRun& run : runs) lines.push_back(run.stamp + "  " + countText(run.files.size(), "file", "files"));
+            const std::optional<int> pick = s_.dialogs.chooseItem("Restore", "Put back the files replaced by the run of:", lines,
+                                                                  static_cast<int>(runs.size()) - 1);
+            if (pick && *pick >= 0 && static_cast<std::size_t>(*pick) < runs.size()) {
+                BackupRun current(s_.fileSystem, target, backupStamp(std::chrono::system_clock::now()));
+                tell(runs[static_cast<std::size_t>(*pick)], restoreRun(s_.fileSystem, target, runs[static_cast<std::size_t>(*pick)], current),
+                     current);
+            }
+        }
+        if (report.empty()) return;
+        if (failed > 0)
+            s_.dialogs.showError("Restore", report);
+        else
+            s_.dialogs.showInformation("Restore", report);
+    } catch (const std::exception& failure) {
+        s_.dialogs.showError("Restore", describeFailure(failure));
+    }
 }
 
 }  // namespace tamblet::ui

@@ -28,6 +28,8 @@ inline constexpr const char* kSoundsSourceCaption = "Sounds from:";
 inline constexpr const char* kFilterCaption = "Filter:";
 inline constexpr const char* kExtractSelectedCaption = "Extract selected...";
 inline constexpr const char* kAbortExtractionCaption = "Abort";
+inline constexpr const char* kRestoreCaption = "Restore...";
+inline constexpr const char* kRestoreFolderPrompt = "Select the folder whose replaced files are to be put back:";
 inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wav and .mp3 files:";
 inline constexpr const char* kExtractSelectedPrompt = "Select the folder that receives the sounds:";
 inline constexpr const char* kSoundsGameCaption = "game";
@@ -117,6 +119,11 @@ public:
     /// While an extraction runs: aborts it.
     void extractSelected(const std::vector<int>& rows);
     bool extracting() const { return extraction_ != nullptr; }
+
+    /// "Restore...": puts back the files a run of any tab replaced in a
+    /// folder the user picks (its runs listed as the command line lists
+    /// them, the last chosen at first), keeping what stands there first.
+    void restoreClicked();
 
     /// The catalog shown (null before the first one is read).
     const SoundCatalog* catalog() const { return catalog_.get(); }

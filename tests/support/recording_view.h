@@ -77,6 +77,8 @@ class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<std::optional<std::string>> folderAnswers, openAnswers, saveAnswers;
     std::deque<std::vector<std::string>> openManyAnswers;
+    std::deque<std::optional<int>> chooseAnswers;
+    std::vector<std::vector<std::string>> choices;  // the lines offered, the prompt first
     std::vector<std::string> prompts;                          // folder browser prompts
     std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
     std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
@@ -106,6 +108,16 @@ public:
         saved.emplace_back(filter, proposed);
         savedIn.push_back(folder);
         return next(saveAnswers);
+    }
+    std::optional<int> chooseItem(const std::string&, const std::string& prompt, const std::vector<std::string>& items,
+                                  int current) override {
+        choices.push_back({prompt});
+        choices.back().insert(choices.back().end(), items.begin(), items.end());
+        choices.back().push_back("current " + std::to_string(current));
+        if (chooseAnswers.empty()) return std::nullopt;
+        const std::optional<int> answer = chooseAnswers.front();
+        chooseAnswers.pop_front();
+        return answer;
     }
     void showMessage(const std::string& title, const std::string& text) override {
         boxes.emplace_back("message " + title, text);

@@ -221,19 +221,52 @@ private slots:
         QCOMPARE(window.Sounds->btnExtractSelected->text(), QStringLiteral("Extract selected..."));
     }
 
-    // Types into the file dialog that opens next, as the keyboard does, once it has the focus.
-    static void answerTheNextFileDialog(const QString& typed) {
+    // Types into the dialog that opens next, as the keyboard does, once it has
+    // the focus: typed (xdotool type), or keys (xdotool key), then Return.
+    static void answerTheNextFileDialog(const QString& typed, const QStringList& keys = {}) {
         auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, typed] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, typed, keys] {
             QWidget* dialog = QApplication::activeModalWidget();
             if (dialog == nullptr || !dialog->isActiveWindow() || QApplication::focusWidget() == nullptr) return;
             poll->stop();
             poll->deleteLater();
             QTest::qWait(200);
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), typed});
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+            if (!typed.isEmpty())
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), typed});
+            QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys + QStringList{QStringLiteral("Return")});
         });
         poll->start(50);
+    }
+
+    void restorePutsBackTheRunChosenFromAListOfRuns() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs scripted;
+        fs.addFile("C:\\out\\a.wav", std::vector<std::uint8_t>{3});
+        fs.addFile("C:\\out\\.tamblet-backup\\20261201-100000\\a.wav", std::vector<std::uint8_t>{1});
+        fs.addFile("C:\\out\\.tamblet-backup\\20261202-100000\\a.wav", std::vector<std::uint8_t>{2});
+        TfrmMain window({fs, registry, &scripted, "/home/me/"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+
+        // The list of runs itself, answered with the keys: up from the last, Enter.
+        QtDialogs dialogs(&window, window.OpenDialog, window.SaveDialog);
+        answerTheNextFileDialog(QString(), {QStringLiteral("Up")});
+        const std::optional<int> chosen = dialogs.chooseItem("Restore", "Put back the files replaced by the run of:",
+                                                             {"20261201-100000  1 file", "20261202-100000  1 file", "20261203-100000  1 file"}, 2);
+        QCOMPARE(chosen, std::optional<int>(1));
+
+        // The button, clicked as a user does.
+        window.PageControl1->setCurrentIndex(3);
+        QTRY_VERIFY(window.Sounds->btnRestore->isVisible());
+        scripted.folderAnswers = {"C:\\out"};
+        scripted.chooseAnswers = {0};
+        clickThroughTheServer(window, *window.Sounds->btnRestore);
+        QTRY_COMPARE(scripted.boxes.size(), std::size_t(1));
+        QCOMPARE(fs.fileBytes("C:\\out\\a.wav"), std::vector<std::uint8_t>{1});
+        QCOMPARE(scripted.boxes[0].first, std::string("information Restore"));
     }
 
     void theArchivePickersAddSgaAndTakeSeveral() {

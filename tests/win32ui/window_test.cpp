@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -752,10 +753,10 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
         << w.frmMain.text("Memo2") << (w.dialogs.boxes.empty() ? "" : w.dialogs.boxes.back().second);
 }
 
-// Types into the file dialog that the window's thread opens, as a user would,
-// once it shows: text, then Enter.
-std::thread answerFileDialog(const std::wstring& typed) {
-    return std::thread([typed] {
+// Answers the dialog that the window's thread opens, as a user would, once
+// it shows: keys, then Enter.
+std::thread answerDialog(const std::function<void()>& keys) {
+    return std::thread([keys] {
         HWND dialog = nullptr;
         for (int i = 0; i < 400 && dialog == nullptr; ++i) {
             Sleep(25);
@@ -765,7 +766,7 @@ std::thread answerFileDialog(const std::wstring& typed) {
         if (dialog == nullptr) return;
         Sleep(300);  // its folder is listed
         SetForegroundWindow(dialog);
-        typeText(typed);
+        keys();
         pressKey(VK_RETURN);
         // Not taken (a box says why): closed, so the test fails rather than waits.
         for (int i = 0; i < 60 && IsWindowVisible(dialog); ++i) {
@@ -783,17 +784,17 @@ TEST(Win32Window, TheArchivePickerAddsSgaAndTakesSeveral) {
     Win32Dialogs dialogs(w.frmMain.handle());
     const std::string folder = tmp / "";
 
-    std::thread user = answerFileDialog(L"Stored");
+    std::thread user = answerDialog([] { typeText(L"Stored"); });
     const std::vector<std::string> typedName = dialogs.openFiles("*.sga", folder);
     user.join();
     EXPECT_EQ(typedName, (std::vector<std::string>{tmp / "Stored.sga"}));
 
-    user = answerFileDialog(L"\"One.sga\" \"Two.sga\"");
+    user = answerDialog([] { typeText(L"\"One.sga\" \"Two.sga\""); });
     const std::vector<std::string> two = dialogs.openFiles("*.sga", folder);
     user.join();
     EXPECT_EQ(two, (std::vector<std::string>{tmp / "One.sga", tmp / "Two.sga"}));
 
-    user = answerFileDialog(L"Stored");
+    user = answerDialog([] { typeText(L"Stored"); });
     const std::optional<std::string> one = dialogs.openFile("*.sga", "", folder);
     user.join();
     EXPECT_EQ(one.value_or(""), tmp / "Stored.sga") << "the originals line's picker";
@@ -862,6 +863,36 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
     EXPECT_LE(std::count(box.begin(), box.end(), '\n'), 30) << "a screenful";
     EXPECT_LT(written, 3000);
     EXPECT_EQ(w.frmMain.text("btnExtractSelected"), "Extract selected...");
+}
+
+TEST(Win32Window, RestorePutsBackTheRunChosenFromAListOfRuns) {
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\out\\a.wav", std::vector<std::uint8_t>{3});
+    fs.addFile("C:\\out\\.tamblet-backup\\20261201-100000\\a.wav", std::vector<std::uint8_t>{1});
+    fs.addFile("C:\\out\\.tamblet-backup\\20261202-100000\\a.wav", std::vector<std::uint8_t>{2});
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+
+    // The list of runs itself, answered with the keys: up from the last, Enter.
+    Win32Dialogs dialogs(w.frmMain.handle());
+    std::thread user = answerDialog([] { pressKey(VK_UP); });
+    const std::optional<int> chosen = dialogs.chooseItem("Restore", "Put back the files replaced by the run of:",
+                                                         {"20261201-100000  1 file", "20261202-100000  1 file", "20261203-100000  1 file"}, 2);
+    user.join();
+    EXPECT_EQ(chosen, std::optional<int>(1));
+
+    // The button, clicked as a user does.
+    showTab(w, 3);
+    for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    w.dialogs.folderAnswers = {"C:\\out"};
+    w.dialogs.chooseAnswers = {0};
+    clickAsUser(w.frmMain.control("btnRestore"));
+    for (int i = 0; i < 100 && w.dialogs.boxes.empty(); ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_EQ(fs.fileBytes("C:\\out\\a.wav"), std::vector<std::uint8_t>{1});
+    ASSERT_EQ(w.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(w.dialogs.boxes[0].first, "information Restore");
+    EXPECT_EQ(w.dialogs.choices.at(0).at(2), "20261202-100000  1 file");
 }
 
 TEST(Win32Window, LongTextsAreShownWhole) {

@@ -44,6 +44,12 @@ public:
     virtual std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName,
                                                 const std::string& folder) = 0;
 
+    /// A list to choose one line of, under prompt, with current chosen at
+    /// first (the keys move, Enter or OK takes it). The line's position, or
+    /// nothing when cancelled.
+    virtual std::optional<int> chooseItem(const std::string& title, const std::string& prompt,
+                                          const std::vector<std::string>& items, int current) = 0;
+
     /// A plain message box (no icon, one OK button).
     virtual void showMessage(const std::string& title, const std::string& text) = 0;
 

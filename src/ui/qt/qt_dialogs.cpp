@@ -1,5 +1,6 @@
 #include "ui/qt/qt_dialogs.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace tamblet::ui {
@@ -49,6 +50,24 @@ std::vector<std::string> QtDialogs::openFiles(const std::string& filter, const s
 std::optional<std::string> QtDialogs::saveFile(const std::string& filter, const std::string& proposedName,
                                                const std::string& folder) {
     return run(saveDialog_, filter, proposedName, folder);
+}
+
+std::optional<int> QtDialogs::chooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items,
+                                         int current) {
+    QStringList lines;
+    for (const std::string& item : items) lines << text(item);
+    QInputDialog dialog(owner_);
+    dialog.setObjectName(QStringLiteral("ChooseDialog"));
+    dialog.setWindowTitle(text(title));
+    dialog.setLabelText(text(prompt));
+    dialog.setComboBoxItems(lines);
+    dialog.setComboBoxEditable(false);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    if (current >= 0 && current < lines.size()) dialog.setTextValue(lines[current]);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const qsizetype chosen = lines.indexOf(dialog.textValue());
+    if (chosen < 0) return std::nullopt;
+    return static_cast<int>(chosen);
 }
 
 void QtDialogs::showMessage(const std::string& title, const std::string& message) {

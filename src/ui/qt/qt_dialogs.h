@@ -17,6 +17,8 @@ public:
     std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) override;
     std::optional<std::string> saveFile(const std::string& filter, const std::string& proposedName,
                                         const std::string& folder) override;
+    std::optional<int> chooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items,
+                                  int current) override;
     void showMessage(const std::string& title, const std::string& text) override;
     void showInformation(const std::string& title, const std::string& text) override;
     void showError(const std::string& title, const std::string& text) override;

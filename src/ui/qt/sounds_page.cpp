@@ -108,6 +108,8 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     btnPlay = named(new QPushButton(QStringLiteral("Play"), page), "btnPlay");
     lblPosition = named(new QLabel(page), "lblPosition");
     lblSoundsStatus = named(new ElidedLabel(page), "lblSoundsStatus");
+    btnRestore = named(new QPushButton(QLatin1String(kRestoreCaption), page), "btnRestore");
+    btnRestore->setToolTip(QStringLiteral("Put back the files a run replaced in a folder"));
     btnExtractSelected = named(new QPushButton(QLatin1String(kExtractSelectedCaption), page), "btnExtractSelected");
     lvSounds->installEventFilter(this);
     edtFilter->installEventFilter(this);
@@ -133,6 +135,7 @@ void SoundsPage::start(SoundsPageServices services) {
     connect(btnSoundsGame, &QToolButton::clicked, this, [this] { tab_->btnSoundsGameClick(); });
     connect(btnSoundsFolder, &QToolButton::clicked, this, [this] { tab_->btnSoundsFolderClick(); });
     connect(btnSoundsArchives, &QToolButton::clicked, this, [this] { tab_->btnSoundsArchivesClick(); });
+    connect(btnRestore, &QPushButton::clicked, this, [this] { tab_->restoreClicked(); });
     connect(btnExtractSelected, &QPushButton::clicked, this, [this] { tab_->extractSelected(selectedRows()); });
     connect(&ticker_, &QTimer::timeout, this, [this] { tab_->tick(); });
     ticker_.start(40);

@@ -71,6 +71,7 @@ public:
     QPushButton* btnPlay;
     QLabel* lblPosition;
     ElidedLabel* lblSoundsStatus;
+    QPushButton* btnRestore;
     QPushButton* btnExtractSelected;
 
     SoundsTab& logic() { return *tab_; }

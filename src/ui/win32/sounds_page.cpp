@@ -80,6 +80,8 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     tool.lpszText = statusText_.data();
     SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, 600);  // long texts wrap in the tip
+    restore_ = make(page, font, L"BUTTON", widen(kRestoreCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
+    registerControl("btnRestore", restore_);
     extract_ = make(page, font, L"BUTTON", widen(kExtractSelectedCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
     registerControl("btnExtractSelected", extract_);
 }
@@ -119,6 +121,7 @@ bool Win32SoundsPage::command(HWND from, WORD code) {
     else if (from == folderButton_) tab_->btnSoundsFolderClick();
     else if (from == archivesButton_) tab_->btnSoundsArchivesClick();
     else if (from == extract_) tab_->extractSelected(selectedRows());
+    else if (from == restore_) tab_->restoreClicked();
     else return false;
     return true;
 }

@@ -53,7 +53,7 @@ private:
     static LRESULT CALLBACK waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void paintWaveform(HWND window);
 
-    HWND source_, filter_, list_, waveform_, play_, position_, status_, gameButton_, folderButton_, archivesButton_, extract_;
+    HWND source_, filter_, list_, waveform_, play_, position_, status_, gameButton_, folderButton_, archivesButton_, restore_, extract_;
     HWND statusTip_ = nullptr;     // the status line's whole text, where the line ends in "..."
     std::wstring statusText_;
     std::unique_ptr<SoundsTab> tab_;

@@ -187,6 +187,103 @@ std::optional<std::string> Win32Dialogs::saveFile(const std::string& filter, con
     return narrow(name->data());
 }
 
+namespace {
+
+// A dialog template built in memory: no resource file for a dialog this small.
+class DialogTemplate {
+public:
+    DialogTemplate(const std::wstring& title, short width, short height) {
+        align();
+        add(DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER));
+        add(DWORD(0));  // extended style
+        countAt_ = words_.size();
+        add(WORD(0));   // controls, counted as they come
+        add(WORD(0)), add(WORD(0)), add(WORD(width)), add(WORD(height));
+        add(WORD(0)), add(WORD(0));  // no menu, the standard class
+        addText(title);
+        add(WORD(8));
+        addText(L"MS Shell Dlg");
+    }
+    void control(WORD kind, const std::wstring& text, DWORD style, short x, short y, short width, short height, WORD id) {
+        align();
+        add(DWORD(WS_CHILD | WS_VISIBLE | style));
+        add(DWORD(0));
+        add(WORD(x)), add(WORD(y)), add(WORD(width)), add(WORD(height));
+        add(id);
+        add(WORD(0xFFFF)), add(kind);  // a predefined class by its number
+        addText(text);
+        add(WORD(0));  // no creation data
+        ++words_[countAt_];
+    }
+    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+private:
+    void align() {
+        if (words_.size() % 2 != 0) words_.push_back(0);  // each part starts on a DWORD
+    }
+    void add(WORD word) { words_.push_back(word); }
+    void add(DWORD dword) { add(WORD(dword & 0xFFFF)), add(WORD(dword >> 16)); }
+    void addText(const std::wstring& text) {
+        words_.insert(words_.end(), text.begin(), text.end());
+        words_.push_back(0);
+    }
+    std::vector<WORD> words_;
+    std::size_t countAt_ = 0;
+};
+
+constexpr WORD kButtonClass = 0x0080, kStaticClass = 0x0082, kListBoxClass = 0x0083;
+constexpr WORD kListId = 100;
+
+struct Choice {
+    const std::vector<std::string>* items;
+    int current;
+    int chosen = -1;
+};
+
+INT_PTR CALLBACK choiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* choice = reinterpret_cast<Choice*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG: {
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            choice = reinterpret_cast<Choice*>(lParam);
+            HWND list = GetDlgItem(dialog, kListId);
+            for (const std::string& item : *choice->items) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(item).c_str()));
+            SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(choice->current), 0);
+            SetFocus(list);
+            return FALSE;  // the focus is set
+        }
+        case WM_COMMAND: {
+            const WORD id = LOWORD(wParam);
+            if (id == IDOK || (id == kListId && HIWORD(wParam) == LBN_DBLCLK)) {
+                choice->chosen = static_cast<int>(SendDlgItemMessageW(dialog, kListId, LB_GETCURSEL, 0, 0));
+                EndDialog(dialog, choice->chosen >= 0 ? IDOK : IDCANCEL);
+                return TRUE;
+            }
+            if (id == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            break;
+        }
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+std::optional<int> Win32Dialogs::chooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items,
+                                            int current) {
+    DialogTemplate form(widen(title), 260, 150);
+    form.control(kStaticClass, widen(prompt), SS_LEFT | SS_NOPREFIX, 7, 7, 246, 10, 0xFFFF);
+    form.control(kListBoxClass, L"", WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 7, 20, 246, 100, kListId);
+    form.control(kButtonClass, L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 149, 128, 50, 14, IDOK);
+    form.control(kButtonClass, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 203, 128, 50, 14, IDCANCEL);
+    Choice choice{&items, current};
+    if (DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner_, choiceProc, reinterpret_cast<LPARAM>(&choice)) != IDOK)
+        return std::nullopt;
+    return choice.chosen;
+}
+
 void Win32Dialogs::showMessage(const std::string& title, const std::string& text) {
     MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK);
 }
