@@ -36,9 +36,11 @@ void MainForm::FormCreate() {
 
 void MainForm::SpeedButtonClick(const std::string& senderName) {
     if (senderName == "SpeedButton6") {
-        // The originals in an archive of the game.
-        if (const std::optional<std::string> archive = s_.dialogs.openFile("*.sga", "", ""); archive && !archive->empty())
-            s_.controls.setPackOriginalsText(*archive);
+        // The originals in archives of the game, one or several ("A.sga; B.sga").
+        const std::vector<std::string> archives = s_.dialogs.openFiles("*.sga", "");
+        std::string joined;
+        for (const std::string& archive : archives) joined += (joined.empty() ? "" : kArchiveListSeparator) + archive;
+        if (!joined.empty()) s_.controls.setPackOriginalsText(joined);
         return;
     }
     const std::optional<std::string> chosen = s_.dialogs.browseForFolder(
@@ -97,12 +99,22 @@ BatchOutcome MainForm::btnPackStartClick() {
         if (!from.empty()) {
             if (s_.fileSystem.folderExists(from)) {
                 originals = std::make_unique<Originals>(s_.fileSystem, withFinalSeparator(from, s_.fileSystem.style()));
-            } else if (looksLikeArchive(s_.fileSystem, from)) {
-                archive = openArchives(s_.fileSystem, {from});
-                originals = std::make_unique<Originals>(*archive, archive->rootFolder());
             } else {
-                s_.dialogs.showError(kApplicationTitle, "Original sounds not found: " + from + " is neither a folder nor a .sga archive.");
-                return BatchOutcome{};
+                // One archive, or several as the archive button writes them.
+                std::vector<std::string> archives;
+                for (std::size_t at = 0; at <= from.size();) {
+                    const std::size_t end = std::min(from.find(kArchiveListSeparator, at), from.size());
+                    archives.push_back(from.substr(at, end - at));
+                    at = end + std::string_view(kArchiveListSeparator).size();
+                }
+                if (looksLikeArchive(s_.fileSystem, from)) archives = {from};
+                for (const std::string& path : archives)
+                    if (!looksLikeArchive(s_.fileSystem, path)) {
+                        s_.dialogs.showError(kApplicationTitle, "Original sounds not found: " + path + " is neither a folder nor a .sga archive.");
+                        return BatchOutcome{};
+                    }
+                archive = openArchives(s_.fileSystem, archives);
+                originals = std::make_unique<Originals>(*archive, archive->rootFolder());
             }
         }
         // Nothing this tab replaces is lost: it goes to the target's backup folder first.

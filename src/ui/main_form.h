@@ -23,6 +23,8 @@ inline constexpr const char* kDesignSourceText = "C:\\";
 inline constexpr const char* kDesignTargetText = "<select target folder>";
 inline constexpr const char* kDesignPackSourceText = "<select source folder>";
 inline constexpr const char* kOriginalsCaption = "Only sounds that differ from:";
+// Between the archives of the originals line, as its archive button writes them.
+inline constexpr const char* kArchiveListSeparator = "; ";
 inline constexpr const char* kOriginalsPrompt = "Select the folder of the original .smf files:";
 inline constexpr const char* kOriginalsHint =
     "The game's original .smf files (a folder, or a .sga archive): sounds with the same bytes are not packed, and sounds "

@@ -13,6 +13,7 @@
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
+#include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
 #include "platform/wine_registry.h"
@@ -355,6 +356,21 @@ private slots:
             window.PageControl1->setCurrentIndex(2);
             window.grab().save(QString::fromUtf8(folder) + "/window-pack-folder-originals.png");
         }
+    }
+
+    void packFolderTabTakesSeveralArchivesOfOriginals() {
+        PackTabWindow t(2, "mod/s%.wav");
+        testing::TempFolder& tmp = t.tmp;
+        TfrmMain& window = t.f.window;
+        const std::string one = tmp.write("game/One.sga", testing::makeArchive({{"s0.smf", smf::wrap(soundFile(0)), true}}));
+        const std::string two = tmp.write("game/Two.sga", testing::makeArchive({{"s1.smf", smf::wrap(soundFile(1)), true}}));
+        t.f.dialogs.openManyAnswers = {{one, two}};
+        window.SpeedButton6->click();
+        QCOMPARE(t.f.dialogs.opened.back().first, std::string("*.sga"));
+        QCOMPARE(window.edtPackOriginals->text().toStdString(), one + "; " + two);
+        window.btnPackStart->click();
+        const QString log = window.Memo2->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("2 unchanged (not packed)")), qPrintable(log));
     }
 
     void soundsTabListsFiltersPlaysAndShowsTheWaveform() {
