@@ -164,7 +164,7 @@ TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].first, "information Extract selected");
     EXPECT_EQ(f.dialogs.boxes[0].second,
-              "2 sounds written to C:\\out\\; 1 file replaced, kept in C:\\out\\.tamblet-backup\\" +
+              "2 sounds written to C:\\out\\; 1 replaced, replaced files kept in C:\\out\\.tamblet-backup\\" +
                   f.dialogs.boxes[0].second.substr(f.dialogs.boxes[0].second.find("backup\\") + 7, 15) +
                   "\\.\n\nspeech\\hello.wav\nweapons\\rifle_02.wav\n");
 }
@@ -195,7 +195,7 @@ TEST(SoundsTab, RestorePutsBackTheRunChosenAndKeepsWhatStoodThere) {
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].first, "information Restore");
     EXPECT_NE(f.dialogs.boxes[0].second.find("1 of 1 file of "), std::string::npos) << f.dialogs.boxes[0].second;
-    EXPECT_NE(f.dialogs.boxes[0].second.find(" put back in C:\\out\\; the 1 file they replaced, kept in C:\\out\\.tamblet-backup\\"),
+    EXPECT_NE(f.dialogs.boxes[0].second.find(" put back in C:\\out\\; 1 replaced, replaced files kept in C:\\out\\.tamblet-backup\\"),
               std::string::npos)
         << f.dialogs.boxes[0].second;
 

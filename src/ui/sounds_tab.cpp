@@ -455,7 +455,7 @@ void SoundsTab::finishExtraction() {
     if (catalog_) s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
     const std::size_t written = job->written.size(), failed = job->failed.size();
     std::string summary = countText(written, "sound", "sounds") + " written to " + job->target;
-    if (job->replaced > 0) summary += "; " + countText(job->replaced, "file", "files") + " replaced, kept in " + job->backupFolder;
+    if (job->replaced > 0) summary += "; " + std::to_string(job->replaced) + " replaced, replaced files kept in " + job->backupFolder;
     if (failed > 0) summary += "; " + std::to_string(failed) + " could not be written";
     const std::size_t handled = job->done.load();
     if (handled < job->items.size()) summary += "; aborted: " + grouped(job->items.size() - handled) + " not extracted";
@@ -488,7 +488,7 @@ void SoundsTab::restoreClicked() {
             report += std::to_string(outcome.restored.size()) + " of " + countText(run.files.size(), "file", "files") + " of " + run.stamp +
                       " put back in " + target;
             if (current.count() > 0)
-                report += "; the " + countText(current.count(), "file", "files") + " they replaced, kept in " + current.folder();
+                report += "; " + std::to_string(current.count()) + " replaced, replaced files kept in " + current.folder();
             report += ".\n";
             for (const auto& [path, reason] : outcome.failed) report += "not restored " + path + ": " + reason + "\n";
             failed += outcome.failed.size();

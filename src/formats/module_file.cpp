@@ -1,0 +1,173 @@
+#include "formats/module_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace tamblet::module {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "archive.07" -> 7; nothing for other keys.
+std::optional<unsigned> archiveNumber(std::string_view key) {
+    const std::string name = lowered(key);
+    if (name.rfind("archive.", 0) != 0 || name.size() == 8) return std::nullopt;
+    unsigned number = 0;
+    for (const char c : name.substr(8)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return number;
+}
+
+}  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+ModuleFile ModuleFile::parse(std::string_view text) {
+    ModuleFile file;
+    file.original_ = std::string(text);
+    std::string section;
+    std::size_t number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(at, end - at);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        at = end + 1;
+        ++number;
+        Line line{std::string(raw), section, {}, {}, false};
+        const std::string_view content = trimmed(raw);
+        if (content.empty() || content.front() == ';' || content.front() == '#') {
+            // A blank line or a comment: kept as it is.
+        } else if (content.front() == '[') {
+            if (content.back() != ']') throw ParseError(number, "a section header without its closing \"]\"");
+            section = std::string(trimmed(content.substr(1, content.size() - 2)));
+            if (section.empty()) throw ParseError(number, "a section without a name");
+            line.section = section;
+            line.header = true;
+        } else {
+            const std::size_t equals = content.find('=');
+            if (equals == std::string_view::npos) throw ParseError(number, "neither a section, a key = value line nor a comment");
+            if (section.empty()) throw ParseError(number, "a key before the first section");
+            line.key = std::string(trimmed(content.substr(0, equals)));
+            line.value = std::string(trimmed(content.substr(equals + 1)));
+            if (line.key.empty()) throw ParseError(number, "a value without a key");
+        }
+        file.lines_.push_back(std::move(line));
+    }
+    return file;
+}
+
+std::string ModuleFile::text() const {
+    if (!changed_) return original_;
+    std::string out;
+    for (const Line& line : lines_) out += line.text + "\r\n";
+    return out;
+}
+
+std::optional<std::string> ModuleFile::value(std::string_view section, std::string_view key) const {
+    for (const Line& line : lines_)
+        if (!line.header && sameName(line.section, section) && sameName(line.key, key) && !line.key.empty()) return line.value;
+    return std::nullopt;
+}
+
+void ModuleFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string text = std::string(key) + " = " + std::string(value);
+    std::optional<std::size_t> lastOfSection;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        Line& line = lines_[i];
+        if (!sameName(line.section, section)) continue;
+        if (!line.header && sameName(line.key, key) && !line.key.empty()) {
+            if (line.value == value) return;
+            line.text = text;
+            line.value = std::string(value);
+            changed_ = true;
+            return;
+        }
+        if (line.header || !line.key.empty()) lastOfSection = i;
+    }
+    changed_ = true;
+    Line added{text, std::string(section), std::string(key), std::string(value), false};
+    if (lastOfSection) {
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*lastOfSection + 1), std::move(added));
+        return;
+    }
+    lines_.push_back(Line{"[" + std::string(section) + "]", std::string(section), {}, {}, true});
+    lines_.push_back(std::move(added));
+}
+
+void ModuleFile::removeLine(std::size_t index) {
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+    changed_ = true;
+}
+
+std::vector<std::string> ModuleFile::sections() const {
+    std::vector<std::string> names;
+    for (const Line& line : lines_)
+        if (line.header) names.push_back(line.section);
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> ModuleFile::keys(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const Line& line : lines_)
+        if (!line.header && !line.key.empty() && sameName(line.section, section)) found.emplace_back(line.key, line.value);
+    return found;
+}
+
+std::vector<DataSource> ModuleFile::dataSources() const {
+    std::vector<DataSource> sources;
+    std::vector<std::string> kinds;  // in order of first appearance
+    for (const std::string& name : sections()) {
+        const std::string low = lowered(name);
+        if (low.rfind("data:", 0) != 0) continue;
+        DataSource source;
+        source.section = name;
+        std::string_view rest = std::string_view(name).substr(5);
+        const std::size_t colon = rest.find(':');
+        source.kind = lowered(rest.substr(0, colon));
+        if (colon != std::string_view::npos) {
+            unsigned number = 0;
+            bool digits = colon + 1 < rest.size();
+            for (const char c : rest.substr(colon + 1)) {
+                if (c < '0' || c > '9') digits = false;
+                else number = number * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (digits) source.order = number;
+        }
+        // The folder first, then the archives by their numbers.
+        std::vector<std::pair<unsigned, std::string>> archives;
+        for (const auto& [key, value] : keys(name)) {
+            if (sameName(key, "folder")) source.entries.push_back({false, value});
+            else if (const std::optional<unsigned> n = archiveNumber(key)) archives.emplace_back(*n, value);
+        }
+        std::stable_sort(archives.begin(), archives.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [n, path] : archives) source.entries.push_back({true, std::move(path)});
+        if (std::find(kinds.begin(), kinds.end(), source.kind) == kinds.end()) kinds.push_back(source.kind);
+        sources.push_back(std::move(source));
+    }
+    std::stable_sort(sources.begin(), sources.end(), [&](const DataSource& a, const DataSource& b) {
+        const auto kindAt = [&](const std::string& kind) { return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin(); };
+        if (a.kind != b.kind) return kindAt(a.kind) < kindAt(b.kind);
+        return a.order.value_or(0) < b.order.value_or(0);
+    });
+    return sources;
+}
+
+}  // namespace tamblet::module
