@@ -67,7 +67,9 @@ private slots:
         std::vector<QProcess*> loads;
         for (int i = 0; i < 2; ++i) {
             loads.push_back(new QProcess);
-            loads.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            // Bounded in time: a test killed half-way leaves no busy loop behind.
+            loads.back()->start(QStringLiteral("timeout"), {QStringLiteral("60"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                            QStringLiteral("while :; do :; done")});
         }
         QTest::qWait(300);
         // The same sound played by the sound server's own player first: the
@@ -92,7 +94,7 @@ private slots:
         }
         QTest::qWait(200);
         for (QProcess* load : loads) {
-            load->kill();
+            load->terminate();  // timeout passes it on to its busy loop
             load->waitForFinished();
             delete load;
         }
