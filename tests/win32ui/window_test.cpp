@@ -1127,13 +1127,30 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
             volatile std::uint64_t spin = 0;
             while (loaded) ++spin;
         });
-    Sleep(300);
+    // The recording runs before the plays start (wine's first connection to the server takes a while).
+    for (int i = 0; i < 500; ++i) {
+        MMTIME recordedSoFar{};
+        recordedSoFar.wType = TIME_SAMPLES;
+        waveInGetPosition(recorder, &recordedSoFar, sizeof recordedSoFar);
+        if (recordedSoFar.wType == TIME_SAMPLES && recordedSoFar.u.sample > kRate / 5) break;
+        Sleep(10);
+    }
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\tone.wav", testing::pcmWave(kRate * 3 / 10, kRate, [](std::uint32_t i) {
                    return static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / kRate));
                }));
     WaveOutAudioOut out;
     SoundPlayer player(out);
+    {
+        // A silent first play opens wine's way to the device before the plays that count.
+        testing::MemoryFileSystem silent;
+        silent.addFile("C:\\silence.wav", testing::pcmWave(kRate / 5, kRate, [](std::uint32_t) { return std::int16_t(0); }));
+        std::string whyNot;
+        ASSERT_TRUE(player.play(silent, "C:\\silence.wav", 0, whyNot)) << whyNot;
+        for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+        player.stop();
+    }
+    Sleep(300);
     constexpr int kPlays = 20;
     for (int play = 0; play < kPlays; ++play) {
         std::string whyNot;
