@@ -71,6 +71,14 @@ std::unique_ptr<SoundCatalog> SoundsTab::archivesCatalog(const std::vector<std::
     return std::make_unique<SoundCatalog>(files, files.rootFolder(), std::move(opened));
 }
 
+std::unique_ptr<SoundCatalog> SoundsTab::folderCatalog(const std::string& folder, std::string& problem) {
+    if (!s_.fileSystem.folderExists(folder)) {
+        problem = "No such folder: " + folder;
+        return nullptr;
+    }
+    return std::make_unique<SoundCatalog>(s_.fileSystem, folder);
+}
+
 void SoundsTab::showFirstTime(const std::string& folder, bool searchFolder) {
     startCatalog(
         [this, folder, searchFolder](std::string& sourceText, std::string& problem) -> std::unique_ptr<SoundCatalog> {
@@ -86,25 +94,13 @@ void SoundsTab::showFirstTime(const std::string& folder, bool searchFolder) {
                 problem = kPickSourceHint;
                 return nullptr;
             }
-            if (!s_.fileSystem.folderExists(folder)) {
-                problem = "No such folder: " + folder;
-                return nullptr;
-            }
-            return std::make_unique<SoundCatalog>(s_.fileSystem, folder);
+            return folderCatalog(folder, problem);
         },
         "");
 }
 
 void SoundsTab::openFolder(const std::string& folder) {
-    startCatalog(
-        [this, folder](std::string&, std::string& problem) -> std::unique_ptr<SoundCatalog> {
-            if (!s_.fileSystem.folderExists(folder)) {
-                problem = "No such folder: " + folder;
-                return nullptr;
-            }
-            return std::make_unique<SoundCatalog>(s_.fileSystem, folder);
-        },
-        folder);
+    startCatalog([this, folder](std::string&, std::string& problem) { return folderCatalog(folder, problem); }, folder);
 }
 
 void SoundsTab::openArchives(const std::vector<std::string>& archives) {

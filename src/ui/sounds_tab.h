@@ -136,6 +136,7 @@ private:
     // Runs on the catalog's thread: the catalog to build (null: none, and
     // problem says why), and the source line's text.
     using CatalogOpener = std::function<std::unique_ptr<SoundCatalog>(std::string& sourceText, std::string& problem)>;
+    std::unique_ptr<SoundCatalog> folderCatalog(const std::string& folder, std::string& problem);
     std::unique_ptr<SoundCatalog> archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText);
     void startCatalog(CatalogOpener open, const std::string& sourceText);
     void finishCatalog();
