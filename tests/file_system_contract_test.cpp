@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -155,6 +156,32 @@ TEST_P(FileSystemContract, WriteFromAnOpenFileCopiesItsTail) {
     EXPECT_EQ(read(at("empty.wav")), Bytes{});
     EXPECT_THROW(fs->openForReading(at("none.smf")), FileError);
     EXPECT_THROW(fs->writeFileFrom(at("none/out.wav"), *input, 12), FileError);
+}
+
+TEST_P(FileSystemContract, WriteThroughAppendsMendsAndReadsBackWholeOrNothing) {
+    fs->writeFile(at("a.sga"), bytesOf("old"));
+    fs->writeFileThrough(at("a.sga"), [](OutputFile& out) {
+        out.append(bytesOf("head"));
+        out.append(Bytes(70000, 7));
+        out.writeAt(1, bytesOf("EA"));
+        Bytes back(5);
+        EXPECT_EQ(out.readAt(0, back), 5u);
+        EXPECT_EQ(back, (Bytes{'h', 'E', 'A', 'd', 7}));
+        EXPECT_EQ(out.size(), 70004u);
+    });
+    Bytes expected = bytesOf("hEAd");
+    expected.resize(70004, 7);
+    EXPECT_EQ(read(at("a.sga")), expected);
+
+    // A failure inside leaves the old file and no temporary, and comes out as it was thrown.
+    fs->writeFile(at("a.sga"), bytesOf("old"));
+    EXPECT_THROW(fs->writeFileThrough(at("a.sga"), [](OutputFile& out) {
+        out.append(bytesOf("partial"));
+        throw std::range_error("stopped");
+    }), std::range_error);
+    EXPECT_EQ(read(at("a.sga")), bytesOf("old"));
+    EXPECT_EQ(names(at("*"), kReadOnly | kHidden | kSystem | kArchive), (std::vector<std::string>{"a.sga"}));
+    EXPECT_THROW(fs->writeFileThrough(at("none/a.sga"), [](OutputFile&) {}), FileError);
 }
 
 TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/file_error.h"
@@ -15,6 +16,35 @@ void FileSystem::readFile(const std::string& path, ByteBuffer& into) {
         throw outOfMemory(path);
     }
     into.resize(file->readAt(0, {into.data(), into.size()}));
+}
+
+namespace {
+
+class BytesInMemory final : public OutputFile {
+public:
+    void append(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t count = std::min<std::size_t>(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+        return count;
+    }
+    std::uint64_t size() const override { return bytes_.size(); }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+void FileSystem::writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) {
+    BytesInMemory output;
+    produce(output);
+    writeFile(path, output.bytes());
 }
 
 }  // namespace tamblet

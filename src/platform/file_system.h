@@ -3,6 +3,7 @@
 // platform's attribute rules, so a job behaves the same on Windows, on POSIX
 // and against the in-memory file system of the tests.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,6 +54,7 @@ struct StandingEntry {
     std::uint64_t size = 0;    // of a file
     std::string description;  // of anything else: "a FIFO", "a link that leads nowhere"
     bool readOnly = false;    // a file that must not be replaced
+    std::int64_t modified = 0;  // of a file: last written, seconds since 1970 (0 when not known)
 };
 
 struct DirEntry {
@@ -75,6 +77,21 @@ public:
     /// member): up to wanted bytes from offset in place, valid until the next
     /// call on this file. Empty where the file keeps no bytes: use readAt.
     virtual std::span<const std::uint8_t> bytesAt(std::uint64_t /*offset*/, std::size_t /*wanted*/) { return {}; }
+};
+
+// A file being written whole by writeFileThrough: appended to, mended where
+// it was written and read back, before it is given its name.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    /// Adds bytes at the end. Throws FileError ("Cannot write file").
+    virtual void append(std::span<const std::uint8_t> bytes) = 0;
+    /// Replaces bytes already written, from offset (offset + size <= size()). Throws FileError.
+    virtual void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    /// Reads back up to into.size() bytes written from offset. Throws FileError.
+    virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+    /// How many bytes have been written.
+    virtual std::uint64_t size() const = 0;
 };
 
 // The operations may be called from several threads at once, for different
@@ -130,6 +147,13 @@ public:
     /// is read-only is not replaced. Throws FileError ("Cannot create file",
     /// "Cannot write file") with the path and reason.
     virtual void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+
+    /// Writes the whole content of path through produce, with the whole-or-
+    /// nothing rules of writeFile: path gets the file only when produce
+    /// returns; when produce throws, nothing is left and its exception goes on.
+    /// Backends write to the disk as produce goes; this default gathers the
+    /// bytes in memory and writes them with writeFile.
+    virtual void writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce);
 
     /// Removes the file at path (not a folder). Throws FileError ("Cannot
     /// remove file") with the reason; a file that is not there is no failure.

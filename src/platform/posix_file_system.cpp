@@ -117,7 +117,8 @@ StandingEntry PosixFileSystem::whatStandsAt(const std::string& path) {
         if (error == ENOENT || error == ENOTDIR) return {};
         return {StandingEntry::Other, 0, "something that cannot be looked at (" + systemReason(error) + ")"};
     }
-    if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}, (st.st_mode & S_IWUSR) == 0};
+    if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}, (st.st_mode & S_IWUSR) == 0,
+                                     static_cast<std::int64_t>(st.st_mtime)};
     if (S_ISDIR(st.st_mode)) return {StandingEntry::Folder, 0, "a folder"};
     if (S_ISFIFO(st.st_mode)) return {StandingEntry::Other, 0, "a FIFO"};
     if (S_ISSOCK(st.st_mode)) return {StandingEntry::Other, 0, "a socket"};
@@ -280,6 +281,65 @@ void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, 
     }
 }
 
+namespace {
+
+// The file being written, by its descriptor; failures name the target.
+class PosixOutputFile final : public OutputFile {
+public:
+    PosixOutputFile(const std::string& path, int fd) : path_(path), fd_(fd) {}
+    void append(std::span<const std::uint8_t> bytes) override {
+        if (writeAll(fd_, bytes.data(), bytes.size()) < 0) throw cannotWrite(path_, systemReason(errno));
+        size_ += bytes.size();
+    }
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw cannotWrite(path_, systemReason(n < 0 ? errno : EIO));
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw cannotWrite(path_, "reading back what was written: " + systemReason(errno));
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+    std::uint64_t size() const override { return size_; }
+
+private:
+    const std::string& path_;
+    int fd_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+void PosixFileSystem::writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) {
+    // produce's own failure is carried past the cleanup and thrown as it was.
+    std::exception_ptr failure;
+    try {
+        replaceWholeOrNothing(path, [&](int output) {
+            try {
+                PosixOutputFile file(path, output);
+                produce(file);
+                return 0;
+            } catch (...) {
+                failure = std::current_exception();
+                return kSourceChanged;
+            }
+        });
+    } catch (const SourceChanged&) {
+        if (failure) std::rethrow_exception(failure);
+        throw;
+    }
+}
+
 // An existing entry at path that must not be replaced: a folder, or a read-only file.
 static void refuseToReplace(const std::string& path) {
     struct stat st {};
@@ -294,7 +354,7 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
         // The file is written without a name and named once it is complete:
         // one change to the folder, and nothing to clean up when it fails.
         // Whether the name is taken is learnt when it is given, not before.
-        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd >= 0) return writeUnnamedThenName(path, Descriptor(fd), writeContent);
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate(path, systemReason(errno));
     }
@@ -308,7 +368,7 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = temporaries_.freshName(folder);
         const int error = temporaries_.create(temporary, [](const std::string& name, void* into) {
-            const int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            const int opened = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
             *static_cast<int*>(into) = opened;
             return opened < 0 ? errno : 0;
         }, &fd);

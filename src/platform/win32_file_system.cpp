@@ -128,6 +128,12 @@ bool Win32FileSystem::folderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A file time (100 ns steps since 1601) as seconds since 1970.
+static std::int64_t unixSeconds(const FILETIME& time) {
+    const std::uint64_t ticks = static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
 StandingEntry Win32FileSystem::whatStandsAt(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (path.empty() || !GetFileAttributesExW(extendedPath(path).c_str(), GetFileExInfoStandard, &data)) {
@@ -137,7 +143,8 @@ StandingEntry Win32FileSystem::whatStandsAt(const std::string& path) {
     }
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {StandingEntry::Folder, 0, "a folder"};
     return {StandingEntry::File, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, {},
-            (data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0};
+            (data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
+            unixSeconds(data.ftLastWriteTime)};
 }
 
 void Win32FileSystem::moveFile(const std::string& from, const std::string& to) {
@@ -190,7 +197,7 @@ void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& count
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = extendedPath(folder + ".tamblet-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".part");
-        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100))
             throw cannotCreate(path, errorText(GetLastError()));
     }
@@ -269,6 +276,74 @@ void Win32FileSystem::writeFileFrom(const std::string& path, InputFile& source, 
     }, [&] {
         if (readFailure) std::rethrow_exception(readFailure);
         if (changed) throw changedWhileRead(source.path());
+    });
+}
+
+namespace {
+
+// The file being written, by its handle; every transfer names its offset.
+class Win32OutputFile final : public OutputFile {
+public:
+    Win32OutputFile(const std::string& path, HANDLE handle) : path_(path), handle_(handle) {}
+    void append(std::span<const std::uint8_t> bytes) override {
+        writeAt(size_, bytes);
+        size_ += bytes.size();
+    }
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        for (std::size_t done = 0; done < bytes.size();) {
+            OVERLAPPED at = placed(offset + done);
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            if (!WriteFile(handle_, bytes.data() + done, chunk, &written, &at) || written == 0)
+                throw cannotWrite(path_, errorText(GetLastError()));
+            done += written;
+        }
+    }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            OVERLAPPED at = placed(offset + done);
+            DWORD read = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size() - done, 1u << 30));
+            if (!ReadFile(handle_, into.data() + done, chunk, &read, &at)) {
+                if (GetLastError() == ERROR_HANDLE_EOF) break;
+                throw cannotWrite(path_, "reading back what was written: " + errorText(GetLastError()));
+            }
+            if (read == 0) break;
+            done += read;
+        }
+        return done;
+    }
+    std::uint64_t size() const override { return size_; }
+
+private:
+    static OVERLAPPED placed(std::uint64_t offset) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        return at;
+    }
+    const std::string& path_;
+    HANDLE handle_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+void Win32FileSystem::writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) {
+    // produce's own failure is carried past the cleanup and thrown as it was.
+    std::exception_ptr failure;
+    replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {
+        try {
+            Win32OutputFile file(path, output);
+            produce(file);
+            return 0;
+        } catch (...) {
+            failure = std::current_exception();
+            return ERROR_WRITE_FAULT;
+        }
+    }, [&] {
+        if (failure) std::rethrow_exception(failure);
     });
 }
 

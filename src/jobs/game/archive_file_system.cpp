@@ -156,7 +156,10 @@ std::vector<DirEntry> ArchiveFileSystem::enumerate(const std::string& pattern, s
 bool ArchiveFileSystem::folderExists(const std::string& path) { return findFolder(path) != nullptr; }
 
 StandingEntry ArchiveFileSystem::whatStandsAt(const std::string& path) {
-    if (const Located* file = findFile(path)) return {StandingEntry::File, file->archive->members()[file->member].size, {}, true};
+    if (const Located* file = findFile(path)) {
+        const sga::Member& member = file->archive->members()[file->member];
+        return {StandingEntry::File, member.size, {}, true, member.time};
+    }
     if (findFolder(path) != nullptr) return {StandingEntry::Folder, 0, "a folder"};
     return {};
 }

@@ -1,0 +1,103 @@
+#include "jobs/game/archive_check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "formats/md5.h"
+#include "formats/sga.h"
+#include "formats/sga_writer.h"
+#include "platform/file_error.h"
+
+namespace tamblet {
+namespace {
+
+// Both digests of the header against the bytes they cover; the faults found.
+std::vector<ArchiveFault> digestFaults(InputFile& file) {
+    std::array<std::uint8_t, sga::kHeaderSize> header{};
+    if (file.readAt(0, header) != header.size()) throw changedWhileRead(file.path());
+    const std::uint64_t tocSize = static_cast<std::uint64_t>(header[172]) | header[173] << 8 | header[174] << 16 |
+                                  static_cast<std::uint64_t>(header[175]) << 24;
+    Md5 whole = sga::ArchivePlan::startFileDigest();
+    Md5 toc = sga::ArchivePlan::startTocDigest();
+    std::vector<std::uint8_t> buffer(1 << 20);
+    std::uint64_t at = sga::kHeaderSize;
+    for (;;) {
+        const std::size_t read = file.readAt(at, buffer);
+        if (read == 0) break;
+        whole.add({buffer.data(), read});
+        const std::uint64_t tocEnd = sga::kHeaderSize + tocSize;
+        if (at < tocEnd) toc.add({buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(read, tocEnd - at))});
+        at += read;
+    }
+    if (at != file.size()) throw changedWhileRead(file.path());
+    std::vector<ArchiveFault> faults;
+    const Md5Digest wholeDigest = whole.finish(), tocDigest = toc.finish();
+    if (!std::equal(tocDigest.begin(), tocDigest.end(), header.begin() + 156))
+        faults.push_back({"", "the digest of its table of contents does not match"});
+    if (!std::equal(wholeDigest.begin(), wholeDigest.end(), header.begin() + 12))
+        faults.push_back({"", "the digest of its contents does not match"});
+    return faults;
+}
+
+}  // namespace
+
+ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned jobs, const AbortFlag& abort) {
+    const sga::Archive archive(files.openForReading(path));
+    ArchiveCheck check;
+    check.members = archive.members().size();
+
+    // The digests are read on a thread of their own while the members are inflated.
+    std::future<std::vector<ArchiveFault>> digests =
+        std::async(std::launch::async, [&] { return digestFaults(*files.openForReading(path)); });
+
+    std::vector<std::string> memberFaults(archive.members().size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<bool> stopped{false};
+    const auto readMembers = [&] {
+        std::vector<std::uint8_t> buffer(1 << 18);
+        for (std::size_t i; (i = next.fetch_add(1)) < archive.members().size();) {
+            if (abort.isSet()) {
+                stopped = true;
+                return;
+            }
+            const sga::Member& member = archive.members()[i];
+            if (!member.problem.empty()) {
+                memberFaults[i] = member.problem;
+                continue;
+            }
+            try {
+                const std::unique_ptr<InputFile> input = archive.open(i, path + ':' + member.path());
+                std::uint64_t at = 0;
+                for (std::size_t read; (read = input->readAt(at, buffer)) > 0;) at += read;
+                if (at != member.size) memberFaults[i] = "holds " + std::to_string(at) + " bytes, not the " + std::to_string(member.size) + " its entry states";
+                bytes += at;
+            } catch (const FileError& failure) {
+                // The reader names the member itself; the report names it once.
+                const std::string named = "member " + member.path() + ": ";
+                memberFaults[i] = failure.reason().starts_with(named) ? failure.reason().substr(named.size()) : failure.reason();
+            } catch (const std::bad_alloc&) {
+                memberFaults[i] = "out of memory while reading it";
+            } catch (const std::exception& failure) {
+                memberFaults[i] = failure.what();
+            }
+        }
+    };
+    const unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(check.members, 1))));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(readMembers);
+    readMembers();
+    for (std::thread& helper : helpers) helper.join();
+
+    check.faults = digests.get();
+    for (std::size_t i = 0; i < memberFaults.size(); ++i)
+        if (!memberFaults[i].empty()) check.faults.push_back({archive.members()[i].path(), memberFaults[i]});
+    check.bytes = bytes;
+    check.stopped = stopped;
+    return check;
+}
+
+}  // namespace tamblet
