@@ -19,10 +19,12 @@
 #include "cli/list_command.h"
 #include "cli/locate_command.h"
 #include "cli/outcome.h"
+#include "cli/pack_archive_command.h"
 #include "cli/pack_command.h"
 #include "cli/pack_folder_command.h"
 #include "cli/restore_command.h"
 #include "cli/usage.h"
+#include "cli/verify_command.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -51,6 +53,8 @@ std::vector<std::unique_ptr<cli::Command>> makeCommands() {
     commands.push_back(cli::makeDecodeCommand());
     commands.push_back(cli::makeRestoreCommand());
     commands.push_back(cli::makeLocateCommand());
+    commands.push_back(cli::makePackArchiveCommand());
+    commands.push_back(cli::makeVerifyCommand());
     return commands;
 }
 

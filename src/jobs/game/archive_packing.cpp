@@ -1,6 +1,7 @@
 #include "jobs/game/archive_packing.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "formats/sga_writer.h"
+#include "jobs/batch/backups.h"
 #include "jobs/batch/find_files.h"
 #include "jobs/seams/event_pump.h"
 #include "platform/file_error.h"
@@ -95,6 +97,29 @@ private:
     std::exception_ptr failure_;
 };
 
+// The write was dropped because the same archive already stands at the target.
+struct SameArchiveStands {};
+
+// What identifies an archive's contents: its size and header (which holds both digests).
+struct ArchiveIdentity {
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 184> header{};
+    bool operator==(const ArchiveIdentity&) const = default;
+};
+
+std::optional<ArchiveIdentity> identityOf(FileSystem& files, const std::string& path) {
+    if (files.whatStandsAt(path).kind != StandingEntry::File) return std::nullopt;
+    try {
+        const std::unique_ptr<InputFile> file = files.openForReading(path);
+        ArchiveIdentity identity;
+        identity.size = file->size();
+        if (file->readAt(0, identity.header) != identity.header.size()) return std::nullopt;
+        return identity;
+    } catch (const FileError&) {
+        return std::nullopt;  // then it is kept and replaced like any other file
+    }
+}
+
 std::string fileNameWithoutArchiveExtension(const std::string& target, PathStyle style) {
     std::string name(fileNamePart(target, style));
     std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
@@ -120,70 +145,88 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
     PackedArchive result;
     result.members = count;
 
-    files.writeFileThrough(target, [&](OutputFile& out) {
-        const std::vector<std::uint8_t> placeholder(static_cast<std::size_t>(plan.dataBlockAt()), 0);
-        out.append(placeholder);
+    const std::optional<ArchiveIdentity> standing = how.backups != nullptr ? identityOf(files, target) : std::nullopt;
+    const bool somethingStands = how.backups != nullptr && files.whatStandsAt(target).kind != StandingEntry::Nothing;
+    try {
+        files.writeFileThrough(target, [&](OutputFile& out) {
+            const std::vector<std::uint8_t> placeholder(static_cast<std::size_t>(plan.dataBlockAt()), 0);
+            out.append(placeholder);
 
-        const unsigned threads = std::max(1u, std::min<unsigned>(how.jobs, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
-        PackedRing ring(count, static_cast<std::size_t>(threads) * 2 + 2);
-        const auto pack = [&] {
-            ByteBuffer bytes;
-            try {
-                while (const std::optional<std::size_t> position = ring.take(abort)) {
-                    const ArchiveSource& source = sources[plan.order()[*position]];
-                    files.readFile(source.filePath, bytes);
-                    if (bytes.size() > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
-                    const std::int64_t modified = files.whatStandsAt(source.filePath).modified;
-                    ring.put(*position, {sga::packMember(plan.storedName(*position), {bytes.data(), bytes.size()}, how.level),
-                                         static_cast<std::uint32_t>(std::clamp<std::int64_t>(modified, 0, 0xFFFFFFFF))});
+            const unsigned threads = std::max(1u, std::min<unsigned>(how.jobs, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
+            PackedRing ring(count, static_cast<std::size_t>(threads) * 2 + 2);
+            const auto pack = [&] {
+                ByteBuffer bytes;
+                try {
+                    while (const std::optional<std::size_t> position = ring.take(abort)) {
+                        const ArchiveSource& source = sources[plan.order()[*position]];
+                        files.readFile(source.filePath, bytes);
+                        if (bytes.size() > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
+                        const std::int64_t modified = files.whatStandsAt(source.filePath).modified;
+                        ring.put(*position, {sga::packMember(plan.storedName(*position), {bytes.data(), bytes.size()}, how.level),
+                                             static_cast<std::uint32_t>(std::clamp<std::int64_t>(modified, 0, 0xFFFFFFFF))});
+                    }
+                } catch (...) {
+                    ring.fail(std::current_exception());
                 }
-            } catch (...) {
-                ring.fail(std::current_exception());
-            }
-        };
-        std::vector<std::thread> workers;
-        for (unsigned i = 0; i < threads; ++i) workers.emplace_back(pack);
-        struct JoinAll {
-            PackedRing& ring;
-            std::vector<std::thread>& workers;
-            ~JoinAll() {
-                ring.stop();
-                for (std::thread& worker : workers) worker.join();
-            }
-        } joinAll{ring, workers};
+            };
+            std::vector<std::thread> workers;
+            for (unsigned i = 0; i < threads; ++i) workers.emplace_back(pack);
+            struct JoinAll {
+                PackedRing& ring;
+                std::vector<std::thread>& workers;
+                ~JoinAll() {
+                    ring.stop();
+                    for (std::thread& worker : workers) worker.join();
+                }
+            } joinAll{ring, workers};
 
-        for (std::size_t position = 0; position < count; ++position) {
-            if (abort.isSet()) throw PackingStopped();
-            const Packed packed = ring.next(position);
-            const sga::PackedMember& member = packed.member;
+            for (std::size_t position = 0; position < count; ++position) {
+                if (abort.isSet()) throw PackingStopped();
+                const Packed packed = ring.next(position);
+                const sga::PackedMember& member = packed.member;
+                try {
+                    plan.place(position, member, out.size() - plan.dataBlockAt(), packed.time);
+                } catch (const sga::ArchiveRefused& refused) {
+                    throw cannotCreate(target, refused.what());
+                }
+                out.append(member.bytes);
+                result.bytesIn += member.size;
+                if (member.storage != 0) ++result.compressed;
+                if (how.progress) how.progress(position + 1, count);
+            }
+
+            // The tables, then both digests over what now stands in the file.
+            const std::vector<std::uint8_t> toc = plan.tableOfContents();
+            out.writeAt(184, toc);
+            Md5 tocDigest = sga::ArchivePlan::startTocDigest();
+            tocDigest.add(toc);
+            Md5 fileDigest = sga::ArchivePlan::startFileDigest();
+            std::vector<std::uint8_t> buffer(1 << 20);
+            for (std::uint64_t at = 184; at < out.size();) {
+                const std::size_t read = out.readAt(at, buffer);
+                if (read == 0) throw cannotWrite(target, "the archive reads back shorter than it was written");
+                fileDigest.add({buffer.data(), read});
+                at += read;
+            }
+            const auto header = plan.header(fileDigest.finish(), tocDigest.finish());
+            out.writeAt(0, header);
+            result.bytesOut = out.size();
+            if (standing && *standing == ArchiveIdentity{out.size(), header}) throw SameArchiveStands();
+            // Kept only now, when the new archive is whole: a failure before leaves the old one in place.
+            if (somethingStands) result.keptAt = how.backups->keep(target);
+        });
+    } catch (const SameArchiveStands&) {
+        result.unchanged = true;
+    } catch (...) {
+        // The new one could not be named: the old one goes back where it was.
+        if (!result.keptAt.empty() && files.whatStandsAt(target).kind == StandingEntry::Nothing) {
             try {
-                plan.place(position, member, out.size() - plan.dataBlockAt(), packed.time);
-            } catch (const sga::ArchiveRefused& refused) {
-                throw cannotCreate(target, refused.what());
+                how.backups->putBack(result.keptAt, target);
+            } catch (const FileError&) {
             }
-            out.append(member.bytes);
-            result.bytesIn += member.size;
-            if (member.storage != 0) ++result.compressed;
-            if (how.progress) how.progress(position + 1, count);
         }
-
-        // The tables, then both digests over what now stands in the file.
-        const std::vector<std::uint8_t> toc = plan.tableOfContents();
-        out.writeAt(184, toc);
-        Md5 tocDigest = sga::ArchivePlan::startTocDigest();
-        tocDigest.add(toc);
-        Md5 fileDigest = sga::ArchivePlan::startFileDigest();
-        std::vector<std::uint8_t> buffer(1 << 20);
-        for (std::uint64_t at = 184; at < out.size();) {
-            const std::size_t read = out.readAt(at, buffer);
-            if (read == 0) throw cannotWrite(target, "the archive reads back shorter than it was written");
-            fileDigest.add({buffer.data(), read});
-            at += read;
-        }
-        const auto header = plan.header(fileDigest.finish(), tocDigest.finish());
-        out.writeAt(0, header);
-        result.bytesOut = out.size();
-    });
+        throw;
+    }
     return result;
 }
 

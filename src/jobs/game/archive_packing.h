@@ -25,9 +25,15 @@ struct ArchiveSource {
 std::vector<ArchiveSource> filesBelow(FileSystem& files, const std::string& folder,
                                       std::vector<std::pair<std::string, std::string>>* unlisted = nullptr);
 
+class BackupRun;
+
 struct ArchivePacking {
     unsigned jobs = 1;
     int level = 6;  // zlib's
+    // Where an archive already at target goes before it is replaced; one
+    // with the same contents (size and digest) is left as it is. Null:
+    // replaced without a backup.
+    BackupRun* backups = nullptr;
     // After each member is written, on the calling thread: done of total.
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
@@ -36,6 +42,8 @@ struct PackedArchive {
     std::size_t members = 0, compressed = 0;
     std::uint64_t bytesIn = 0;   // the members' own bytes
     std::uint64_t bytesOut = 0;  // the archive's size
+    bool unchanged = false;      // an archive with the same contents stood at target and was left as it is
+    std::string keptAt;          // where the archive it replaced was kept ("" when none was)
 };
 
 // The archive was not written because the abort flag was set.
