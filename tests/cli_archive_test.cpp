@@ -1,0 +1,127 @@
+// pack-archive and verify, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/cli_run.h"
+#include "support/temp_folder.h"
+
+namespace tamblet {
+namespace {
+
+using testing::bytesOf;
+using testing::cli;
+using testing::CliRun;
+using testing::readWholeFile;
+using testing::TempFolder;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes soundLike(std::size_t size, int seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i / (10 + seed)) % 2 ? 200 : 50);
+    return bytes;
+}
+
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(CliArchive, PackThenExtractGivesEveryFileBackAndARepeatChangesNothing) {
+    TempFolder tmp;
+    tmp.write("mod/sound/wav/weapons/rifle.smf", soundLike(40000, 1));
+    tmp.write("mod/sound/wav/weapons/rifle.bsc", bytesOf("descriptor"));
+    tmp.write("mod/sound/music/theme.smf", soundLike(9000, 2));
+    tmp.write("mod/.tamblet-backup/20261213-101010/sound/old.smf", bytesOf("an earlier run's"));
+    tmp.write("mod/.notes", bytesOf("not for the game"));
+    const std::string archive = tmp / "Mine.sga";
+
+    const CliRun packed = cli({"pack-archive", tmp / "mod", archive, "--jobs", "2"});
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_EQ(packed.out, "");
+    EXPECT_NE(packed.err.find("packed 3 files into " + archive + " (2 compressed;"), std::string::npos) << packed.err;
+
+    const CliRun extracted = cli({"extract", "--raw", archive, tmp / "out"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    // Names are stored in lower case; the backup folder and names beginning with "." stay out.
+    EXPECT_EQ(filesBelow(tmp / "out"),
+              (std::vector<std::string>{"sound/music/theme.smf", "sound/wav/weapons/rifle.bsc", "sound/wav/weapons/rifle.smf"}));
+    for (const std::string& path : filesBelow(tmp / "out")) EXPECT_EQ(readWholeFile(tmp / "out/" + path), readWholeFile(tmp / "mod/" + path));
+
+    const CliRun verified = cli({"verify", archive});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_EQ(verified.out, archive + ": ok, 3 members, 49 KB\n");
+
+    // The same tree again: the archive is left as it is, nothing kept.
+    const Bytes first = readWholeFile(archive);
+    const CliRun again = cli({"pack-archive", tmp / "mod", archive});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("already holds these 3 files; left as it is"), std::string::npos) << again.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / ".tamblet-backup"));
+
+    // A changed tree: the old archive is kept, and restore brings it back.
+    tmp.write("mod/sound/music/theme.smf", soundLike(9000, 3));
+    const CliRun changed = cli({"pack-archive", tmp / "mod", archive});
+    EXPECT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_NE(changed.err.find("the archive it replaced is kept in"), std::string::npos) << changed.err;
+    EXPECT_NE(readWholeFile(archive), first);
+    EXPECT_EQ(cli({"restore", tmp.path()}).exitCode, 0);
+    EXPECT_EQ(readWholeFile(archive), first);
+}
+
+TEST(CliArchive, VerifyNamesEachFaultAndFails) {
+    TempFolder tmp;
+    tmp.write("mod/a.smf", soundLike(30000, 1));
+    tmp.write("mod/b.smf", soundLike(30000, 2));
+    const std::string archive = tmp / "A.sga";
+    ASSERT_EQ(cli({"pack-archive", tmp / "mod", archive}).exitCode, 0);
+    Bytes bytes = readWholeFile(archive);
+    const std::size_t dataBlock = bytes[176] | bytes[177] << 8;
+    bytes[dataBlock + 260 + 40] ^= 0x5A;
+    const std::string damaged = tmp.write("Damaged.sga", bytes);
+    const std::string notAnArchive = tmp.write("Text.sga", "hello");
+
+    const CliRun run = cli({"verify", archive, damaged, notAnArchive});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find(archive + ": ok, 2 members"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(damaged + ": the digest of its contents does not match\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(damaged + ": member a.smf: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(notAnArchive + ": cannot be read: too short for an archive"), std::string::npos) << run.out;
+    EXPECT_EQ(run.firstErrorLine(), "tamblet-cli: 2 of 3 archives damaged");
+    EXPECT_EQ(cli({"verify", tmp / "missing.sga"}).exitCode, 2);
+}
+
+TEST(CliArchive, WhatCannotBePackedWritesNothing) {
+    TempFolder tmp;
+    tmp.write("case/Rifle.smf", "1");
+    tmp.write("case/rifle.SMF", "2");
+    tmp.write("hostile/caf\xC3\xA9.smf", "3");
+    tmp.write("ok/a.smf", "4");
+    std::filesystem::create_directories(tmp / "empty/sub");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {{"pack-archive", tmp / "case", tmp / "A.sga"}, 1, "two files differ only in case"},
+        {{"pack-archive", tmp / "hostile", tmp / "A.sga"}, 1, "holds characters other than printable ASCII"},
+        {{"pack-archive", tmp / "empty", tmp / "A.sga"}, 1, "nothing to pack: no files below"},
+        {{"pack-archive", tmp / "missing", tmp / "A.sga"}, 2, "no such folder"},
+        {{"pack-archive", tmp / "ok", tmp / "ok/In.sga"}, 0, ""},
+        {{"pack-archive", tmp / "ok", tmp / "ok/In.sga"}, 2, "is below FOLDER; it would be packed into itself"},
+        {{"pack-archive", tmp / "case", tmp / "empty"}, 2, "a folder of that name exists"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << ": " << run.err;
+        if (!c.says.empty()) EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "A.sga"));
+    EXPECT_EQ(filesBelow(tmp / "ok"), (std::vector<std::string>{"In.sga", "a.smf"}));
+}
+
+}  // namespace
+}  // namespace tamblet
