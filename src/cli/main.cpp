@@ -18,6 +18,7 @@
 #include "cli/info_command.h"
 #include "cli/list_command.h"
 #include "cli/locate_command.h"
+#include "cli/make_mod_command.h"
 #include "cli/outcome.h"
 #include "cli/pack_archive_command.h"
 #include "cli/pack_command.h"
@@ -55,6 +56,7 @@ std::vector<std::unique_ptr<cli::Command>> makeCommands() {
     commands.push_back(cli::makeLocateCommand());
     commands.push_back(cli::makePackArchiveCommand());
     commands.push_back(cli::makeVerifyCommand());
+    commands.push_back(cli::makeMakeModCommand());
     return commands;
 }
 

@@ -38,6 +38,10 @@ public:
         inner_.writeFile(path, bytes);
         if (afterEachWrite) afterEachWrite(path);
     }
+    void writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) override {
+        inner_.writeFileThrough(path, produce);
+        if (afterEachWrite) afterEachWrite(path);
+    }
     void removeFile(const std::string& path) override { inner_.removeFile(path); }
     void moveFile(const std::string& from, const std::string& to) override {
         if (beforeEachMove) beforeEachMove(from);

@@ -67,7 +67,7 @@ GameData::GameData(FileSystem& files, std::string installFolder, const module::M
             }
             const std::optional<std::string> file = pathIgnoringCase(files, installFolder_, given.path + ".sga");
             if (!file) {
-                problems_.push_back(given.path + ".sga: not in " + installFolder_);
+                problems_.push_back(given.path + ".sga, named by the module, is not in " + installFolder_);
                 continue;
             }
             try {

@@ -17,6 +17,8 @@
 namespace tamblet {
 namespace {
 
+std::string count(std::size_t n, const std::string& one, const std::string& many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
 // Where the loose sounds of the game's data folders lie below their roots: a
 // source made from the loose folder has its paths below it.
 constexpr const char* kLooseSoundRoot = "sound\\wav\\";
@@ -152,7 +154,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     for (const auto& [folder, reason] : unlisted) log("cannot list " + folder + ": " + reason);
     if (sources.empty()) throw ModRefused("nothing to pack: no files below " + request.source);
     const GameData game(files, install, result);
-    for (const std::string& problem : game.problems()) log("not read: " + problem);
+    for (const std::string& problem : game.problems()) log("left out: " + problem);
     std::map<std::string, std::vector<ArchiveSource>> byKind;  // kind -> files at their data paths
     std::size_t withoutOriginal = 0;
     for (const ArchiveSource& source : sources) {
@@ -212,8 +214,8 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
 
     if (request.dryRun) {
         for (const auto& [kind, placement] : placed)
-            log("would write " + placement.entry + (request.loose ? "\\" : ".sga") + ": " + std::to_string(byKind[kind].size()) +
-                " files for " + kind);
+            log("would write " + placement.entry + (request.loose ? "\\" : ".sga") + ": " + count(byKind[kind].size(), "file", "files") +
+                " for " + kind);
         log("would write " + outcome.modulePath);
         return outcome;
     }
@@ -244,7 +246,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
                 ++changed;
             }
             noteWritten(localPath(install, placement.entry, style), changed > 0,
-                        ": " + std::to_string(list.size()) + " files for " + kind + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
+                        ": " + count(list.size(), "file", "files") + " for " + kind + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
             continue;
         }
         const std::string target = localPath(install, placement.entry + ".sga", style);
@@ -254,7 +256,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         how.backups = &backups;
         const PackedArchive packed = writeArchive(files, target, list, how, abort);
         noteWritten(target, !packed.unchanged,
-                    ": " + std::to_string(packed.members) + " files for " + kind + " (" + std::to_string(packed.compressed) + " compressed)");
+                    ": " + count(packed.members, "file", "files") + " for " + kind + " (" + std::to_string(packed.compressed) + " compressed)");
     }
     const std::string text = result.text();
     const std::optional<std::string> existing = pathIgnoringCase(files, install, outcome.modulePath.substr(install.size()));
@@ -308,9 +310,9 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             ++outcome.checkedArchives;
         }
     }
-    log("checked: " + std::to_string(outcome.checkedFiles) + " files found through " + outcome.modulePath.substr(install.size()) +
-        " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + std::to_string(outcome.checkedArchives) + " archives verified" : "") +
-        (outcome.problems.empty() ? "" : "; " + std::to_string(outcome.problems.size()) + " problems"));
+    log("checked: " + count(outcome.checkedFiles, "file", "files") + " found through " + outcome.modulePath.substr(install.size()) +
+        " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + count(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
+        (outcome.problems.empty() ? "" : "; " + count(outcome.problems.size(), "problem", "problems")));
     return outcome;
 }
 
