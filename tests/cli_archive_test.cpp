@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/cli_run.h"
 #include "support/temp_folder.h"
@@ -121,6 +122,82 @@ TEST(CliArchive, WhatCannotBePackedWritesNothing) {
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "A.sga"));
     EXPECT_EQ(filesBelow(tmp / "ok"), (std::vector<std::string>{"In.sga", "a.smf"}));
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+// A game's folder built with our own commands: archives below WW2/Archives and WW2.module naming them.
+struct SmallInstall {
+    TempFolder tmp;
+    std::string game = tmp / "game";
+    SmallInstall() {
+        const std::pair<std::string, std::vector<std::pair<std::string, std::string>>> archives[] = {
+            {"WW2Sound", {{"sound/wav/ui/click.smf", "game click"}, {"sound/wav/ambient/wind.smf", "common wind"}}},
+            {"WW2SoundLow", {{"sound/wav/ambient/wind.smf", "low wind"}, {"sound/wav/ambient/rain.smf", "low rain"}}},
+            {"WW2SoundHigh", {{"sound/wav/ambient/rain.smf", "high rain"}}},
+        };
+        for (const auto& [name, members] : archives) {
+            for (const auto& [path, bytes] : members) tmp.write("trees/" + name + "/" + path, bytes);
+            EXPECT_EQ(cli({"pack-archive", "-q", tmp / ("trees/" + name), game + "/WW2/Archives/" + name + ".sga"}).exitCode, 0);
+        }
+        tmp.write("game/WW2.module",
+                  "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"
+                  "[data:sound_low]\r\narchive.01 = WW2\\Archives\\WW2SoundLow\r\n[data:sound_high]\r\narchive.01 = WW2\\Archives\\WW2SoundHigh\r\n");
+    }
+};
+
+TEST(CliArchive, AModuleShowsEachPathOnceWhereTheGameTakesIt) {
+    SmallInstall install;
+    const std::string module = install.game + "/WW2.module";
+    const CliRun listed = cli({"list", "--module", module});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> lines;
+    std::istringstream text(listed.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(31));
+    EXPECT_EQ(lines, (std::vector<std::string>{"common      sound/wav/ambient/wind.smf", "common      sound/wav/ui/click.smf",
+                                               "sound_high  sound/wav/ambient/rain.smf"}));
+    const CliRun json = cli({"list", "--json", "--module", module});
+    EXPECT_NE(json.out.find("\"dataSource\": \"sound_high\""), std::string::npos) << json.out;
+
+    const CliRun extracted = cli({"extract", "--raw", "--module", module, install.tmp / "out"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/rain.smf"), bytesOf("high rain"));
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/wind.smf"), bytesOf("common wind"));
+}
+
+TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
+    SmallInstall install;
+    install.tmp.write("game/RelicCoH.exe", "program");
+    install.tmp.write("packed/sound/wav/ambient/rain.smf", "my rain");
+    const CliRun made = cli({"make-mod", "Rain", install.tmp / "packed", "--game", install.game});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("wrote Rain/Archives/Rain_sound_low.sga: 1 file for sound_low (0 compressed)\n"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("checked: 2 files found through Rain.module in the mod's copies, 2 archives verified\n"), std::string::npos);
+    EXPECT_NE(made.out.find("Start the game with the mod:\n  wine 'Z:" ), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("RelicCoH.exe' -dev -mod Rain\n"), std::string::npos) << made.out;
+    const CliRun listed = cli({"list", "--module", install.game + "/Rain.module"});
+    EXPECT_NE(listed.out.find("sound_high  sound/wav/ambient/rain.smf"), std::string::npos) << listed.out;
+    const CliRun extracted = cli({"extract", "--raw", "--module", install.game + "/Rain.module", install.tmp / "out"});
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/rain.smf"), bytesOf("my rain"));
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    } refused[] = {
+        {{"make-mod", "My Mod", install.tmp / "packed", "--game", install.game}, 2, "a mod's name may hold letters"},
+        {{"make-mod", "Rain", install.tmp / "none", "--game", install.game}, 2, "no such folder"},
+        {{"make-mod", "Rain", install.tmp / "packed", "--game", install.tmp / "packed"}, 2, "no .module file in"},
+    };
+    for (const auto& c : refused) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

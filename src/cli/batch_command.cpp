@@ -164,9 +164,15 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     static AbortFlag abort;
 
     // Archives are read through a file system of their own; the outputs go to the disk.
-    std::unique_ptr<ArchiveFileSystem> archives;
+    std::shared_ptr<ArchiveFileSystem> archives;
     std::string source = options.source;
-    if (!options.archives.empty()) {
+    if (options.module.chosen()) {
+        std::optional<ModuleView> view = openChosenModule(*fileSystem, options.module);
+        if (!view) return kNothingStarted;
+        archives = view->files;
+        source = archives->rootFolder();
+        source.pop_back();
+    } else if (!options.archives.empty()) {
         try {
             ArchiveParts parts(options.archiveParts);
             archives = openArchives(*fileSystem, options.archives,
@@ -308,7 +314,7 @@ int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind k
         return kNothingStarted;
     }
     options.jobs = *parsed;
-    if (options.archives.empty() && !requireExisting("SOURCE", options.source, true)) return kNothingStarted;
+    if (options.archives.empty() && !options.module.chosen() && !requireExisting("SOURCE", options.source, true)) return kNothingStarted;
     return runBatchCommand(options, kind);
 }
 

@@ -8,6 +8,8 @@
 
 #include "jobs/batch/batch_job.h"
 
+#include "cli/module_source.h"
+
 namespace tamblet::cli {
 
 struct BatchOptions {
@@ -15,6 +17,7 @@ struct BatchOptions {
     std::vector<std::string> archives;  // read these in place of the SOURCE folder
     // Parts of archives: (archive, folder or member in it); an archive named here only is read only there.
     std::vector<std::pair<std::string, std::string>> archiveParts;
+    ModuleChoice module;                // read the archives a module names, as the game sees them
     bool raw = false;                   // every member as it is stored, not only the sounds
     bool noBackup = false;              // replace outputs without keeping what they replace
     bool dryRun = false;                // everything but the writes

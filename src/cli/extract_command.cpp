@@ -33,8 +33,11 @@ public:
         command
             ->add_option("SOURCE", sources_,
                          "Folder searched for .smf files, with its subfolders; or one or more .sga archives, read as one tree")
-            ->required()
             ->type_name("");
+        command->add_option("--module", options_.module.moduleFile,
+                            "Extract the archives this .module file names, each path once from where the game takes it")
+            ->type_name("FILE");
+        command->add_flag("--game", options_.module.game, "The same through the game's own module (tamblet-cli locate --module names it)");
         // The parser gives every path to SOURCE; the last one is taken for TARGET after parsing.
         command->add_option("TARGET", options_.target, "Folder that receives the sounds (made when there is something to write)")
             ->type_name("");
@@ -50,6 +53,22 @@ public:
     }
 
     int run() override {
+        if (options_.module.chosen()) {
+            // Only TARGET is given: the module stands for SOURCE.
+            if (options_.target.empty() && sources_.size() == 1) {
+                options_.target = sources_.front();
+                sources_.clear();
+            }
+            if (options_.target.empty() || !sources_.empty()) {
+                complain("extract --module FILE (or --game) takes TARGET only (tamblet-cli extract --help)");
+                return kNothingStarted;
+            }
+            return startBatchCommand(options_, jobs_, BatchKind::Extract);
+        }
+        if (sources_.empty()) {
+            complain("extract needs a SOURCE and a TARGET (tamblet-cli extract --help)");
+            return kNothingStarted;
+        }
         if (options_.target.empty() && sources_.size() > 1) {
             options_.target = sources_.back();
             sources_.pop_back();

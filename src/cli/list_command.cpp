@@ -12,17 +12,20 @@
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "cli/arguments.h"
+#include "cli/module_source.h"
 #include "platform/native.h"
 
 namespace tamblet::cli {
 
-int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status) {
+int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status,
+            const ModuleView* module) {
     nlohmann::json members = nlohmann::json::array();
     std::size_t count = 0, faulty = 0, unreadable = 0;
     std::uint64_t bytes = 0, stored = 0;
-    for (const std::string& path : archives) {
-        std::unique_ptr<ArchiveFileSystem> archive;
-        try {
+    const std::vector<std::string> sources = module != nullptr ? std::vector<std::string>{module->files->rootFolder()} : archives;
+    for (const std::string& path : sources) {
+        std::shared_ptr<ArchiveFileSystem> archive = module != nullptr ? module->files : nullptr;
+        if (!archive) try {
             archive = openArchives(fileSystem, {path});
         } catch (const FileError& failure) {
             complain(describeFailure(failure));
@@ -41,11 +44,12 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
             const std::string& problem = located.problem();
             if (!problem.empty()) {
                 ++faulty;
-                complain(path + ": member " + member.path() + ": " + problem);
+                complain(located.archive->path() + ": member " + member.path() + ": " + problem);
             }
             if (json) {
                 nlohmann::json entry = nlohmann::json::object();
-                putName(entry, "archive", path);
+                putName(entry, "archive", located.archive->path());
+                if (module != nullptr) entry["dataSource"] = module->dataSourceOf(shown);
                 putName(entry, "path", below);
                 putName(entry, "member", member.path());
                 entry["size"] = member.size;
@@ -58,7 +62,13 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
             }
             char numbers[64];
             std::snprintf(numbers, sizeof numbers, "%10u %10u  %-6s  ", member.size, member.storedSize, sga::storageName(member.storage).c_str());
-            lines += numbers + printable(below) + '\n';
+            if (module != nullptr) {
+                char source[32];
+                std::snprintf(source, sizeof source, "%-11s ", module->dataSourceOf(shown).c_str());
+                lines += numbers + std::string(source) + printable(below) + '\n';
+            } else {
+                lines += numbers + printable(below) + '\n';
+            }
         }
         std::fwrite(lines.data(), 1, lines.size(), out);
     }
@@ -83,20 +93,34 @@ public:
     CLI::App* declare(CLI::App& parser) override {
         CLI::App* command = parser.add_subcommand(
             "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
-        command->add_option("ARCHIVE", archives_, "An archive of the game (.sga)")->required()->type_name("");
+        command->add_option("ARCHIVE", archives_, "An archive of the game (.sga)")->type_name("");
+        command->add_option("--module", module_.moduleFile,
+                            "List the archives this .module file names instead, each path once as the game takes it, with its data source")
+            ->type_name("FILE");
+        command->add_flag("--game", module_.game, "The same through the game's own module (tamblet-cli locate --module names it)");
         command->add_flag("--json", json_, "Print one JSON document instead of the lines");
         return command;
     }
 
     int run() override {
+        if (module_.chosen() == !archives_.empty()) {
+            complain("list takes ARCHIVE... or --module FILE or --game (tamblet-cli list --help)");
+            return kNothingStarted;
+        }
         for (const std::string& path : archives_)
             if (!requireExisting("ARCHIVE", path, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        if (module_.chosen()) {
+            const std::optional<ModuleView> view = openChosenModule(*fileSystem, module_);
+            if (!view) return kNothingStarted;
+            return runList(*fileSystem, {}, json_, stdout, stderr, &*view);
+        }
         return runList(*fileSystem, archives_, json_, stdout, stderr);
     }
 
 private:
     std::vector<std::string> archives_;
+    ModuleChoice module_;
     bool json_ = false;
 };
 

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "jobs/game/game_data.h"
 #include "platform/file_system.h"
 
 namespace tamblet::cli {
 
 // 0 when every archive was read and every member can be extracted, 1 otherwise.
-int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status);
+// With module, its view is listed in place of archives, with each path's data source.
+int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status,
+            const ModuleView* module = nullptr);
 
 // The command itself, for tamblet-cli's list of commands.
 std::unique_ptr<Command> makeListCommand();

@@ -18,6 +18,7 @@
 #include "platform/native.h"
 #include "platform/path_text.h"
 #include "platform/game_folders.h"
+#include "cli/module_source.h"
 
 namespace tamblet::cli {
 namespace {
@@ -32,7 +33,7 @@ void printPaths(const std::vector<std::string>& paths, const std::string& key, c
     if (output.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const std::string& path : paths) list.push_back(path);  // text that is not UTF-8 is repaired by jsonText
-        const std::string text = jsonText({{key, paths.size() == 1 && key == "soundFolder" ? nlohmann::json(paths[0]) : list}});
+        const std::string text = jsonText({{key, paths.size() == 1 && (key == "soundFolder" || key == "module") ? nlohmann::json(paths[0]) : list}});
         std::fwrite(text.data(), 1, text.size(), stdout);
         return;
     }
@@ -109,6 +110,15 @@ int locateGameArchives(const Output& output) {
     }
 }
 
+// Prints the game's own module: what --game reads the game's sounds through.
+int locateGameModule(const Output& output) {
+    const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+    const std::optional<std::string> path = chosenModulePath(*fileSystem, ModuleChoice{"", true});
+    if (!path) return kSomeFailed;
+    printPaths({*path}, "module", output);
+    return kSuccess;
+}
+
 class LocateCommand final : public Command {
 public:
     CommandSummary summary() const override { return {"locate", "[--archives]", "the game's sound folder, or its archives"}; }
@@ -117,15 +127,20 @@ public:
         CLI::App* command =
             parser.add_subcommand("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
         command->add_flag("--archives", archives_, "Print the game's .sga archives that hold sounds instead, one per line");
+        command->add_flag("--module", module_, "Print the game's own .module file instead (what --game reads the sounds through)");
         command->add_flag("-0,--null", output_.nul, "End each path with a NUL byte instead of a line break (for xargs -0, mapfile -d '')");
         command->add_flag("--json", output_.json, "Print one JSON document instead of the lines");
         return command;
     }
 
-    int run() override { return archives_ ? locateGameArchives(output_) : locateSoundFolder(output_); }
+    int run() override {
+        if (module_) return locateGameModule(output_);
+        return archives_ ? locateGameArchives(output_) : locateSoundFolder(output_);
+    }
 
 private:
     bool archives_ = false;
+    bool module_ = false;
     Output output_;
 };
 

@@ -65,6 +65,12 @@ public:
                 return kNothingStarted;
             }
 
+        try {
+            makeFoldersFor(*files, archive_);
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));
+            return kNothingStarted;
+        }
         AbortFlag abort;
         abortOnInterrupt(abort, [&] { files->abandonWrites(); });
         std::string archiveFolder(folderPart(archive_, style));

@@ -27,6 +27,10 @@ std::vector<ArchiveSource> filesBelow(FileSystem& files, const std::string& fold
 
 class BackupRun;
 
+/// Makes the folder that path lies in, with the levels above it that are
+/// missing. Throws FileError ("Cannot create folder") with the reason.
+void makeFoldersFor(FileSystem& files, const std::string& path);
+
 struct ArchivePacking {
     unsigned jobs = 1;
     int level = 6;  // zlib's

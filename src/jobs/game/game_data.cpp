@@ -144,3 +144,59 @@ std::vector<std::string> GameData::archivePaths() const {
 }
 
 }  // namespace tamblet
+
+#include "jobs/game/archive_file_system.h"
+
+namespace tamblet {
+namespace {
+
+// The order in which data sources give a path that several hold.
+int preference(const std::string& kind) {
+    if (kind == "common") return 0;
+    if (kind == "sound_high") return 1;
+    if (kind == "sound_low") return 2;
+    return 3;
+}
+
+}  // namespace
+
+std::string ModuleView::dataSourceOf(const std::string& path) const {
+    const auto found = dataSourceByPath.find(path);
+    return found == dataSourceByPath.end() ? std::string() : found->second;
+}
+
+ModuleView openModuleView(FileSystem& files, const std::string& installFolder, const module::ModuleFile& module,
+                          const std::string& modulePath) {
+    ModuleView view;
+    std::vector<module::DataSource> sources = module.dataSources();
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const module::DataSource& a, const module::DataSource& b) { return preference(a.kind) < preference(b.kind); });
+    std::vector<std::unique_ptr<sga::Archive>> archives;
+    std::unordered_map<const sga::Archive*, std::string> kindOf;
+    for (const module::DataSource& source : sources) {
+        for (const module::DataEntry& entry : source.entries) {
+            if (!entry.archive) continue;
+            const std::optional<std::string> file = pathIgnoringCase(files, installFolder, entry.path + ".sga");
+            if (!file) {
+                view.problems.push_back(entry.path + ".sga, named by the module, is not in " + installFolder);
+                continue;
+            }
+            try {
+                archives.push_back(std::make_unique<sga::Archive>(files.openForReading(*file)));
+                kindOf[archives.back().get()] = source.kind;
+            } catch (const FileError& failure) {
+                view.problems.push_back(*file + ": " + failure.reason());
+            }
+        }
+    }
+    // The first archive in that order that holds a path gives it.
+    std::unordered_map<std::string, bool> given;
+    view.files = std::make_shared<ArchiveFileSystem>(
+        files.style(), modulePath, std::move(archives), [&given](const sga::Archive&, const sga::Member& member) {
+            return member.pathUnsafe || given.emplace(dataKey(member.path()), true).second;
+        });
+    for (const auto& [path, located] : view.files->members()) view.dataSourceByPath.emplace(path, kindOf[located.archive]);
+    return view;
+}
+
+}  // namespace tamblet

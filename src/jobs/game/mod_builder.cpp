@@ -78,20 +78,6 @@ bool sameBytes(FileSystem& files, InputFile& a, const std::string& bPath) {
     return a.readAt(0, {left.data(), left.size()}) == left.size() && std::equal(left.data(), left.data() + left.size(), right.data());
 }
 
-// Makes the folders of path's folder part below root, one level at a time.
-void makeFoldersFor(FileSystem& files, const std::string& root, const std::string& path) {
-    const PathStyle style = files.style();
-    const std::string folder(folderPart(path, style));
-    for (std::size_t at = root.size(); at < folder.size(); ++at) {
-        if (folder[at] != folderSeparator(style)) continue;
-        const std::string level = folder.substr(0, at);
-        if (!files.folderExists(level)) {
-            const FolderCreation made = files.createFolder(level);
-            if (!made && !files.folderExists(level)) throw cannotCreateFolder(level, made.reason);
-        }
-    }
-}
-
 struct Placement {
     std::string kind;
     std::string entry;  // the module path of the mod's archive or folder for it
@@ -226,7 +212,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         (changed ? outcome.written : outcome.unchanged).push_back(path);
         log((changed ? "wrote " : "unchanged ") + path.substr(install.size()) + what);
     };
-    makeFoldersFor(files, install, localPath(install, request.name + "\\Data\\", style));
+    makeFoldersFor(files, localPath(install, request.name + "\\Data\\", style));
     for (const auto& [kind, placement] : placed) {
         const std::vector<ArchiveSource>& list = byKind[kind];
         if (request.loose) {
@@ -234,7 +220,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             for (const ArchiveSource& file : list) {
                 if (abort.isSet()) throw PackingStopped();
                 const std::string target = localPath(install, placement.entry + "\\" + file.memberPath, style);
-                makeFoldersFor(files, install, target);
+                makeFoldersFor(files, target);
                 ByteBuffer bytes;
                 files.readFile(file.filePath, bytes);
                 if (files.whatStandsAt(target).kind == StandingEntry::File) {
@@ -250,7 +236,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             continue;
         }
         const std::string target = localPath(install, placement.entry + ".sga", style);
-        makeFoldersFor(files, install, target);
+        makeFoldersFor(files, target);
         ArchivePacking how;
         how.jobs = request.jobs;
         how.backups = &backups;
