@@ -16,6 +16,7 @@
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "cli/arguments.h"
+#include "cli/module_source.h"
 #include "cli/outcome.h"
 #include "platform/native.h"
 
@@ -50,6 +51,7 @@ nlohmann::json toJson(const FileReport& report) {
     const sound::SoundFacts& sound = report.facts.payload;
     nlohmann::json file = nlohmann::json::object();
     putName(file, "path", report.path);
+    if (!report.dataSource.empty()) file["dataSource"] = report.dataSource;
     if (report.descriptor) {
         file["kind"] = "descriptor";
         putName(file, "soundName", report.descriptor->name);
@@ -136,11 +138,24 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
     return report;
 }
 
-int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status) {
+int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status,
+            const ModuleView* module) {
     std::vector<FileReport> reports;
     const PathStyle style = fileSystem.style();
     UnlistedFolders unlisted(status);
     const auto folderUnlisted = [&](const std::string& folder, const std::string& reason) { unlisted.add(folder, reason); };
+    if (module != nullptr) {
+        // Every container the game reads through the module, from where it takes it.
+        std::vector<std::string> members;
+        NoEvents events;
+        AbortFlag abort;
+        ArchiveFileSystem& view = *module->files;
+        FindFiles({view, events, abort}, view.rootFolder(), "*.smf", members);
+        for (const std::string& member : members) {
+            reports.push_back(examineFile(view, member, std::string(relativePart(member, view.rootFolder()))));
+            reports.back().dataSource = module->dataSourceOf(member);
+        }
+    }
     for (const std::string& path : paths) {
         if (looksLikeArchive(fileSystem, path)) {
             // Every container in the archive, read where it lies.
@@ -244,13 +259,26 @@ public:
             "info", "Tell what each .smf container (also inside .sga archives), .wav/.mp3 sound or .bsc descriptor holds (format, rate, channels, length, "
                     "the name it carries) and name damaged ones");
         command->add_option("PATH", paths_, "A file, or a folder whose containers, sounds and descriptors are all examined")
-            ->required()
             ->type_name("");
+        command->add_option("--module", module_.moduleFile,
+                            "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)")
+            ->type_name("FILE");
+        command->add_flag("--game", module_.game, "The same through the game's own module (tamblet-cli locate --module names it)");
         command->add_flag("--json", json_, "Print one JSON document instead of the aligned lines");
         return command;
     }
 
     int run() override {
+        if (module_.chosen() == !paths_.empty()) {
+            complain("info takes PATH... or --module FILE or --game (tamblet-cli info --help)");
+            return kNothingStarted;
+        }
+        if (module_.chosen()) {
+            const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+            const std::optional<ModuleView> view = openChosenModule(*fileSystem, module_);
+            if (!view) return kNothingStarted;
+            return runInfo(*fileSystem, {}, json_, stdout, stderr, &*view);
+        }
         for (const std::string& path : paths_)
             if (!requireExisting("PATH", path, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
@@ -259,6 +287,7 @@ public:
 
 private:
     std::vector<std::string> paths_;
+    ModuleChoice module_;
     bool json_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/bsc.h"
+#include "jobs/game/game_data.h"
 #include "formats/container_facts.h"
 #include "cli/command.h"
 #include "platform/file_system.h"
@@ -22,6 +23,7 @@ struct FileReport {
     bool unreadable = false;    // it could not be opened or read: its problem says why
     std::optional<bsc::DescriptorFacts> descriptor;  // for a ".bsc" file: the name it carries
     std::vector<std::string> warnings;  // what is not wrong with the file but may be for the game
+    std::string dataSource;             // through a module: "common", "sound_high"... ("" otherwise)
 };
 
 // The container at path (".smf", case ignored) or the plain sound file,
@@ -35,7 +37,9 @@ std::string kindName(const FileReport& report);
 // the reports to out and a summary to status. 0 when every file is a sound
 // without problem and every folder could be listed, 1 otherwise (nothing
 // found to examine included).
-int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status);
+// With module, the containers of its view are examined in place of paths.
+int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status,
+            const ModuleView* module = nullptr);
 
 // The command itself, for tamblet-cli's list of commands.
 std::unique_ptr<Command> makeInfoCommand();
