@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "formats/smf.h"
+#include "support/bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
@@ -262,6 +263,29 @@ TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
     EXPECT_EQ(f.view.source, "C:\\Games\\CoH\\WW2\\Archives\\Sound.sga");
     ASSERT_EQ(f.tab->rowCount(), 1);
     EXPECT_EQ(f.tab->cell(0, 1), "sound\\wav\\");
+}
+
+TEST(SoundsTab, ThroughTheGamesModuleEachSoundIsListedOnceWithItsDataSource) {
+    TabFixture f;
+    f.registry.value = "C:\\Games\\CoH";
+    const auto archive = [&](const std::string& name, const std::vector<std::string>& paths, int seed) {
+        std::vector<testing::ArchiveMember> members;
+        for (const std::string& path : paths) members.push_back({path, smf::wrap(pcmSound(10, seed)), true});
+        f.disk.addFile("C:\\Games\\CoH\\WW2\\Archives\\" + name + ".sga", testing::makeArchive(members));
+    };
+    archive("WW2Sound", {"sound\\wav\\rifle.smf"}, 1);
+    archive("WW2SoundLow", {"sound\\wav\\wind.smf", "sound\\wav\\rain.smf"}, 2);
+    archive("WW2SoundHigh", {"sound\\wav\\wind.smf"}, 3);
+    f.disk.addFile("C:\\Games\\CoH\\WW2.module",
+                   testing::bytesOf("[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"
+                                    "[data:sound_low]\r\narchive.01 = WW2\\Archives\\WW2SoundLow\r\n"
+                                    "[data:sound_high]\r\narchive.01 = WW2\\Archives\\WW2SoundHigh\r\n"));
+    f.tab->showFirstTime("C:\\mod");
+    f.settle();
+    EXPECT_EQ(f.view.source, "C:\\Games\\CoH\\WW2.module");
+    std::vector<std::string> rows;
+    for (int row = 0; row < f.tab->rowCount(); ++row) rows.push_back(f.tab->cell(row, 0) + " " + f.tab->cell(row, 7));
+    EXPECT_EQ(rows, (std::vector<std::string>{"rifle.smf common", "wind.smf sound_high", "rain.smf sound_low"}));
 }
 
 TEST(SoundsTab, ArchivesArePickedSeveralAtOnceAndTheGameButtonGoesBack) {

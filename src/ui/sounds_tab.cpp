@@ -7,6 +7,8 @@
 #include "jobs/batch/container_conversion.h"
 #include "jobs/batch/restore.h"
 #include "jobs/game/game_archives.h"
+#include "jobs/game/game_data.h"
+#include "jobs/game/game_module.h"
 #include "jobs/sounds/sound_source.h"
 #include "jobs/batch/whole_file_copy.h"
 #include "jobs/game/archive_file_system.h"
@@ -71,6 +73,23 @@ std::unique_ptr<SoundCatalog> SoundsTab::archivesCatalog(const std::vector<std::
     return std::make_unique<SoundCatalog>(files, files.rootFolder(), std::move(opened));
 }
 
+std::unique_ptr<SoundCatalog> SoundsTab::gameModuleCatalog(std::string& sourceText) {
+    std::string whyNot;
+    const std::optional<std::string> install = gameInstallFolder(s_.registry, s_.fileSystem, whyNot);
+    if (!install) return nullptr;
+    const std::optional<ModuleOnDisk> module = gameModule(s_.fileSystem, *install, whyNot);
+    if (!module) return nullptr;
+    ModuleView view = openModuleView(s_.fileSystem, *install, module->module, module->path);
+    if (view.files->members().empty()) return nullptr;
+    sourceText = module->path;
+    ArchiveFileSystem& files = *view.files;
+    auto sources = std::make_shared<std::unordered_map<std::string, std::string>>(std::move(view.dataSourceByPath));
+    return std::make_unique<SoundCatalog>(files, files.rootFolder(), view.files, [sources](const std::string& path) {
+        const auto found = sources->find(path);
+        return found == sources->end() ? std::string() : found->second;
+    });
+}
+
 std::unique_ptr<SoundCatalog> SoundsTab::folderCatalog(const std::string& folder, std::string& problem) {
     if (!s_.fileSystem.folderExists(folder)) {
         problem = "No such folder: " + folder;
@@ -84,6 +103,7 @@ void SoundsTab::showFirstTime(const std::string& folder, bool searchFolder) {
         [this, folder, searchFolder](std::string& sourceText, std::string& problem) -> std::unique_ptr<SoundCatalog> {
             GameArchives game;
             try {
+                if (std::unique_ptr<SoundCatalog> catalog = gameModuleCatalog(sourceText)) return catalog;
                 game = findGameArchives(s_.registry, s_.fileSystem);
             } catch (const std::exception&) {
                 // An unreadable install folder record: the folder it is then.
@@ -111,6 +131,7 @@ void SoundsTab::openArchives(const std::vector<std::string>& archives) {
 void SoundsTab::openGameArchives() {
     startCatalog(
         [this](std::string& sourceText, std::string& problem) -> std::unique_ptr<SoundCatalog> {
+            if (std::unique_ptr<SoundCatalog> catalog = gameModuleCatalog(sourceText)) return catalog;
             const GameArchives game = findGameArchives(s_.registry, s_.fileSystem);
             if (!game.paths.empty()) return archivesCatalog(game.paths, sourceText);
             sourceText = game.folder;
@@ -285,6 +306,7 @@ std::string SoundsTab::cell(int row, int column) const {
         case 4: return entry->channels ? std::to_string(entry->channels) : "";
         case 5: return entry->bits ? std::to_string(entry->bits) : "";
         case 6: return lengthText(entry->seconds);
+        case 7: return entry->dataSource;
         default: return {};
     }
 }

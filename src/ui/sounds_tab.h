@@ -34,8 +34,10 @@ inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wa
 inline constexpr const char* kExtractSelectedPrompt = "Select the folder that receives the sounds:";
 inline constexpr const char* kSoundsGameCaption = "game";
 inline constexpr const char* kPickSourceHint = "Pick a folder of sounds, or the game's archives, with the buttons above.";
-inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length"};
-inline constexpr int kColumnCount = 7;
+inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length", "Source"};
+inline constexpr int kColumnCount = 8;
+// Columns of numbers, aligned to the right.
+constexpr bool isNumberColumn(int column) { return column >= 3 && column <= 6; }
 
 class SoundsTabView {
 public:
@@ -137,6 +139,9 @@ private:
     // problem says why), and the source line's text.
     using CatalogOpener = std::function<std::unique_ptr<SoundCatalog>(std::string& sourceText, std::string& problem)>;
     std::unique_ptr<SoundCatalog> folderCatalog(const std::string& folder, std::string& problem);
+    // The game's sounds as the game sees them through its own module; null
+    // when its folder, its module or the archives it names are not found.
+    std::unique_ptr<SoundCatalog> gameModuleCatalog(std::string& sourceText);
     std::unique_ptr<SoundCatalog> archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText);
     void startCatalog(CatalogOpener open, const std::string& sourceText);
     void finishCatalog();

@@ -41,8 +41,10 @@ std::string kindOf(const sound::SoundFacts& facts) {
 
 }  // namespace
 
-SoundCatalog::SoundCatalog(FileSystem& fileSystem, std::string root, std::unique_ptr<FileSystem> owned)
-    : fileSystem_(&fileSystem), owned_(std::move(owned)), root_(withFinalSeparator(root, fileSystem.style())) {}
+SoundCatalog::SoundCatalog(FileSystem& fileSystem, std::string root, std::shared_ptr<FileSystem> owned,
+                           std::function<std::string(const std::string& path)> dataSourceOf)
+    : fileSystem_(&fileSystem), owned_(std::move(owned)), dataSourceOf_(std::move(dataSourceOf)),
+      root_(withFinalSeparator(root, fileSystem.style())) {}
 
 CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::string shown) {
     CatalogEntry entry;
@@ -86,6 +88,7 @@ void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t
     for (const std::string& file : files) {
         if (cancel.isSet()) return;
         entries_.push_back(catalogEntry(*fileSystem_, file, std::string(relativePart(file, root_))));
+        if (dataSourceOf_) entries_.back().dataSource = dataSourceOf_(file);
         if (progress) progress(entries_.size(), files.size());
     }
     complete_ = !cancel.isSet();
@@ -123,6 +126,7 @@ void sortRows(std::vector<std::uint32_t>& rows, const std::vector<CatalogEntry>&
             case CatalogColumn::Channels: return x.channels < y.channels;
             case CatalogColumn::Bits: return x.bits < y.bits;
             case CatalogColumn::Length: return x.seconds < y.seconds;
+            case CatalogColumn::Source: return x.dataSource < y.dataSource;
         }
         return false;
     };

@@ -25,6 +25,7 @@ struct CatalogEntry {
     std::uint16_t channels = 0;
     std::uint16_t bits = 0;      // of a WAVE sound; 0 for MPEG
     double seconds = -1;         // -1 when not known
+    std::string dataSource;      // through a module: the game's data source that gives it ("common", "sound_high"...)
 
     std::string_view name() const { return std::string_view(shown).substr(nameStart); }
     std::string_view folder() const { return std::string_view(shown).substr(0, nameStart); }
@@ -33,8 +34,10 @@ struct CatalogEntry {
 class SoundCatalog {
 public:
     /// The sounds below root on fileSystem; owned keeps an archive's file
-    /// system alive for as long as the catalog (may be null).
-    SoundCatalog(FileSystem& fileSystem, std::string root, std::unique_ptr<FileSystem> owned = nullptr);
+    /// system alive for as long as the catalog (may be null); dataSourceOf,
+    /// when given, names each path's data source.
+    SoundCatalog(FileSystem& fileSystem, std::string root, std::shared_ptr<FileSystem> owned = nullptr,
+                 std::function<std::string(const std::string& path)> dataSourceOf = nullptr);
 
     FileSystem& fileSystem() const { return *fileSystem_; }
     const std::string& root() const { return root_; }
@@ -50,7 +53,8 @@ public:
 
 private:
     FileSystem* fileSystem_;
-    std::unique_ptr<FileSystem> owned_;
+    std::shared_ptr<FileSystem> owned_;
+    std::function<std::string(const std::string& path)> dataSourceOf_;
     std::string root_;
     std::vector<CatalogEntry> entries_;
     bool complete_ = false;
@@ -63,7 +67,7 @@ CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::
 // separate words; case ignored for ASCII), in catalog order. Nothing typed: all.
 std::vector<std::uint32_t> filterCatalog(const std::vector<CatalogEntry>& entries, std::string_view typed);
 
-enum class CatalogColumn { Name, Folder, Kind, Rate, Channels, Bits, Length };
+enum class CatalogColumn { Name, Folder, Kind, Rate, Channels, Bits, Length, Source };
 
 // Orders rows by a column (ties keep their order); descending reverses it.
 void sortRows(std::vector<std::uint32_t>& rows, const std::vector<CatalogEntry>& entries, CatalogColumn column, bool descending);

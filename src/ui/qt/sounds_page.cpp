@@ -17,7 +17,6 @@ Widget* named(Widget* widget, const char* name) {
     return widget;
 }
 
-bool isNumberColumn(int column) { return column >= 3; }
 
 }  // namespace
 
@@ -100,7 +99,7 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);  // catalog order until a column is clicked
     header->setHighlightSections(false);
-    const int widths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70};
+    const int widths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70, 80};
     for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
     header->setSectionResizeMode(1, QHeaderView::Stretch);  // the folder takes what the window gives
     pbWaveform = named(new WaveformStrip(tab_, page), "pbWaveform");

@@ -13,7 +13,7 @@ using tamblet::win32::narrow;
 using tamblet::win32::widen;
 
 constexpr const wchar_t* kWaveformClass = L"TambletWaveform";
-constexpr int kColumnWidths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70};
+constexpr int kColumnWidths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70, 80};
 
 HWND make(HWND page, HFONT font, const wchar_t* windowClass, const wchar_t* caption, DWORD style, DWORD exStyle = 0) {
     HWND window = CreateWindowExW(exStyle, windowClass, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, page, nullptr,
@@ -53,7 +53,7 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
         std::wstring title = widen(kColumnTitles[column]);
         LVCOLUMNW entry{};
         entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        entry.fmt = column >= 3 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        entry.fmt = isNumberColumn(column) ? LVCFMT_RIGHT : LVCFMT_LEFT;
         entry.cx = kColumnWidths[column];
         entry.pszText = title.data();
         SendMessageW(list_, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&entry));
