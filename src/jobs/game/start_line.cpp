@@ -24,8 +24,11 @@ GameStart gameStart(const std::string& program, PathStyle style, const std::stri
     start.program = program;
     start.arguments = {"-dev", "-mod", modName};
     const std::string words = "-dev -mod " + modName;
+    start.launch.folder = std::string(folderPart(program, style));
     if (style == PathStyle::Windows) {
         start.lines.push_back(windowsQuoted(program) + " " + words);
+        start.launch.program = program;
+        start.launch.arguments = start.arguments;
         return start;
     }
     // Inside a prefix the program has a drive path; outside one (Steam's own library), Wine's Z: drive.
@@ -48,6 +51,15 @@ GameStart gameStart(const std::string& program, PathStyle style, const std::stri
     }
     start.lines.push_back((start.wineprefix.empty() ? "" : "WINEPREFIX=" + shellQuoted(start.wineprefix) + " ") + "wine " +
                           shellQuoted(windowsPath) + " " + words);
+    if (start.steam) {
+        // Steam starts the game in its own prefix, with the words given after the game's number.
+        start.launch.program = "steam";
+        start.launch.arguments = {"-applaunch", kSteamGameNumber, "-dev", "-mod", modName};
+    } else {
+        start.launch.program = "wine";
+        start.launch.arguments = {windowsPath, "-dev", "-mod", modName};
+        if (!start.wineprefix.empty()) start.launch.environment = {{"WINEPREFIX", start.wineprefix}};
+    }
     return start;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/seams/program_starter.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -19,6 +20,7 @@ struct GameStart {
     std::string wineprefix;              // the Wine prefix, when the game runs under Wine ("" on Windows)
     bool steam = false;                  // a Proton install: started through Steam
     std::vector<std::string> lines;      // what to tell the user, one instruction per line
+    ProgramStart launch;                 // what starts it from here: the program, wine, or Steam
 };
 
 // program: the game's program below installFolder (a local path of style).

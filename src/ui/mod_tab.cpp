@@ -1,0 +1,154 @@
+#include "ui/mod_tab.h"
+
+#include "jobs/game/archive_packing.h"
+#include "jobs/game/game_data.h"
+#include "jobs/game/game_module.h"
+#include "jobs/game/start_line.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet::ui {
+
+ModTab::ModTab(ModTabServices services) : s_(services) {}
+
+ModTab::~ModTab() {
+    abort_.set();
+    if (worker_.joinable()) worker_.join();
+}
+
+void ModTab::showFirstTime(const std::string& proposedSource) {
+    std::string whyNot;
+    std::optional<std::string> install;
+    try {
+        install = gameInstallFolder(s_.registry, s_.fileSystem, whyNot);
+    } catch (const std::exception& failure) {
+        whyNot = failure.what();
+    }
+    if (install) s_.view.setGameFolder(*install);
+    else s_.view.appendLog("The game was not found; choose its folder. (" + whyNot + ")");
+    if (!proposedSource.empty()) s_.view.setSourceFolder(proposedSource);
+    listOtherMods();
+    s_.view.setStartEnabled(false);
+}
+
+void ModTab::btnModSourceClick() {
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModSourcePrompt)) s_.view.setSourceFolder(*folder);
+}
+
+void ModTab::btnModGameClick() {
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModGamePrompt)) {
+        s_.view.setGameFolder(*folder);
+        gameFolderChanged();
+    }
+}
+
+void ModTab::gameFolderChanged() { listOtherMods(); }
+
+void ModTab::listOtherMods() {
+    std::vector<std::string> mods{kModNoOtherMod};
+    const std::string game = s_.view.gameFolder();
+    if (!game.empty() && s_.fileSystem.folderExists(game)) {
+        std::string whyNot;
+        const std::optional<ModuleOnDisk> own = gameModule(s_.fileSystem, game, whyNot);
+        for (const ModuleOnDisk& found : modulesIn(s_.fileSystem, game))
+            if (!own || !module::sameName(found.name(), own->name())) mods.push_back(found.name());
+    }
+    s_.view.setIntoChoices(mods);
+}
+
+void ModTab::buildClicked() {
+    if (building()) return;
+    request_ = {};
+    request_.name = s_.view.modName();
+    request_.source = s_.view.sourceFolder();
+    request_.installFolder = s_.view.gameFolder();
+    request_.loose = s_.view.looseFiles();
+    request_.into = s_.view.intoMod();
+    request_.jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    s_.view.clearLog();
+    s_.view.setStartLine("");
+    s_.view.setStartEnabled(false);
+    launch_.reset();
+    const auto missing = [&](const std::string& what, const std::string& path) {
+        s_.dialogs.showError("Mod", what + (path.empty() ? " is not given." : " " + path + " does not exist."));
+    };
+    if (request_.source.empty() || !s_.fileSystem.folderExists(request_.source)) return missing("The sounds folder", request_.source);
+    if (request_.installFolder.empty() || !s_.fileSystem.folderExists(request_.installFolder))
+        return missing("The game folder", request_.installFolder);
+    if (const std::string why = modNameProblem(request_.name); !why.empty()) {
+        s_.dialogs.showError("Mod", "Mod name \"" + request_.name + "\": " + why + ".");
+        return;
+    }
+    s_.view.setBuildEnabled(false);
+    s_.view.appendLog("Building the mod " + request_.name + "...");
+    done_ = false;
+    abort_.clear();
+    worker_ = std::thread([this] {
+        try {
+            ModOutcome outcome = buildMod(s_.fileSystem, request_, [this](const std::string& line) {
+                const std::lock_guard lock(mutex_);
+                pendingLog_.push_back(line);
+            }, abort_);
+            const std::lock_guard lock(mutex_);
+            outcome_ = std::move(outcome);
+        } catch (const std::exception& failure) {
+            const std::lock_guard lock(mutex_);
+            failure_ = dynamic_cast<const FileError*>(&failure) != nullptr ? describeFailure(failure) : failure.what();
+        }
+        done_ = true;
+    });
+}
+
+void ModTab::tick() {
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard lock(mutex_);
+        lines.swap(pendingLog_);
+    }
+    for (const std::string& line : lines) s_.view.appendLog(line);
+    if (worker_.joinable() && done_) finishBuild();
+}
+
+void ModTab::finishBuild() {
+    worker_.join();
+    tick();
+    s_.view.setBuildEnabled(true);
+    if (!failure_.empty()) {
+        s_.view.appendLog("Failed: " + failure_);
+        failure_.clear();
+        return;
+    }
+    if (!outcome_) return;
+    for (const std::string& problem : outcome_->problems) s_.view.appendLog("Problem: " + problem);
+    if (!outcome_->backupFolder.empty()) s_.view.appendLog("What it replaced is kept in " + outcome_->backupFolder);
+    if (!outcome_->problems.empty()) {
+        s_.view.appendLog("The mod is not ready: the check found " + std::to_string(outcome_->problems.size()) + " problems.");
+        outcome_.reset();
+        return;
+    }
+    const std::string game = request_.installFolder;
+    const std::optional<std::string> program = pathIgnoringCase(s_.fileSystem, game, kGameProgram);
+    const GameStart start =
+        gameStart(program.value_or(withFinalSeparator(game, s_.fileSystem.style()) + kGameProgram), s_.fileSystem.style(), outcome_->startName);
+    // What to paste: Steam's launch options for a Proton install, else the command line.
+    startLine_ = start.steam ? "-dev -mod " + outcome_->startName : start.lines.back();
+    s_.view.appendLog("The mod is ready. Start the game with it:");
+    for (const std::string& line : start.lines) s_.view.appendLog("  " + line);
+    s_.view.setStartLine(startLine_);
+    if (program) launch_ = start.launch;
+    s_.view.setStartEnabled(program.has_value());
+    outcome_.reset();
+}
+
+void ModTab::copyClicked() {
+    if (!startLine_.empty()) s_.view.copyToClipboard(startLine_);
+}
+
+void ModTab::startClicked() {
+    if (!launch_) return;
+    std::string whyNot;
+    if (!s_.starter.start(*launch_, whyNot)) s_.dialogs.showError("Mod", "The game could not be started: " + whyNot);
+    else s_.view.appendLog("Started: " + launch_->program);
+}
+
+}  // namespace tamblet::ui

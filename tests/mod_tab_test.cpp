@@ -1,0 +1,140 @@
+// The "Mod" tab's logic with a recording view, on an in-memory install with
+// Windows paths: what it proposes, the build on its thread, the start line,
+// Copy, and the game started with the mod.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/bytes.h"
+#include "support/memory_file_system.h"
+#include "support/recording_view.h"
+#include "support/sga_writer.h"
+#include "ui/mod_tab.h"
+
+namespace tamblet {
+namespace {
+
+class RecordingModView final : public ui::ModTabView {
+public:
+    std::string modName() override { return name; }
+    std::string sourceFolder() override { return source; }
+    std::string gameFolder() override { return game; }
+    bool looseFiles() override { return loose; }
+    std::string intoMod() override { return into; }
+    void setSourceFolder(const std::string& text) override { source = text; }
+    void setGameFolder(const std::string& text) override { game = text; }
+    void setIntoChoices(const std::vector<std::string>& mods) override { choices = mods; }
+    void clearLog() override { log.clear(); }
+    void appendLog(const std::string& line) override { log.push_back(line); }
+    void setStartLine(const std::string& text) override { startLine = text; }
+    void setBuildEnabled(bool enabled) override { buildEnabled = enabled; }
+    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
+    void copyToClipboard(const std::string& text) override { copied = text; }
+
+    std::string name, source, game, into, startLine, copied;
+    bool loose = false, buildEnabled = true, startEnabled = true;
+    std::vector<std::string> choices, log;
+};
+
+class RecordingStarter final : public ProgramStarter {
+public:
+    bool start(const ProgramStart& start, std::string&) override {
+        started.push_back(start);
+        return true;
+    }
+    std::vector<ProgramStart> started;
+};
+
+struct ModTabFixture {
+    testing::MemoryFileSystem disk;
+    testing::ScriptedRegistry registry;
+    testing::ScriptedDialogs dialogs;
+    RecordingModView view;
+    RecordingStarter starter;
+    ui::ModTab tab{{view, disk, registry, dialogs, starter}};
+
+    ModTabFixture() {
+        registry.value = "C:\\Games\\CoH";
+        disk.addFile("C:\\Games\\CoH\\RelicCoH.exe", testing::bytesOf("program"));
+        disk.addFile("C:\\Games\\CoH\\WW2\\Archives\\WW2Sound.sga",
+                     testing::makeArchive({{"sound\\wav\\weapons\\rifle.smf", testing::bytesOf("game rifle"), true}}));
+        disk.addFile("C:\\Games\\CoH\\WW2.module",
+                     testing::bytesOf("[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"));
+        disk.addFile("C:\\Games\\CoH\\Tanks.module",
+                     testing::bytesOf("[global]\r\nModFolder = Tanks\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"));
+        disk.addFile("C:\\packed\\sound\\wav\\weapons\\rifle.smf", testing::bytesOf("my rifle"));
+    }
+    void settle() {
+        for (int i = 0; i < 5000 && tab.building(); ++i) {
+            tab.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
+    ModTabFixture f;
+    f.tab.showFirstTime("C:\\packed");
+    EXPECT_EQ(f.view.game, "C:\\Games\\CoH");
+    EXPECT_EQ(f.view.source, "C:\\packed");
+    EXPECT_EQ(f.view.choices, (std::vector<std::string>{ui::kModNoOtherMod, "Tanks"})) << "the game's own module is no mod";
+    EXPECT_FALSE(f.view.startEnabled);
+
+    f.view.name = "MyMod";
+    f.tab.buildClicked();
+    EXPECT_FALSE(f.view.buildEnabled) << "one build at a time";
+    f.settle();
+    EXPECT_TRUE(f.view.buildEnabled);
+    const std::vector<std::string> expected = {
+        "wrote MyMod\\Archives\\MyMod_common.sga: 1 file for common (0 compressed)",
+        "wrote MyMod.module",
+        "checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified",
+        "The mod is ready. Start the game with it:",
+        "  \"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod",
+    };
+    ASSERT_GE(f.view.log.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(f.view.log.end() - static_cast<std::ptrdiff_t>(expected.size()), f.view.log.end()), expected);
+    EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod");
+
+    f.tab.copyClicked();
+    EXPECT_EQ(f.view.copied, f.view.startLine);
+    ASSERT_TRUE(f.view.startEnabled);
+    f.tab.startClicked();
+    ASSERT_EQ(f.starter.started.size(), 1u);
+    EXPECT_EQ(f.starter.started[0].program, "C:\\Games\\CoH\\RelicCoH.exe");
+    EXPECT_EQ(f.starter.started[0].arguments, (std::vector<std::string>{"-dev", "-mod", "MyMod"}));
+    EXPECT_EQ(f.starter.started[0].folder, "C:\\Games\\CoH\\");
+}
+
+TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
+    ModTabFixture f;
+    f.tab.showFirstTime("");
+    f.view.name = "My Mod";
+    f.tab.buildClicked();
+    EXPECT_EQ(f.dialogs.boxes.back().second, "The sounds folder is not given.");
+    f.view.source = "C:\\packed";
+    f.tab.buildClicked();
+    EXPECT_NE(f.dialogs.boxes.back().second.find("Mod name \"My Mod\": a mod's name may hold letters"), std::string::npos);
+    EXPECT_FALSE(f.tab.building());
+
+    // Into another mod, without the game's program: no start button, but the line to use.
+    f.disk.removeFile("C:\\Games\\CoH\\RelicCoH.exe");
+    f.view.name = "Sounds";
+    f.view.into = "Tanks";
+    f.tab.buildClicked();
+    f.settle();
+    EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod Tanks");
+    EXPECT_FALSE(f.view.startEnabled);
+
+    // A module that cannot be parsed: the reason in the log.
+    f.disk.addFile("C:\\Games\\CoH\\Tanks.module", testing::bytesOf("x = 1\r\n"));
+    f.tab.buildClicked();
+    f.settle();
+    EXPECT_NE(f.view.log.back().find("Failed: Cannot read file C:\\Games\\CoH\\Tanks.module: line 1: a key before the first section"),
+              std::string::npos)
+        << f.view.log.back();
+}
+
+}  // namespace
+}  // namespace tamblet
