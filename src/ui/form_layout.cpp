@@ -31,6 +31,8 @@ const ControlLayout* findControl(std::string_view name) {
         if (control.name == name) return &control;
     for (const ControlLayout& control : kSoundsTab)
         if (control.name == name) return &control;
+    for (const ControlLayout& control : kModTab)
+        if (control.name == name) return &control;
     return nullptr;
 }
 

@@ -85,6 +85,27 @@ inline constexpr ControlLayout kSoundsTab[] = {
     {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 3},
 };
 
+// The fifth tab ("Mod"): a folder of packed sounds made into a mod of the game.
+inline constexpr ControlLayout kModTab[] = {
+    {"lblModName", {8, 8, 52, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtModName", {8, 24, 200, 21}, kAnchorLeft | kAnchorTop, 0},
+    {"lblModSource", {8, 52, 72, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtModSource", {8, 68, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
+    {"btnModSource", {702, 67, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"lblModGame", {8, 96, 64, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtModGame", {8, 112, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 2},
+    {"btnModGame", {702, 111, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"rbModArchives", {8, 143, 96, 17}, kAnchorLeft | kAnchorTop, 3},
+    {"rbModLoose", {112, 143, 110, 17}, kAnchorLeft | kAnchorTop, 4},
+    {"lblModInto", {240, 145, 62, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"cbModInto", {308, 141, 220, 21}, kAnchorLeft | kAnchorTop, 5},
+    {"btnBuildMod", {632, 139, 92, 25}, kAnchorTop | kAnchorRight, 6},
+    {"memModLog", {8, 172, 716, 252}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 7},
+    {"edtModStart", {8, 433, 616, 21}, kAnchorLeft | kAnchorRight | kAnchorBottom, 8},
+    {"btnModCopy", {632, 431, 92, 25}, kAnchorRight | kAnchorBottom, 9},
+    {"btnModStart", {8, 464, 180, 25}, kAnchorLeft | kAnchorBottom, 10},
+};
+
 // The second tab ("WAV -> BSC/SMF").
 inline constexpr ControlLayout kPackagingTab[] = {
     {"Button1", {16, 16, 185, 25}, kAnchorLeft | kAnchorTop, 0},

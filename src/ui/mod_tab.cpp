@@ -26,7 +26,7 @@ void ModTab::showFirstTime(const std::string& proposedSource) {
     }
     if (install) s_.view.setGameFolder(*install);
     else s_.view.appendLog("The game was not found; choose its folder. (" + whyNot + ")");
-    if (!proposedSource.empty()) s_.view.setSourceFolder(proposedSource);
+    if (!proposedSource.empty() && s_.fileSystem.folderExists(proposedSource)) s_.view.setSourceFolder(proposedSource);
     listOtherMods();
     s_.view.setStartEnabled(false);
 }

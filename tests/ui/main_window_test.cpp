@@ -1,6 +1,7 @@
 // Facts about the Qt window, run offscreen: layout, the handlers through
 // real clicks, and the job's effect on the controls.
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QTimer>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
+#include "jobs/game/archive_packing.h"
 #include "platform/wine_registry.h"
 #include "support/wine_fixture.h"
 #include "support/wave_fixture.h"
@@ -47,6 +49,11 @@ std::vector<std::uint8_t> shapedSound(double seconds, bool shot, unsigned seed) 
                                   : std::sin(t * 2 * M_PI * (180 + 40 * seed)) * std::sin(M_PI * t / seconds);
         return static_cast<std::int16_t>(value * 30000);
     });
+}
+
+std::string textOf(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testing::readWholeFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::uint8_t> wave(const std::string& tail) {
@@ -151,6 +158,10 @@ private slots:
         QTRY_COMPARE(f.window.Tab4->size(), designPage);
         QVERIFY2(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage).isEmpty(),
                  qPrintable(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage)));
+        f.window.PageControl1->setCurrentIndex(4);
+        QTRY_COMPARE(f.window.Tab5->size(), designPage);
+        QVERIFY2(testing::layoutMismatch(*f.window.Tab5, kModTab, designPage).isEmpty(),
+                 qPrintable(testing::layoutMismatch(*f.window.Tab5, kModTab, designPage)));
         f.window.PageControl1->setCurrentIndex(0);
         for (const ControlLayout& control : kExtractionTab) {  // design size: exactly the table
             if (control.autoSize) continue;
@@ -170,6 +181,10 @@ private slots:
         QTRY_VERIFY(f.window.Tab4->width() > designPage.width());
         QVERIFY2(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage).isEmpty(),
                  qPrintable(testing::layoutMismatch(*f.window.Tab4, kSoundsTab, designPage)));
+        f.window.PageControl1->setCurrentIndex(4);
+        QTRY_VERIFY(f.window.Tab5->width() > designPage.width());
+        QVERIFY2(testing::layoutMismatch(*f.window.Tab5, kModTab, designPage).isEmpty(),
+                 qPrintable(testing::layoutMismatch(*f.window.Tab5, kModTab, designPage)));
         f.window.PageControl1->setCurrentIndex(0);
         const int grownBy = f.window.Tab1->width() - designPage.width();
         QCOMPARE(f.window.edtSourceFolder->width(), 692 + grownBy);
@@ -554,6 +569,55 @@ private slots:
         QVERIFY(!dialogs.saveFile("*.bsc", "door.bsc", tmp / "mod/"));
         QCOMPARE(savedIn, QString::fromStdString(tmp / "mod"));
         QCOMPARE(QDir::currentPath(), startFolder);
+    }
+
+    void modTabBuildsTheModAndStartsTheGameThroughWine() {
+        // A game inside a Wine prefix: its archive, its module, its program; and a folder of packed sounds.
+        testing::TempFolder tmp;
+        const std::string game = tmp / "prefix/drive_c/Games/CoH";
+        tmp.write("originals/sound/wav/weapons/rifle.smf", "game rifle");
+        tmp.write("prefix/drive_c/Games/CoH/WW2.module",
+                  "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+        tmp.write("prefix/drive_c/Games/CoH/RelicCoH.exe", "program");
+        PosixFileSystem disk;
+        AbortFlag never;
+        makeFoldersFor(disk, game + "/WW2/Archives/WW2Sound.sga");
+        writeArchive(disk, game + "/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
+        tmp.write("packed/sound/wav/weapons/rifle.smf", "my rifle");
+        // The stand-in for wine records its folder, its prefix and its arguments.
+        const std::string record = tmp / "started.txt";
+        tmp.write("bin/wine", "#!/bin/sh\n{ pwd; echo \"$WINEPREFIX\"; for a; do echo \"$a\"; done; } > '" + record + "'\n");
+        std::filesystem::permissions(tmp / "bin/wine", std::filesystem::perms::owner_all);
+        qputenv("PATH", QByteArray::fromStdString(tmp / "bin") + ":" + qgetenv("PATH"));
+
+        Fixture f(disk, tmp.path());
+        f.registry.value = game;
+        f.window.edtPackTargetFolder->setText(QString::fromStdString(tmp / "packed"));
+        f.window.show();
+        f.window.PageControl1->setCurrentIndex(4);
+        ModPage& mod = *f.window.Mod;
+        QCOMPARE(mod.edtModGame->text().toStdString(), game);
+        QCOMPARE(mod.edtModSource->text().toStdString(), tmp / "packed");
+        QVERIFY(!mod.btnModStart->isEnabled());
+        QTest::keyClicks(mod.edtModName, QStringLiteral("MyMod"));
+        QTest::mouseClick(mod.btnBuildMod, Qt::LeftButton);
+        QTRY_VERIFY(mod.btnModStart->isEnabled());
+        QVERIFY2(mod.memModLog->toPlainText().contains(QStringLiteral("checked: 1 file found through MyMod.module in the mod's copies")),
+                 qPrintable(mod.memModLog->toPlainText()));
+        const QString line = QStringLiteral("WINEPREFIX=") + QString::fromStdString(tmp / "prefix") +
+                             QStringLiteral(" wine 'C:\\Games\\CoH\\RelicCoH.exe' -dev -mod MyMod");
+        QCOMPARE(mod.edtModStart->text(), line);
+        QTest::mouseClick(mod.btnModCopy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), line);
+        if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+            QTest::qWait(100);
+            f.window.grab().save(QString::fromUtf8(folder) + "/window-mod.png");
+        }
+
+        QTest::mouseClick(mod.btnModStart, Qt::LeftButton);
+        QTRY_VERIFY(std::filesystem::exists(record) && std::filesystem::file_size(record) > 0);
+        QTRY_COMPARE(QString::fromStdString(textOf(record)),
+                     QString::fromStdString(game + "\n" + tmp / "prefix" + "\nC:\\Games\\CoH\\RelicCoH.exe\n-dev\n-mod\nMyMod\n"));
     }
 
     void packagingButtonWritesBothFiles() {

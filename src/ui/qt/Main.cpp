@@ -94,7 +94,13 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
         // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
         if (PageControl1->widget(index) == Tab4) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
+        // The mod is made of what the third tab packed: its target is proposed.
+        if (PageControl1->widget(index) == Tab5 && !modShown_) {
+            modShown_ = true;
+            Mod->logic().showFirstTime(edtPackTargetFolder->text().toStdString());
+        }
     });
+    Mod->start(services_.fileSystem, services_.registry, *dialogs_, services_.starter);
 
     FormCreate();
 }
@@ -115,6 +121,9 @@ void TfrmMain::createComponents() {
     Tab4 = named(new AnchoredPage(kSoundsTab), "Tab4");
     PageControl1->addTab(Tab4, QLatin1String(kSoundsTabCaption));
     Sounds = std::make_unique<SoundsPage>(Tab4, designFont());
+    Tab5 = named(new AnchoredPage(kModTab), "Tab5");
+    PageControl1->addTab(Tab5, QLatin1String(kModTabCaption));
+    Mod = std::make_unique<ModPage>(Tab5);
 
     // The first and the third tab: two folders, a log, a gauge, Start and Close.
     const BatchTab first = createBatchTab(Tab1, {"Label1", "Label2", "edtSourceFolder", "edtTargetFolder", "SpeedButton1",

@@ -1,8 +1,8 @@
 #pragma once
-// TfrmMain: the main window in Qt Widgets. Four tabs: the extraction job
+// TfrmMain: the main window in Qt Widgets. Five tabs: the extraction job
 // ("SMF -> WAV/MP3"), the packaging job ("WAV -> BSC/SMF"), the batch
-// packing job ("WAV/MP3 -> SMF/BSC", laid out like the first) and the
-// sounds browser ("Sounds"). The controls
+// packing job ("WAV/MP3 -> SMF/BSC", laid out like the first), the sounds
+// browser ("Sounds") and the mod builder ("Mod"). The controls
 // carry their design names as object names; the handlers' logic lives in
 // MainForm, shared with the Win32 window.
 #include <QFileDialog>
@@ -24,6 +24,7 @@
 #include "ui/qt/gauge_widget.h"
 #include "ui/qt/qt_event_pump.h"
 #include "ui/qt/qt_batch_view.h"
+#include "ui/qt/mod_page.h"
 #include "ui/qt/sounds_page.h"
 
 namespace tamblet::ui {
@@ -34,6 +35,7 @@ struct WindowServices {
     Dialogs* dialogs = nullptr;  // nullptr: Qt's own dialogs
     std::string startFolder;     // the source text when the game is not found
     AudioOut* audio = nullptr;   // nullptr: Qt Multimedia's default output
+    ProgramStarter* starter = nullptr;  // nullptr: QProcess starts the game
 };
 
 class TfrmMain final : public QWidget, private FormControls {
@@ -79,6 +81,8 @@ public:
     // The fourth tab: the sounds, found, heard and extracted one by one.
     AnchoredPage* Tab4;
     std::unique_ptr<SoundsPage> Sounds;
+    AnchoredPage* Tab5;
+    std::unique_ptr<ModPage> Mod;
 
     // The handlers.
     void FormCreate();
@@ -138,6 +142,7 @@ private:
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<AudioOut> ownAudio_;
     bool soundsShown_ = false;
+    bool modShown_ = false;
 };
 
 // The window's caption: the tool and its version.

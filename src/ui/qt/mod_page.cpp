@@ -1,0 +1,117 @@
+#include "ui/qt/mod_page.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include "ui/folder_glyph.h"
+#include "ui/qt/folder_icon.h"
+
+namespace tamblet::ui {
+namespace {
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+bool QtProgramStarter::start(const ProgramStart& start, std::string& whyNot) {
+    QProcess process;
+    process.setProgram(text(start.program));
+    QStringList arguments;
+    for (const std::string& argument : start.arguments) arguments << text(argument);
+    process.setArguments(arguments);
+    if (!start.folder.empty()) process.setWorkingDirectory(text(start.folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : start.environment) environment.insert(text(name), text(value));
+    process.setProcessEnvironment(environment);
+    if (process.startDetached()) return true;
+    whyNot = process.errorString().toStdString() + " (" + start.program + ")";
+    return false;
+}
+
+ModPage::ModPage(AnchoredPage* page) {
+    lblModName = named(new QLabel(QLatin1String(kModNameCaption), page), "lblModName");
+    edtModName = named(new QLineEdit(page), "edtModName");
+    edtModName->setPlaceholderText(QStringLiteral("letters, digits, _ - ."));
+    lblModSource = named(new QLabel(QLatin1String(kModSourceCaption), page), "lblModSource");
+    edtModSource = named(new QLineEdit(page), "edtModSource");
+    btnModSource = named(new QToolButton(page), "btnModSource");
+    lblModGame = named(new QLabel(QLatin1String(kModGameCaption), page), "lblModGame");
+    edtModGame = named(new QLineEdit(page), "edtModGame");
+    btnModGame = named(new QToolButton(page), "btnModGame");
+    for (QToolButton* button : {btnModSource, btnModGame}) {
+        button->setIcon(folderIcon());
+        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    rbModArchives = named(new QRadioButton(QLatin1String(kModArchivesCaption), page), "rbModArchives");
+    rbModLoose = named(new QRadioButton(QLatin1String(kModLooseCaption), page), "rbModLoose");
+    rbModArchives->setChecked(true);
+    lblModInto = named(new QLabel(QLatin1String(kModIntoCaption), page), "lblModInto");
+    cbModInto = named(new QComboBox(page), "cbModInto");
+    cbModInto->setToolTip(QStringLiteral("Put the sounds at the front of another mod's module, so they play with that mod"));
+    btnBuildMod = named(new QPushButton(QLatin1String(kBuildModCaption), page), "btnBuildMod");
+    memModLog = named(new QPlainTextEdit(page), "memModLog");
+    memModLog->setReadOnly(true);
+    memModLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edtModStart = named(new QLineEdit(page), "edtModStart");
+    edtModStart->setReadOnly(true);
+    btnModCopy = named(new QPushButton(QLatin1String(kModCopyCaption), page), "btnModCopy");
+    btnModStart = named(new QPushButton(QLatin1String(kModStartCaption), page), "btnModStart");
+    btnModStart->setEnabled(false);
+    QWidget::setTabOrder(edtModName, edtModSource);
+    QWidget::setTabOrder(edtModSource, edtModGame);
+    QWidget::setTabOrder(edtModGame, rbModArchives);
+    QWidget::setTabOrder(rbModArchives, rbModLoose);
+    QWidget::setTabOrder(rbModLoose, cbModInto);
+    QWidget::setTabOrder(cbModInto, btnBuildMod);
+    QWidget::setTabOrder(btnBuildMod, memModLog);
+    QWidget::setTabOrder(memModLog, edtModStart);
+    QWidget::setTabOrder(edtModStart, btnModCopy);
+    QWidget::setTabOrder(btnModCopy, btnModStart);
+}
+
+ModPage::~ModPage() { ticker_.stop(); }
+
+void ModPage::start(FileSystem& fileSystem, Registry& registry, Dialogs& dialogs, ProgramStarter* starter) {
+    tab_ = std::make_unique<ModTab>(ModTabServices{*this, fileSystem, registry, dialogs, starter != nullptr ? *starter : ownStarter_});
+    connect(btnModSource, &QToolButton::clicked, this, [this] { tab_->btnModSourceClick(); });
+    connect(btnModGame, &QToolButton::clicked, this, [this] { tab_->btnModGameClick(); });
+    connect(edtModGame, &QLineEdit::editingFinished, this, [this] { tab_->gameFolderChanged(); });
+    connect(btnBuildMod, &QPushButton::clicked, this, [this] { tab_->buildClicked(); });
+    connect(edtModName, &QLineEdit::returnPressed, this, [this] { tab_->buildClicked(); });
+    connect(btnModCopy, &QPushButton::clicked, this, [this] { tab_->copyClicked(); });
+    connect(btnModStart, &QPushButton::clicked, this, [this] { tab_->startClicked(); });
+    connect(&ticker_, &QTimer::timeout, this, [this] { tab_->tick(); });
+    ticker_.start(40);
+}
+
+std::string ModPage::modName() { return edtModName->text().trimmed().toStdString(); }
+std::string ModPage::sourceFolder() { return edtModSource->text().toStdString(); }
+std::string ModPage::gameFolder() { return edtModGame->text().toStdString(); }
+bool ModPage::looseFiles() { return rbModLoose->isChecked(); }
+std::string ModPage::intoMod() { return cbModInto->currentIndex() <= 0 ? std::string() : cbModInto->currentText().toStdString(); }
+void ModPage::setSourceFolder(const std::string& value) { edtModSource->setText(text(value)); }
+void ModPage::setGameFolder(const std::string& value) { edtModGame->setText(text(value)); }
+
+void ModPage::setIntoChoices(const std::vector<std::string>& mods) {
+    const QString current = cbModInto->currentText();
+    cbModInto->clear();
+    for (const std::string& mod : mods) cbModInto->addItem(text(mod));
+    if (const int kept = cbModInto->findText(current); kept > 0) cbModInto->setCurrentIndex(kept);
+}
+
+void ModPage::clearLog() { memModLog->clear(); }
+void ModPage::appendLog(const std::string& line) { memModLog->appendPlainText(text(line)); }
+void ModPage::setStartLine(const std::string& value) { edtModStart->setText(text(value)); }
+void ModPage::setBuildEnabled(bool enabled) { btnBuildMod->setEnabled(enabled); }
+void ModPage::setStartEnabled(bool enabled) { btnModStart->setEnabled(enabled); }
+void ModPage::copyToClipboard(const std::string& value) { QGuiApplication::clipboard()->setText(text(value)); }
+
+}  // namespace tamblet::ui
