@@ -29,7 +29,9 @@
 #include "ui/form_layout.h"
 #include "ui/win32/Main.h"
 #include "ui/sound_player.h"
+#include "ui/win32/mod_page.h"
 #include "ui/win32/sounds_page.h"
+#include "jobs/game/archive_packing.h"
 #include "ui/win32/waveout_audio_out.h"
 #include "ui/win32/win32_seams.h"
 
@@ -39,7 +41,7 @@ namespace {
 using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 struct Window {
-    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\", false, &audio}) {
+    explicit Window(FileSystem& fs) : frmMain({fs, registry, &dialogs, "C:\\", false, &audio, nullptr}) {
         if (frmMain.handle() == nullptr) throw std::runtime_error("the window could not be created (no display?)");
     }
     testing::ScriptedRegistry registry;
@@ -85,7 +87,7 @@ TEST(Win32Window, ControlsStandWhereTheDesignSaysAndFollowTheirAnchors) {
 
     const auto check = [&](const char* when) {
         for (const auto& tab : {std::span<const ControlLayout>(kExtractionTab), std::span<const ControlLayout>(kPackFolderTab),
-                                std::span<const ControlLayout>(kSoundsTab)})
+                                std::span<const ControlLayout>(kSoundsTab), std::span<const ControlLayout>(kModTab)})
         for (const ControlLayout& control : tab) {
             const Rect design{scaled(control.rect.left), scaled(control.rect.top), scaled(control.rect.width), scaled(control.rect.height)};
             const Rect expected = anchoredRect(design, control.anchors, designPage, w.pageSize());
@@ -1177,6 +1179,81 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
     for (const double ms : plays.lengthsMs) heard += ms;
     for (const double ms : plays.gapsMs) heard -= ms;
     EXPECT_GE(heard, kPlays * (300.0 - 30)) << "plays of " << lengths << "ms";
+}
+
+}  // namespace
+}  // namespace tamblet::ui::win32
+
+namespace tamblet::ui::win32 {
+namespace {
+
+std::string fileText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testing::readWholeFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
+    // A game with its archive, module and a program that records how it was started; a folder of packed sounds.
+    testing::TempFolder tmp;
+    Win32FileSystem fs;
+    const std::string game = tmp / "Games/CoH";
+    tmp.write("originals/sound/wav/weapons/rifle.smf", "game rifle");
+    tmp.write("Games/CoH/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+    AbortFlag never;
+    makeFoldersFor(fs, game + "\\WW2\\Archives\\WW2Sound.sga");
+    writeArchive(fs, game + "\\WW2\\Archives\\WW2Sound.sga", filesBelow(fs, tmp / "originals"), {}, never);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring standIn = std::filesystem::path(self).parent_path() / L"tamblet-stand-in-game.exe";
+    ASSERT_TRUE(CopyFileW(standIn.c_str(), tamblet::win32::widen(game + "\\RelicCoH.exe").c_str(), FALSE));
+    tmp.write("packed/sound/wav/weapons/rifle.smf", "my rifle");
+
+    Window w(fs);
+    w.registry.value = game;
+    SetWindowTextW(w.frmMain.control("edtPackTargetFolder"), tamblet::win32::widen(tmp / "packed").c_str());
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    w.pumpMessages();
+    // A click on the tab's header opens it.
+    HWND tabs = w.frmMain.control("PageControl1");
+    RECT header{};
+    SendMessageW(tabs, TCM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&header));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
+    clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
+    for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_EQ(w.frmMain.text("edtModGame"), game);
+    EXPECT_EQ(w.frmMain.text("edtModSource"), tmp / "packed");
+    EXPECT_FALSE(IsWindowEnabled(w.frmMain.control("btnModStart")));
+
+    clickAsUser(w.frmMain.control("edtModName"));
+    for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
+    typeText(L"MyMod");
+    for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
+    clickAsUser(w.frmMain.control("btnBuildMod"));
+    for (int i = 0; i < 1000 && !IsWindowEnabled(w.frmMain.control("btnModStart")); ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_TRUE(IsWindowEnabled(w.frmMain.control("btnModStart"))) << w.frmMain.text("memModLog");
+    EXPECT_NE(w.frmMain.text("memModLog").find("checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified"),
+              std::string::npos)
+        << w.frmMain.text("memModLog");
+    const std::string line = "\"" + game + "\\RelicCoH.exe\" -dev -mod MyMod";
+    EXPECT_EQ(w.frmMain.text("edtModStart"), line);
+
+    clickAsUser(w.frmMain.control("btnModCopy"));
+    for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_TRUE(OpenClipboard(w.frmMain.handle()));
+    HANDLE copied = GetClipboardData(CF_UNICODETEXT);
+    EXPECT_EQ(copied != nullptr ? tamblet::win32::narrow(static_cast<const wchar_t*>(GlobalLock(copied))) : "", line);
+    if (copied != nullptr) GlobalUnlock(copied);
+    CloseClipboard();
+
+    clickAsUser(w.frmMain.control("btnModStart"));
+    const std::string record = game + "\\started.txt";
+    for (int i = 0; i < 1000 && GetFileAttributesW(tamblet::win32::widen(record).c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        pumpAsTheWindow(), Sleep(10);
+    Sleep(200);
+    const std::string started = fileText(record);
+    EXPECT_EQ(started.substr(0, started.find_first_of("\r\n")), game);
+    EXPECT_NE(started.find("RelicCoH.exe -dev -mod MyMod"), std::string::npos) << started;
 }
 
 }  // namespace

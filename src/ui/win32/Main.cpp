@@ -8,6 +8,7 @@
 #include "ui/folder_glyph.h"
 #include "ui/form_layout.h"
 #include "ui/win32/gauge_window.h"
+#include "ui/win32/mod_page.h"
 #include "ui/win32/sounds_page.h"
 #include "ui/win32/waveout_audio_out.h"
 #include "ui/win32/win32_seams.h"
@@ -72,8 +73,8 @@ const ControlDesign kControls[] = {
     {"btnPackClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 3},
 };
 
-constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3", "Tab4"};
-constexpr int kPageCount = 4;
+constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3", "Tab4", "Tab5"};
+constexpr int kPageCount = 5;
 constexpr UINT_PTR kSoundsTimer = 1;
 
 void registerClasses(HINSTANCE instance) {
@@ -178,12 +179,14 @@ TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
                                                     services_.registry, abort_, services_.startFolder});
     if (services_.audio == nullptr) ownAudio_ = std::make_unique<WaveOutAudioOut>();
     sounds_->start(services_.audio != nullptr ? *services_.audio : *ownAudio_, services_.fileSystem, services_.registry, *dialogs_);
+    mod_->start(services_.fileSystem, services_.registry, *dialogs_, services_.starter);
     SetTimer(frmMain_, kSoundsTimer, 40, nullptr);  // the Sounds tab's progress, place played and end of sound
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
     sounds_.reset();  // stops playback while the audio output still stands
+    mod_.reset();
     if (frmMain_ != nullptr) {
         KillTimer(frmMain_, kSoundsTimer);
         SetWindowLongPtrW(frmMain_, GWLP_USERDATA, 0);
@@ -200,7 +203,7 @@ void TfrmMain::createControls() {
                                 nullptr, instance, nullptr);
     controls_["PageControl1"] = tabs;
     SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    const char* captions[] = {kExtractionTabCaption, kPackagingTabCaption, kPackFolderTabCaption, kSoundsTabCaption};
+    const char* captions[] = {kExtractionTabCaption, kPackagingTabCaption, kPackFolderTabCaption, kSoundsTabCaption, kModTabCaption};
     for (int i = 0; i < kPageCount; ++i) {
         std::wstring caption = widen(captions[i]);
         TCITEMW item{};
@@ -219,6 +222,7 @@ void TfrmMain::createControls() {
         controls_[design.name] = window;
     }
     sounds_ = std::make_unique<Win32SoundsPage>(control("Tab4"), font_, [this](const char* name, HWND window) { controls_[name] = window; });
+    mod_ = std::make_unique<Win32ModPage>(control("Tab5"), font_, [this](const char* name, HWND window) { controls_[name] = window; });
     // An edit control holds about 30 000 characters unless told otherwise: a run's log is longer.
     for (const char* log : {"Memo", "Memo2"}) SendMessageW(control(log), EM_SETLIMITTEXT, 0, 0);
     setGaugeLabel(control("Bar"), control("lblProgress"));
@@ -277,6 +281,7 @@ void TfrmMain::layout() {
     for (const ControlLayout& entry : kPackagingTab) place(entry);
     for (const ControlLayout& entry : kPackFolderTab) place(entry);
     for (const ControlLayout& entry : kSoundsTab) place(entry);
+    for (const ControlLayout& entry : kModTab) place(entry);
     if (sounds_) sounds_->fitColumns();
     SelectObject(dc, oldFont);
     ReleaseDC(frmMain_, dc);
@@ -284,6 +289,11 @@ void TfrmMain::layout() {
 
 void TfrmMain::showPage(int index) {
     for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
+    // The mod is made of what the third tab packed: its target is proposed.
+    if (index == 4 && !modShown_ && mod_ && mod_->started()) {
+        modShown_ = true;
+        mod_->logic().showFirstTime(text("edtPackTargetFolder"));
+    }
     if (!sounds_ || !sounds_->started()) return;
     // The sounds are looked for when their tab is first shown; leaving it stops what plays.
     if (index == 3 && !soundsShown_) {
@@ -326,6 +336,7 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case WM_TIMER:
             if (wParam == kSoundsTimer && sounds_) sounds_->tick();
+            if (wParam == kSoundsTimer && mod_) mod_->tick();
             return 0;
         case WM_NOTIFY: {
             LRESULT result = 0;
@@ -337,6 +348,7 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
         case WM_COMMAND: {
             if (sounds_ && lParam != 0 && sounds_->command(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) return 0;
+            if (mod_ && lParam != 0 && mod_->command(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) return 0;
             if (HIWORD(wParam) != BN_CLICKED) break;
             const int index = LOWORD(wParam) - kFirstControlId;
             if (index < 0 || index >= static_cast<int>(std::size(kControls))) break;

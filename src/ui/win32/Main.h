@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jobs/seams/abort_flag.h"
+#include "jobs/seams/program_starter.h"
 #include "platform/audio_out.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -25,11 +26,13 @@ struct WindowServices {
     std::string startFolder;
     bool endsProgram = false;  // closing the window ends the message loop
     AudioOut* audio = nullptr;  // nullptr: waveOut
+    ProgramStarter* starter = nullptr;  // nullptr: CreateProcess starts the game
 };
 
 class Win32BatchView;
 class Win32EventPump;
 class Win32SoundsPage;
+class Win32ModPage;
 
 class TfrmMain final : private FormControls {
 public:
@@ -48,6 +51,7 @@ public:
     bool closed() const { return frmMain_ == nullptr; }
     double scale() const { return scale_; }
     Win32SoundsPage& sounds() { return *sounds_; }
+    Win32ModPage& mod() { return *mod_; }
 
     // The handlers.
     void FormCreate();
@@ -101,7 +105,9 @@ private:
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<AudioOut> ownAudio_;
     std::unique_ptr<Win32SoundsPage> sounds_;
+    std::unique_ptr<Win32ModPage> mod_;
     bool soundsShown_ = false;
+    bool modShown_ = false;
     bool busy_ = false;
     friend class Win32BatchView;
 };
