@@ -1237,6 +1237,12 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
         << w.frmMain.text("memModLog");
     const std::string line = "\"" + game + "\\RelicCoH.exe\" -dev -mod MyMod";
     EXPECT_EQ(w.frmMain.text("edtModStart"), line);
+    if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT area;
+        GetClientRect(w.frmMain.handle(), &area);
+        saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-mod.bmp");
+    }
 
     clickAsUser(w.frmMain.control("btnModCopy"));
     for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
