@@ -14,6 +14,8 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME "Tamblet-${PROJECT_VERSION}-win64")
     install(FILES data/windows/README.txt DESTINATION .)
     install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+    # The licences of the libraries built into the programs, and where their sources come from.
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/build/windows-deps/prefix/licenses/" DESTINATION licenses)
 else()
     set(CPACK_GENERATOR "DEB")
     set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

@@ -36,7 +36,13 @@ private:
     std::string path_;
 };
 
-sga::Archive openArchive(Bytes bytes) { return sga::Archive(std::make_unique<BytesFile>(std::move(bytes))); }
+sga::Archive openArchive(Bytes bytes, sga::Inflating inflating = sga::Inflating::Auto) {
+    return sga::Archive(std::make_unique<BytesFile>(std::move(bytes)), inflating);
+}
+
+// Both ways of inflating a member, for tables that must hold for each.
+constexpr sga::Inflating kBothWays[] = {sga::Inflating::Whole, sga::Inflating::Streamed};
+const char* nameOf(sga::Inflating how) { return how == sga::Inflating::Whole ? "whole" : "streamed"; }
 
 Bytes patterned(std::size_t size, unsigned seed) {
     Bytes bytes(size);
@@ -74,7 +80,9 @@ const std::vector<ArchiveMember> kSounds = {
 };
 
 TEST(Archive, GivesEveryMemberBackWithItsPathSizesAndBytes) {
-    const sga::Archive archive = openArchive(makeArchive(kSounds));
+    for (const sga::Inflating how : kBothWays) {
+    SCOPED_TRACE(nameOf(how));
+    const sga::Archive archive = openArchive(makeArchive(kSounds), how);
     ASSERT_EQ(archive.sections().size(), 2u);
     EXPECT_EQ(archive.sections()[0].alias, "data");
     EXPECT_EQ(archive.sections()[1].alias, "music");
@@ -96,6 +104,7 @@ TEST(Archive, GivesEveryMemberBackWithItsPathSizesAndBytes) {
     }
     // A folder's files come before its subfolders, each section's from its root.
     EXPECT_EQ(archive.members().front().path(), "readme.txt");
+    }
 }
 
 // Faults of the tables make the whole archive fail, with the archive's path and what is wrong.
@@ -195,11 +204,13 @@ TEST(Archive, RefusesADamagedOrUnsafeMemberWithItsReason) {
         {"data with no room for its CRC", [](Bytes& b, const ArchiveLayout& l) { putU32(b, l.fileEntryAt[kStored] + 4, 10); }, "its data begins too near the start of the data block for the CRC in front of it", true, "stored.smf"},
         {"an unknown storage", [](Bytes& b, const ArchiveLayout& l) { b[l.fileEntryAt[kStored] + 21] = 7; }, "its storage 7 is not known", true, "stored.smf"},
     };
+    for (const sga::Inflating how : kBothWays)
     for (const auto& c : cases) {
+        SCOPED_TRACE(nameOf(how));
         ArchiveLayout layout;
         Bytes bytes = makeArchive(members, &layout);
         c.damage(bytes, layout);
-        const sga::Archive archive = openArchive(bytes);
+        const sga::Archive archive = openArchive(bytes, how);
         const auto& list = archive.members();
         const auto index = static_cast<std::size_t>(
             std::find_if(list.begin(), list.end(), [&](const sga::Member& m) { return m.path() == c.member; }) - list.begin());

@@ -1,4 +1,5 @@
 # Building and checking the installable packages. Sourced from the checkout's top.
+source scripts/lib/windows_libraries.sh  # build_windows_zip makes the Windows libraries first
 
 # What building and checking the packages needs beyond the build itself.
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils unzip)
@@ -48,6 +49,7 @@ check_debian_package() {
 
 # Builds the Windows zip of the windows preset; prints its path.
 build_windows_zip() {
+    windows_libraries
     quietly cmake --preset windows
     quietly cmake --build --preset windows --target package
     ls build/windows/packages/Tamblet-*-win64.zip
@@ -63,7 +65,7 @@ check_windows_zip() {
     unzip -l "$zip"
     local top
     top=$(echo "$dir"/Tamblet-*-win64)
-    for name in Tamblet.exe tamblet-cli.exe README.txt LICENSE.txt; do
+    for name in Tamblet.exe tamblet-cli.exe README.txt LICENSE.txt licenses/libdeflate/COPYING licenses/libdeflate/SOURCE; do
         [ -f "$top/$name" ] || { echo "missing from the zip: $name" >&2; return 1; }
     done
     file "$top/README.txt" | grep -q CRLF || { echo "README.txt has no CRLF line ends" >&2; return 1; }

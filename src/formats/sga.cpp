@@ -1,5 +1,6 @@
 #include "formats/sga.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ bool isSafePathPart(std::string_view part) {
     return !part.empty() && part != "." && part != ".." && part.find_first_of("/\\:") == std::string_view::npos;
 }
 
-Archive::Archive(std::unique_ptr<InputFile> file) : file_(std::move(file)) {
+Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating) : file_(std::move(file)), inflating_(inflating) {
     const std::string& path = file_->path();
     const std::uint64_t fileSize = file_->size();
     if (fileSize < kHeaderSize)
@@ -322,6 +323,16 @@ private:
         if (offset < windowStart_) startOver();
         if (offset + wanted <= produced()) return;
         try {
+            // More than a head of a member that fits the window: inflated whole, in one call.
+            const Inflating how = archive_.inflating();
+            if (stream_ && !triedWhole_ && member_.size <= kWindow && how != Inflating::Streamed &&
+                (how == Inflating::Whole || offset + wanted > kStep)) {
+                triedWhole_ = true;
+                if (inflateWhole()) {
+                    if (!checked_) checkWhole();
+                    return;
+                }
+            }
             // Whole steps: a head costs one step, a copy goes on step by step.
             const std::size_t target = std::min<std::size_t>(member_.size, (offset + wanted + kStep - 1) / kStep * kStep);
             while (produced() < target) {
@@ -349,7 +360,7 @@ private:
     void startOver() {
         bytes_.clear();
         windowStart_ = 0;
-        crc_ = crc32_z(0, nullptr, 0);
+        crc_ = 0;
         if (stream_) {
             inflateReset(stream_.get());
             stream_->avail_in = 0;
@@ -358,7 +369,34 @@ private:
         }
     }
 
-    void appended(std::size_t from) { crc_ = crc32_z(crc_, bytes_.data() + from, bytes_.size() - from); }
+    void appended(std::size_t from) { crc_ = libdeflate_crc32(crc_, bytes_.data() + from, bytes_.size() - from); }
+
+    // The whole member inflated at once with libdeflate, into a buffer of its
+    // stated size (at most a window). False, with nothing changed, when that
+    // does not give exactly its bytes: the stream then says what is wrong.
+    bool inflateWhole() {
+        // Only where the stated size is likely true: a size far beyond what the stored bytes inflate to is not allocated.
+        if (std::uint64_t{member_.storedSize} > std::uint64_t{member_.size} + kStep ||
+            member_.size > std::uint64_t{member_.storedSize} * kLikelyInflation + kStep)
+            return false;
+        ByteBuffer stored, whole;
+        stored.resize(member_.storedSize);
+        if (archive_.file().readAt(member_.dataAt, {stored.data(), stored.size()}) != stored.size()) throw changedWhileRead(archive_.path());
+        whole.resize(member_.size);
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        if (decompressor == nullptr) throw std::bad_alloc();
+        std::size_t used = 0, made = 0;
+        const libdeflate_result result =
+            libdeflate_zlib_decompress_ex(decompressor, stored.data(), stored.size(), whole.data(), whole.size(), &used, &made);
+        libdeflate_free_decompressor(decompressor);
+        if (result != LIBDEFLATE_SUCCESS || made != member_.size) return false;
+        recycle(std::move(bytes_));
+        bytes_ = std::move(whole);
+        windowStart_ = 0;
+        crc_ = libdeflate_crc32(0, bytes_.data(), bytes_.size());
+        ended_ = true;
+        return true;
+    }
 
     void readStoredUpTo(std::size_t target) {
         const std::size_t have = bytes_.size();
@@ -427,12 +465,13 @@ private:
     std::string path_;
     ByteBuffer bytes_;               // the member's bytes from windowStart_ on
     std::size_t windowStart_ = 0;
-    uLong crc_ = crc32_z(0, nullptr, 0);  // of every byte made so far
+    std::uint32_t crc_ = 0;  // of every byte made so far
     std::unique_ptr<z_stream> stream_;
     ByteBuffer input_;
     std::uint32_t consumed_ = 0;  // stored bytes given to inflate
     bool ended_ = false;
     bool checked_ = false;
+    bool triedWhole_ = false;
     std::string failure_;
 };
 

@@ -48,6 +48,12 @@ std::string storageName(std::uint8_t storage);
 // "." or "..", and without "/", "\" or ":".
 bool isSafePathPart(std::string_view part);
 
+// How compressed members are inflated: whole, in one call into a buffer of
+// their size (libdeflate), where a read wants more than a member's head and
+// the member fits the few MiB held at once; else as a stream (zlib), step by
+// step. Whole and Streamed force one way, for tests of both.
+enum class Inflating { Auto, Whole, Streamed };
+
 class Archive {
 public:
     /// Reads and checks the table of contents of file, which the archive
@@ -55,7 +61,7 @@ public:
     /// ARCHIVE") with what is wrong ("table of contents reaches past the end
     /// of the file"). A member whose own data is faulty is listed with its
     /// problem; only faults of the tables themselves make the archive fail.
-    explicit Archive(std::unique_ptr<InputFile> file);
+    explicit Archive(std::unique_ptr<InputFile> file, Inflating inflating = Inflating::Auto);
 
     const std::string& path() const { return file_->path(); }
     const std::vector<Section>& sections() const { return sections_; }
@@ -73,9 +79,11 @@ public:
     /// The failure to report for member with reason.
     FileError memberFailure(const Member& member, const std::string& reason) const;
     InputFile& file() const { return *file_; }
+    Inflating inflating() const { return inflating_; }
 
 private:
     std::unique_ptr<InputFile> file_;
+    Inflating inflating_;
     std::vector<Section> sections_;
     std::vector<Member> members_;
 };

@@ -1,7 +1,5 @@
 #include "formats/sga_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -78,26 +76,19 @@ struct Node {
 
 }  // namespace
 
-PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, int level) {
+PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, Deflater& deflater) {
     PackedMember packed;
     packed.size = static_cast<std::uint32_t>(bytes.size());
-    packed.crc = static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    packed.crc = crc32Of(bytes);
+    packed.bytes.reserve(kMemberPreambleSize + bytes.size());
     packed.bytes.assign(kMemberPreambleSize, 0);
     std::copy_n(name.begin(), std::min(name.size(), kLongestMemberName), packed.bytes.begin());
     putU32(&packed.bytes[256], packed.crc);
-    if (!bytes.empty()) {
-        uLongf compressedSize = compressBound(static_cast<uLong>(bytes.size()));
-        packed.bytes.resize(kMemberPreambleSize + compressedSize);
-        if (compress2(packed.bytes.data() + kMemberPreambleSize, &compressedSize, bytes.data(), static_cast<uLong>(bytes.size()),
-                      level) == Z_OK &&
-            compressedSize < bytes.size()) {
-            packed.bytes.resize(kMemberPreambleSize + compressedSize);
-            packed.storedSize = static_cast<std::uint32_t>(compressedSize);
-            packed.storage = 1;
-            return packed;
-        }
+    if (const std::size_t compressed = deflater.compressSmaller(bytes, packed.bytes); compressed > 0) {
+        packed.storedSize = static_cast<std::uint32_t>(compressed);
+        packed.storage = 1;
+        return packed;
     }
-    packed.bytes.resize(kMemberPreambleSize);
     packed.bytes.insert(packed.bytes.end(), bytes.begin(), bytes.end());
     packed.storedSize = packed.size;
     packed.storage = 0;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/deflater.h"
 #include "formats/md5.h"
 
 namespace tamblet::sga {
@@ -40,8 +41,8 @@ struct PackedMember {
     std::uint8_t storage = 0;      // 0 stored, 1 zlib
 };
 
-// Packs a member's bytes; level is zlib's (1 fastest .. 9 smallest).
-PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, int level = 6);
+// Packs a member's bytes, compressed with deflater where that makes them smaller.
+PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, Deflater& deflater);
 
 class ArchivePlan {
 public:

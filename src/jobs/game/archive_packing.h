@@ -33,7 +33,7 @@ void makeFoldersFor(FileSystem& files, const std::string& path);
 
 struct ArchivePacking {
     unsigned jobs = 1;
-    int level = 6;  // zlib's
+    int level = 6;  // 1 fastest .. 12 smallest; 6 about zlib's default size
     // Where an archive already at target goes before it is replaced; one
     // with the same contents (size and digest) is left as it is. Null:
     // replaced without a backup.
