@@ -138,7 +138,8 @@ TEST_F(ModBuilding, EachSoundGoesWhereItsOriginalIsAndTheGameFindsTheModsCopy) {
     EXPECT_EQ(again.backupFolder, "");
     source("sound/wav/speech/hello.smf", "newer hello");
     const ModOutcome changed = build(named("MyMod"));
-    EXPECT_EQ(changed.written, (std::vector<std::string>{install + "MyMod/Archives/MyMod_english.sga"}));
+    ASSERT_EQ(changed.written.size(), 1u);
+    EXPECT_EQ(files->sameFile(changed.written[0], install + "MyMod/Archives/MyMod_english.sga"), true) << changed.written[0];
     EXPECT_EQ(seenByTheGame(module, "english", "sound\\wav\\speech\\hello.smf"), "newer hello");
     ASSERT_NE(changed.backupFolder, "");
     EXPECT_EQ(files->whatStandsAt(changed.backupFolder + "MyMod/Archives/MyMod_english.sga").kind, StandingEntry::File);
