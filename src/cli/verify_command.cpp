@@ -27,6 +27,7 @@ public:
         command->add_option("ARCHIVE", archives_, "The archives to check")->required()->type_name("");
         command->add_option("-j,--jobs", jobs_, "Members read at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
         command->add_flag("--json", json_, "Print one JSON document of every archive and fault");
+        command->add_flag("--members-only", membersOnly_, "Check only the members, not the digests of the header (a faster check)");
         return command;
     }
 
@@ -51,7 +52,7 @@ public:
             entry["faults"] = nlohmann::json::array();
             status.show("Checking " + archive);
             try {
-                const ArchiveCheck check = checkArchive(*files, archive, *jobs, abort);
+                const ArchiveCheck check = checkArchive(*files, archive, *jobs, abort, !membersOnly_);
                 status.clear();
                 if (check.stopped) {
                     complain("interrupted while checking " + archive);
@@ -92,6 +93,7 @@ private:
     std::vector<std::string> archives_;
     std::string jobs_ = std::to_string(defaultJobs());
     bool json_ = false;
+    bool membersOnly_ = false;
 };
 
 }  // namespace

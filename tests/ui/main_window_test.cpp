@@ -202,11 +202,12 @@ private slots:
     void captionsTabsAndDesignTexts() {
         testing::MemoryFileSystem fs;
         Fixture f(fs, "C:\\");
-        QCOMPARE(f.window.PageControl1->count(), 4);
+        QCOMPARE(f.window.PageControl1->count(), 5);
         QCOMPARE(f.window.PageControl1->tabText(0), QStringLiteral("SMF -> WAV/MP3"));
         QCOMPARE(f.window.PageControl1->tabText(1), QStringLiteral("WAV -> BSC/SMF"));
         QCOMPARE(f.window.PageControl1->tabText(2), QStringLiteral("WAV/MP3 -> SMF/BSC"));
         QCOMPARE(f.window.PageControl1->tabText(3), QStringLiteral("Sounds"));
+        QCOMPARE(f.window.PageControl1->tabText(4), QStringLiteral("Mod"));
         QCOMPARE(f.window.edtPackSourceFolder->text(), QStringLiteral("<select source folder>"));
         QCOMPARE(f.window.edtPackTargetFolder->text(), QStringLiteral("<select target folder>"));
         QVERIFY(f.window.Bar2->isHidden() && f.window.lblProgress2->isHidden());

@@ -132,7 +132,7 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), "<select target folder>");
     EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
     EXPECT_EQ(w.frmMain.text("Button1"), "WAV -> BSC/SMF");
-    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMCOUNT, 0, 0), 5);
     wchar_t tab[64];
     TCITEMW item{};
     item.mask = TCIF_TEXT;
@@ -142,6 +142,8 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     EXPECT_EQ(std::wstring(tab), L"WAV/MP3 -> SMF/BSC");
     SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMW, 3, reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(std::wstring(tab), L"Sounds");
+    SendMessageW(w.frmMain.control("PageControl1"), TCM_GETITEMW, 4, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(std::wstring(tab), L"Mod");
     EXPECT_EQ(w.frmMain.text("edtPackSourceFolder"), "<select source folder>");
     EXPECT_EQ(w.frmMain.text("edtPackTargetFolder"), "<select target folder>");
     EXPECT_EQ(w.frmMain.text("btnPackClose"), "Close");

@@ -44,14 +44,15 @@ std::vector<ArchiveFault> digestFaults(InputFile& file) {
 
 }  // namespace
 
-ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned jobs, const AbortFlag& abort) {
+ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned jobs, const AbortFlag& abort, bool digests) {
     const sga::Archive archive(files.openForReading(path));
     ArchiveCheck check;
     check.members = archive.members().size();
 
     // The digests are read on a thread of their own while the members are inflated.
-    std::future<std::vector<ArchiveFault>> digests =
-        std::async(std::launch::async, [&] { return digestFaults(*files.openForReading(path)); });
+    std::future<std::vector<ArchiveFault>> digestsChecked =
+        digests ? std::async(std::launch::async, [&] { return digestFaults(*files.openForReading(path)); })
+                : std::async(std::launch::deferred, [] { return std::vector<ArchiveFault>{}; });
 
     std::vector<std::string> memberFaults(archive.members().size());
     std::atomic<std::size_t> next{0};
@@ -92,7 +93,7 @@ ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned j
     readMembers();
     for (std::thread& helper : helpers) helper.join();
 
-    check.faults = digests.get();
+    check.faults = digestsChecked.get();
     for (std::size_t i = 0; i < memberFaults.size(); ++i)
         if (!memberFaults[i].empty()) check.faults.push_back({archive.members()[i].path(), memberFaults[i]});
     check.bytes = bytes;

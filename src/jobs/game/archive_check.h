@@ -24,8 +24,9 @@ struct ArchiveCheck {
     bool sound() const { return faults.empty() && !stopped; }
 };
 
-/// Checks the archive at path on up to jobs threads. Throws FileError when it
-/// cannot be opened or its tables are faulty (then nothing more can be said).
-ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned jobs, const AbortFlag& abort);
+/// Checks the archive at path on up to jobs threads; without digests, only
+/// its members. Throws FileError when it cannot be opened or its tables are
+/// faulty (then nothing more can be said).
+ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned jobs, const AbortFlag& abort, bool digests = true);
 
 }  // namespace tamblet

@@ -1,5 +1,8 @@
 #include "jobs/sounds/sound_catalog.h"
 
+#include <atomic>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +47,8 @@ std::string kindOf(const sound::SoundFacts& facts) {
 SoundCatalog::SoundCatalog(FileSystem& fileSystem, std::string root, std::shared_ptr<FileSystem> owned,
                            std::function<std::string(const std::string& path)> dataSourceOf)
     : fileSystem_(&fileSystem), owned_(std::move(owned)), dataSourceOf_(std::move(dataSourceOf)),
-      root_(withFinalSeparator(root, fileSystem.style())) {}
+      root_(withFinalSeparator(root, fileSystem.style())),
+      jobs_(std::max(1u, std::min(8u, std::thread::hardware_concurrency()))) {}
 
 CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::string shown) {
     CatalogEntry entry;
@@ -84,14 +88,30 @@ void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t
     const PathStyle style = fileSystem_->style();
     std::erase_if(files, [&](const std::string& file) { return !hasExtension(file, ".smf", style) && !isSoundFileName(file, style); });
     if (progress) progress(0, files.size());
-    entries_.reserve(files.size());
-    for (const std::string& file : files) {
-        if (cancel.isSet()) return;
-        entries_.push_back(catalogEntry(*fileSystem_, file, std::string(relativePart(file, root_))));
-        if (dataSourceOf_) entries_.back().dataSource = dataSourceOf_(file);
-        if (progress) progress(entries_.size(), files.size());
-    }
-    complete_ = !cancel.isSet();
+
+    // Heads are read on several threads (an archive's members inflate on all of them), each file's entry in its place.
+    const std::size_t count = files.size();
+    std::vector<CatalogEntry> found(count);
+    std::vector<char> made(count, 0);
+    std::atomic<std::size_t> next{0}, finished{0};
+    const auto work = [&](bool reports) {
+        for (std::size_t i; !cancel.isSet() && (i = next.fetch_add(1)) < count;) {
+            found[i] = catalogEntry(*fileSystem_, files[i], std::string(relativePart(files[i], root_)));
+            if (dataSourceOf_) found[i].dataSource = dataSourceOf_(files[i]);
+            made[i] = 1;
+            const std::size_t done = finished.fetch_add(1) + 1;
+            if (reports && progress) progress(done, count);
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs_, count / 8 + 1));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, false);
+    work(true);
+    for (std::thread& helper : helpers) helper.join();
+    for (std::size_t i = 0; i < count; ++i)
+        if (made[i]) entries_.push_back(std::move(found[i]));
+    if (progress && entries_.size() == count) progress(count, count);
+    complete_ = !cancel.isSet() && entries_.size() == count;
 }
 
 std::vector<std::uint32_t> filterCatalog(const std::vector<CatalogEntry>& entries, std::string_view typed) {

@@ -46,9 +46,10 @@ public:
     bool complete() const { return complete_; }
 
     /// Finds every ".smf", ".wav" and ".mp3" file below the root and reads its
-    /// head. progress hears (examined, found) after the search and after every
-    /// file; a set cancel ends the work at the next file. Safe to run on a
-    /// thread of its own while nothing else touches the catalog.
+    /// head, on one thread per core (at most 8). progress hears (examined,
+    /// found) after the search and as files are done, on the calling thread; a
+    /// set cancel ends the work at the next file. Safe to run on a thread of
+    /// its own while nothing else touches the catalog.
     void build(AbortFlag& cancel, const std::function<void(std::size_t examined, std::size_t found)>& progress = nullptr);
 
 private:
@@ -58,6 +59,7 @@ private:
     std::string root_;
     std::vector<CatalogEntry> entries_;
     bool complete_ = false;
+    unsigned jobs_;  // threads that read heads at once
 };
 
 // The facts of one file as the catalog shows them; shown is its path below the root.
