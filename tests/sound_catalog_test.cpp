@@ -2,9 +2,12 @@
 // how the filter and the columns order it, and how it stops when told to.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "formats/smf.h"
 #include "jobs/sounds/sound_catalog.h"
 #include "jobs/game/archive_file_system.h"
+#include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"
 
@@ -105,13 +108,20 @@ TEST(SoundCatalog, ReadsTheSoundsOfArchivesInPlace) {
 TEST(SoundCatalog, StopsHalfWayWhenCancelledAndKeepsWhatItFound) {
     testing::MemoryFileSystem disk;
     for (int i = 0; i < 10; ++i) disk.addFile("C:\\s\\" + std::to_string(i) + ".wav", wave(8000, 1, 8, 80));
-    SoundCatalog catalog(disk, "C:\\s");
+    // The cancel comes while the fourth head is read.
+    testing::HookedFileSystem hooked(disk);
     AbortFlag cancel;
-    catalog.build(cancel, [&](std::size_t examined, std::size_t) {
-        if (examined == 4) cancel.set();
-    });
+    std::atomic<int> opened{0};
+    hooked.beforeEachOpen = [&](const std::string&) {
+        if (++opened == 4) cancel.set();
+    };
+    SoundCatalog catalog(hooked, "C:\\s");
+    catalog.build(cancel);
     EXPECT_FALSE(catalog.complete());
-    EXPECT_EQ(catalog.entries().size(), 4u);
+    // Heads are read on several threads: those in hand when the cancel came are finished and kept.
+    EXPECT_GE(catalog.entries().size(), 3u);
+    EXPECT_LT(catalog.entries().size(), 10u);
+    for (const CatalogEntry& entry : catalog.entries()) EXPECT_EQ(entry.rate, 8000u) << entry.path;
 }
 
 TEST(SoundCatalog, FilterKeepsTheRowsThatHoldEveryWordTyped) {
