@@ -184,6 +184,20 @@ TEST_P(FileSystemContract, WriteThroughAppendsMendsAndReadsBackWholeOrNothing) {
     EXPECT_THROW(fs->writeFileThrough(at("none/a.sga"), [](OutputFile&) {}), FileError);
 }
 
+TEST_P(FileSystemContract, WriteNewWritesOnlyWhereTheNameIsFree) {
+    fs->writeFile(at("in.smf"), bytesOf("fssmRIFF"));
+    const std::unique_ptr<InputFile> input = fs->openForReading(at("in.smf"));
+    EXPECT_TRUE(fs->writeNewFileFrom(at("new.wav"), *input, 4, bytesOf("<")));
+    EXPECT_EQ(read(at("new.wav")), bytesOf("<RIFF"));
+    EXPECT_FALSE(fs->writeNewFileFrom(at("new.wav"), *input, 0)) << "a file stands there";
+    EXPECT_EQ(read(at("new.wav")), bytesOf("<RIFF"));
+    ASSERT_TRUE(fs->createFolder(at("folder")));
+    EXPECT_FALSE(fs->writeNewFileFrom(at("folder"), *input, 0)) << "a folder stands there";
+    EXPECT_TRUE(fs->folderExists(at("folder")));
+    EXPECT_THROW(fs->writeNewFileFrom(at("none/x.wav"), *input, 0), FileError);
+    EXPECT_EQ(names(at("*"), kReadOnly | kHidden | kSystem | kArchive), (std::vector<std::string>{"in.smf", "new.wav"}));
+}
+
 TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {
     fs->writeFile(at("a.wav"), bytesOf("edited"));
     fs->writeFile(at("b.wav"), bytesOf("other"));

@@ -41,6 +41,13 @@ private:
 
 }  // namespace
 
+bool FileSystem::writeNewFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                                  std::span<const std::uint8_t> prefix) {
+    if (whatStandsAt(path).kind != StandingEntry::Nothing) return false;
+    writeFileFrom(path, source, offset, prefix);
+    return true;
+}
+
 void FileSystem::writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) {
     BytesInMemory output;
     produce(output);

@@ -141,6 +141,14 @@ public:
     virtual void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                                std::span<const std::uint8_t> prefix = {}) = 0;
 
+    /// Like writeFileFrom, but only where nothing stands at path yet: false,
+    /// with nothing written, when something does (a file, a folder, anything).
+    /// A caller that must look at what it would replace then looks only at
+    /// names that are taken. This default looks first; a backend that can
+    /// have the system refuse a taken name does so as it names the new file.
+    virtual bool writeNewFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                                  std::span<const std::uint8_t> prefix = {});
+
     /// Writes bytes as the whole content of path, creating or replacing it,
     /// whole or not at all: on failure neither a partial file nor a temporary
     /// one is left, and an existing file stays as it was. An existing file that

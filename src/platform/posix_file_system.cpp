@@ -258,27 +258,59 @@ void PosixFileSystem::writeFile(const std::string& path, std::span<const std::ui
     });
 }
 
+namespace {
+
+// Writes prefix and the source's bytes from offset into output: 0, kSourceChanged
+// (with a source's own failure, an archive member's, in readFailure) or an errno.
+int writeContentFrom(InputFile& source, std::uint64_t offset, std::span<const std::uint8_t> prefix, int output,
+                     std::exception_ptr& readFailure) {
+    if (!prefix.empty() && writeAll(output, prefix.data(), prefix.size()) < 0) return errno;
+    if (auto* posixSource = dynamic_cast<PosixInputFile*>(&source)) return copyTail(*posixSource, offset, output);
+    try {
+        return copyThroughBuffer(source, offset, output);
+    } catch (...) {
+        readFailure = std::current_exception();
+        return kSourceChanged;
+    }
+}
+
+}  // namespace
+
 void PosixFileSystem::writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                                     std::span<const std::uint8_t> prefix) {
     if (offset > source.size()) throw changedWhileRead(source.path());
-    auto* posixSource = dynamic_cast<PosixInputFile*>(&source);
-    // A source of another kind (an archive's member) fails with its own reason.
     std::exception_ptr readFailure;
     try {
-        replaceWholeOrNothing(path, [&](int output) {
-            if (!prefix.empty() && writeAll(output, prefix.data(), prefix.size()) < 0) return errno;
-            if (posixSource != nullptr) return copyTail(*posixSource, offset, output);
-            try {
-                return copyThroughBuffer(source, offset, output);
-            } catch (...) {
-                readFailure = std::current_exception();
-                return kSourceChanged;
-            }
-        });
+        replaceWholeOrNothing(path, [&](int output) { return writeContentFrom(source, offset, prefix, output, readFailure); });
     } catch (const SourceChanged&) {
         if (readFailure) std::rethrow_exception(readFailure);
         throw changedWhileRead(source.path());
     }
+}
+
+bool PosixFileSystem::writeNewFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                                       std::span<const std::uint8_t> prefix) {
+    if (!canNameUnnamedFiles_) return FileSystem::writeNewFileFrom(path, source, offset, prefix);
+    if (offset > source.size()) throw changedWhileRead(source.path());
+    // Written without a name, then named only where the name is free: the
+    // system says whether it is taken, with no look before the write.
+    const std::string folder(folderPart(path, PathStyle::Posix));
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return FileSystem::writeNewFileFrom(path, source, offset, prefix);
+        throw cannotCreate(path, systemReason(errno));
+    }
+    Descriptor output(fd);
+    std::exception_ptr readFailure;
+    if (const int error = writeContentFrom(source, offset, prefix, output.get(), readFailure); error != 0) {
+        if (readFailure) std::rethrow_exception(readFailure);
+        if (error == kSourceChanged) throw changedWhileRead(source.path());
+        throw cannotWrite(path, systemReason(error));
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(output.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == EEXIST) return false;  // the unnamed file goes with its descriptor
+    throw cannotCreate(path, systemReason(errno));
 }
 
 namespace {

@@ -29,6 +29,8 @@ public:
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                        std::span<const std::uint8_t> prefix = {}) override;
+    bool writeNewFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
+                          std::span<const std::uint8_t> prefix = {}) override;
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
     void writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) override;
     bool sameFile(const std::string& a, const std::string& b) override;

@@ -92,6 +92,13 @@ OutputWrite FileConversion::writeOutput(ConvertedFile& file, const std::string& 
         file.upToDate = false;
         return written;
     }
+    // Where the name is free, the new file is simply written: the system
+    // refuses a taken name as the file is named, and only then is it looked at.
+    if (!dryRun_ && content.source != nullptr &&
+        fileSystem_.writeNewFileFrom(path, *content.source, content.offset, content.prefix)) {
+        file.upToDate = false;
+        return written;
+    }
     // A read-only file is not replaced: the write says so, as ever.
     const StandingEntry existing = fileSystem_.whatStandsAt(path);
     if (existing.kind == StandingEntry::File && !existing.readOnly) {
