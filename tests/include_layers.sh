@@ -6,11 +6,12 @@ cd "$(dirname "$0")/../src"
 declare -A allowed=(
     [platform]="platform"
     [formats]="formats platform"
+    [audio]="audio formats platform"
     [jobs/seams]="jobs/seams formats platform"
-    [jobs/batch]="jobs/batch jobs/seams formats platform"
-    [jobs/one_sound]="jobs/one_sound jobs/batch jobs/seams formats platform"
-    [jobs/sounds]="jobs/sounds jobs/batch jobs/seams formats platform"
-    [jobs/game]="jobs/game jobs/batch jobs/seams formats platform"
+    [jobs/batch]="jobs/batch jobs/seams audio formats platform"
+    [jobs/one_sound]="jobs/one_sound jobs/batch jobs/seams audio formats platform"
+    [jobs/sounds]="jobs/sounds jobs/batch jobs/seams audio formats platform"
+    [jobs/game]="jobs/game jobs/batch jobs/seams audio formats platform"
 )
 status=0
 for room in "${!allowed[@]}"; do

@@ -16,7 +16,10 @@
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "cli/arguments.h"
+#include "cli/format_census.h"
 #include "cli/module_source.h"
+#include "jobs/sounds/sound_loudness.h"
+#include "jobs/sounds/sound_source.h"
 #include "cli/outcome.h"
 #include "platform/native.h"
 
@@ -44,6 +47,19 @@ std::string duration(double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%03ld", total / 3600, total / 60 % 60, total % 60,
                   std::lround((seconds - std::floor(seconds)) * 1000) % 1000);
+    return text;
+}
+
+// ", -18.3 LUFS, -1.2 dBTP" (", silent"), or nothing when not measured.
+std::string loudnessText(const std::optional<audio::Loudness>& loudness) {
+    if (!loudness) return "";
+    if (!std::isfinite(loudness->truePeak)) return ", silent";
+    char text[96];
+    if (std::isfinite(loudness->integrated))
+        std::snprintf(text, sizeof text, ", %.1f LUFS%s, %.1f dBTP", loudness->integrated,
+                      loudness->wholeSoundAsOneBlock ? " (whole sound)" : "", loudness->truePeak);
+    else
+        std::snprintf(text, sizeof text, ", below -70 LUFS, %.1f dBTP", loudness->truePeak);
     return text;
 }
 
@@ -88,6 +104,14 @@ nlohmann::json toJson(const FileReport& report) {
         file["seconds"] = *sound.seconds;
         file["secondsEstimated"] = sound.secondsEstimated;
     }
+    if (report.loudness) {
+        // JSON has no infinity: silence has no loudness and no peak.
+        const auto figure = [](double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(); };
+        file["loudness"] = {{"integrated", figure(report.loudness->integrated)},
+                            {"truePeak", figure(report.loudness->truePeak)},
+                            {"samplePeak", figure(report.loudness->samplePeak)},
+                            {"wholeSoundAsOneBlock", report.loudness->wholeSoundAsOneBlock}};
+    }
     file["problems"] = report.facts.problems;
     if (!report.warnings.empty()) file["warnings"] = report.warnings;
     return file;
@@ -107,8 +131,10 @@ std::string kindName(const FileReport& report) {
     return "unknown";
 }
 
-FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath) {
-    FileReport report{std::move(shownPath), hasExtension(path, ".smf", fileSystem.style()), {}, false, std::nullopt, {}};
+FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath, bool loudness) {
+    FileReport report;
+    report.path = std::move(shownPath);
+    report.container = hasExtension(path, ".smf", fileSystem.style());
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
         const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {
@@ -134,12 +160,22 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
         report.unreadable = true;
         report.facts.payload.problems = {describeFailure(failure)};
         report.facts.problems = report.facts.payload.problems;
+        return report;
+    }
+    if (loudness && !report.descriptor && report.facts.payload.kind != sound::Kind::Unknown) {
+        try {
+            const std::unique_ptr<sound::SoundDecoder> decoder = decoderFor(fileSystem.openForReading(path), report.container);
+            report.loudness = measureLoudness(*decoder);
+        } catch (const std::exception& failure) {
+            report.facts.problems.push_back("its loudness could not be measured: " + describeFailure(failure));
+        }
     }
     return report;
 }
 
-int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status,
-            const ModuleView* module) {
+int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, const InfoOptions& options, std::FILE* out,
+            std::FILE* status, const ModuleView* module) {
+    const bool json = options.json;
     std::vector<FileReport> reports;
     const PathStyle style = fileSystem.style();
     UnlistedFolders unlisted(status);
@@ -152,7 +188,7 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         ArchiveFileSystem& view = *module->files;
         FindFiles({view, events, abort}, view.rootFolder(), "*.smf", members);
         for (const std::string& member : members) {
-            reports.push_back(examineFile(view, member, std::string(relativePart(member, view.rootFolder()))));
+            reports.push_back(examineFile(view, member, std::string(relativePart(member, view.rootFolder())), options.loudness));
             reports.back().dataSource = module->dataSourceOf(member);
         }
     }
@@ -163,7 +199,9 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
             try {
                 archive = openArchives(fileSystem, {path});
             } catch (const FileError& failure) {
-                FileReport report{path, false, {}, true, std::nullopt, {}};
+                FileReport report;
+                report.path = path;
+                report.unreadable = true;
                 report.facts.problems = report.facts.payload.problems = {describeFailure(failure)};
                 reports.push_back(std::move(report));
                 continue;
@@ -173,11 +211,12 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
             AbortFlag abort;
             FindFiles({*archive, events, abort}, archive->rootFolder(), "*.smf", members);
             for (const std::string& member : members)
-                reports.push_back(examineFile(*archive, member, std::string(relativePart(member, archive->rootFolder()))));
+                reports.push_back(
+                    examineFile(*archive, member, std::string(relativePart(member, archive->rootFolder())), options.loudness));
             continue;
         }
         if (!fileSystem.folderExists(path)) {
-            reports.push_back(examineFile(fileSystem, path, path));
+            reports.push_back(examineFile(fileSystem, path, path, options.loudness));
             continue;
         }
         // Every container and sound below the folder, found as the two batch jobs find them.
@@ -187,7 +226,8 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         AbortFlag abort;
         FindFiles({fileSystem, events, abort, folderUnlisted}, folder, "*.*", files);
         std::erase_if(files, [&](const std::string& file) { return !hasExtension(file, ".smf", style) && !isSoundFileName(file, style); });
-        for (const std::string& file : files) reports.push_back(examineFile(fileSystem, file, std::string(relativePart(file, folder))));
+        for (const std::string& file : files)
+            reports.push_back(examineFile(fileSystem, file, std::string(relativePart(file, folder)), options.loudness));
     }
 
     std::size_t withProblems = 0;
@@ -199,7 +239,18 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         seconds += report.facts.payload.seconds.value_or(0);
     }
 
-    if (json) {
+    if (options.census) {
+        const Census census = takeCensus(reports);
+        if (json) {
+            nlohmann::json document = censusJson(census);
+            if (unlisted.count() > 0) document["unlistedFolders"] = unlisted.json();
+            const std::string text = jsonText(document);
+            std::fwrite(text.data(), 1, text.size(), out);
+        } else {
+            const std::string text = censusText(census);
+            std::fwrite(text.data(), 1, text.size(), out);
+        }
+    } else if (json) {
         nlohmann::json document = {{"files", nlohmann::json::array()}};
         for (const FileReport& report : reports) document["files"].push_back(toJson(report));
         document["count"] = reports.size();
@@ -215,7 +266,7 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool 
         for (const FileReport& report : reports) {
             facts.push_back(report.unreadable   ? ""
                             : report.descriptor ? "descriptor of the sound \"" + printable(report.descriptor->name) + "\""
-                                                : sound::describeFacts(report.facts.payload));
+                                                : sound::describeFacts(report.facts.payload) + loudnessText(report.loudness));
             shownPaths.push_back(printable(report.path));
             pathWidth = std::max(pathWidth, displayWidth(shownPaths.back()));
             factsWidth = std::max(factsWidth, displayWidth(facts.back()));
@@ -264,7 +315,12 @@ public:
                             "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)")
             ->type_name("FILE");
         command->add_flag("--game", module_.game, "The same through the game's own module (tamblet-cli locate --module names it)");
-        command->add_flag("--json", json_, "Print one JSON document instead of the aligned lines");
+        CLI::Option* loudness = command->add_flag("--loudness", options_.loudness,
+                          "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP); reads every sound whole");
+        command->add_flag("--census", options_.census,
+                          "Print which formats the sounds below each folder use and how many of each, in place of a line per file")
+            ->excludes(loudness);
+        command->add_flag("--json", options_.json, "Print one JSON document instead of the aligned lines");
         return command;
     }
 
@@ -277,18 +333,18 @@ public:
             const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
             const std::optional<ModuleView> view = openChosenModule(*fileSystem, module_);
             if (!view) return kNothingStarted;
-            return runInfo(*fileSystem, {}, json_, stdout, stderr, &*view);
+            return runInfo(*fileSystem, {}, options_, stdout, stderr, &*view);
         }
         for (const std::string& path : paths_)
             if (!requireExisting("PATH", path, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
-        return runInfo(*fileSystem, paths_, json_, stdout, stderr);
+        return runInfo(*fileSystem, paths_, options_, stdout, stderr);
     }
 
 private:
     std::vector<std::string> paths_;
     ModuleChoice module_;
-    bool json_ = false;
+    InfoOptions options_;
 };
 
 }  // namespace

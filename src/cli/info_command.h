@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/loudness.h"
 #include "formats/bsc.h"
 #include "jobs/game/game_data.h"
 #include "formats/container_facts.h"
@@ -24,11 +25,19 @@ struct FileReport {
     std::optional<bsc::DescriptorFacts> descriptor;  // for a ".bsc" file: the name it carries
     std::vector<std::string> warnings;  // what is not wrong with the file but may be for the game
     std::string dataSource;             // through a module: "common", "sound_high"... ("" otherwise)
+    std::optional<audio::Loudness> loudness;  // measured when asked for, for a sound that decodes
+};
+
+struct InfoOptions {
+    bool json = false;
+    bool loudness = false;  // decode every sound to measure its loudness and true peak
+    bool census = false;    // the formats in use, by folder, in place of one line per file
 };
 
 // The container at path (".smf", case ignored) or the plain sound file,
 // examined from its first bytes. A file that cannot be read is a problem of its report.
-FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath);
+// With loudness, a sound is decoded whole and measured; a decoding failure is a problem.
+FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath, bool loudness = false);
 
 // "WAVE", "MP3", "MPEG", "unknown", "BSC" or "unreadable".
 std::string kindName(const FileReport& report);
@@ -38,8 +47,8 @@ std::string kindName(const FileReport& report);
 // without problem and every folder could be listed, 1 otherwise (nothing
 // found to examine included).
 // With module, the containers of its view are examined in place of paths.
-int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* status,
-            const ModuleView* module = nullptr);
+int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, const InfoOptions& options, std::FILE* out,
+            std::FILE* status, const ModuleView* module = nullptr);
 
 // The command itself, for tamblet-cli's list of commands.
 std::unique_ptr<Command> makeInfoCommand();

@@ -316,9 +316,8 @@ std::string formatName(std::uint16_t formatTag) {
     }
 }
 
-std::string describeFacts(const SoundFacts& facts) {
+std::string describeFormat(const SoundFacts& facts) {
     std::string text;
-    char number[64];
     if (facts.kind == Kind::Wave && facts.wave.formatKnown) {
         const WaveFacts& w = facts.wave;
         text = (w.extensible ? "extensible " : "") + formatName(w.formatTag);
@@ -330,12 +329,19 @@ std::string describeFacts(const SoundFacts& facts) {
         static constexpr const char* kLayers[] = {"", "I", "II", "III"};
         text = "MPEG " + m.version + " layer " + kLayers[m.layer] + ", " + std::to_string(m.bitRate) + " kbit/s, " +
                std::to_string(m.sampleRate) + " Hz, " + m.channelMode;
-        if (!m.lengthHeader.empty()) text += ", " + m.lengthHeader + " header";
     } else if (facts.kind == Kind::Unknown) {
         text = !facts.identified.empty() ? facts.identified
                : facts.firstBytes.empty() ? "empty"
                                           : "starts with " + hexBytes(facts.firstBytes);
     }
+    return text;
+}
+
+std::string describeFacts(const SoundFacts& facts) {
+    std::string text = describeFormat(facts);
+    char number[64];
+    if (facts.kind == Kind::Mpeg && facts.mpeg.layer > 0 && !facts.mpeg.lengthHeader.empty())
+        text += ", " + facts.mpeg.lengthHeader + " header";
     if (facts.kind == Kind::Wave && facts.wave.streamed) text += ", length unknown (streamed)";
     if (facts.seconds) {
         std::snprintf(number, sizeof number, "%s%.3f s", text.empty() ? "" : ", ", *facts.seconds);

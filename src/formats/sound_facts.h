@@ -67,6 +67,9 @@ SoundFacts examineSound(std::span<const std::uint8_t> head, std::uint64_t totalS
 // The format tag's name: "PCM", "IEEE float", "IMA ADPCM", ... or "format 0x0055".
 std::string formatName(std::uint16_t formatTag);
 
+// The encoding alone, for people: "PCM 16 bit, 44100 Hz, mono".
+std::string describeFormat(const SoundFacts& facts);
+
 // The facts in one line for people: "PCM 16 bit, 44100 Hz, mono, 1.250 s".
 std::string describeFacts(const SoundFacts& facts);
 

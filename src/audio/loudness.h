@@ -1,0 +1,51 @@
+#pragma once
+// Loudness as broadcasters measure it (ITU-R BS.1770, EBU R 128): each
+// channel K-weighted (a high shelf, then a high pass), mean squares over
+// 400 ms blocks that overlap by 300 ms, channels summed with their weights,
+// blocks below -70 LUFS and then those 10 LU below the mean of the rest left
+// out; the true peak from the signal oversampled four times (twice at
+// 96 kHz and more). One implementation for every system.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace tamblet::audio {
+
+struct Loudness {
+    // Integrated loudness in LUFS; -infinity for silence.
+    double integrated = 0;
+    // The sound is shorter than one 400 ms block: integrated is the loudness
+    // of the whole sound as one block (its mean square over its own length).
+    bool wholeSoundAsOneBlock = false;
+    // The highest sample and the highest point between samples, in dBFS / dBTP
+    // (-infinity for silence); 0 dB is full scale.
+    double samplePeak = 0;
+    double truePeak = 0;
+};
+
+class LoudnessMeter {
+public:
+    // Channels beyond five count with weight 1, except the sixth of six
+    // (the low-frequency channel of 5.1, which does not count).
+    LoudnessMeter(std::uint32_t sampleRate, unsigned channels);
+    ~LoudnessMeter();
+    LoudnessMeter(const LoudnessMeter&) = delete;
+    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+
+    /// Takes whole frames of interleaved samples, full scale at ±1.
+    void add(std::span<const float> frames);
+    /// The same for 16-bit samples (full scale 32768).
+    void add(std::span<const std::int16_t> frames);
+    /// The figures of everything added so far (the meter may go on).
+    Loudness result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The gain in dB that brings a sound measured at from to the loudness of to;
+// 0 when either is silent.
+double gainToMatch(double from, double to);
+
+}  // namespace tamblet::audio

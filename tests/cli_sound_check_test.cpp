@@ -1,0 +1,108 @@
+// Facts about what tamblet-cli info tells of sounds beyond their headers: the
+// loudness and true peak of each, and the formats in use below each folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "formats/bsc.h"
+#include "formats/smf.h"
+#include "support/cli_run.h"
+#include "support/temp_folder.h"
+
+namespace tamblet {
+namespace {
+
+using testing::cli;
+using testing::CliRun;
+using testing::TempFolder;
+
+bool soxPresent() { return std::system("command -v sox >/dev/null") == 0; }
+
+void sox(const TempFolder& tmp, const std::string& arguments) {
+    const std::string command = "cd '" + tmp.path() + "' && sox -R " + arguments + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << arguments;
+}
+
+TEST(CliSoundCheck, InfoLoudnessMeasuresEverySoundWhereverItLives) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    std::filesystem::create_directories(tmp / "mod/sub");
+    // A 1 kHz tone at -20 dBFS in one channel reads -23 LUFS (with a peak of -20).
+    sox(tmp, "-n -r 22050 -c 1 -b 16 mod/tone.wav synth 3 sine 1000 gain -20");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 mod/shot.wav synth 0.15 sine 1000 gain -20");
+    sox(tmp, "-D -n -r 22050 -c 1 -b 16 mod/silence.wav trim 0 1");  // no dither: digital silence
+    sox(tmp, "-n -r 44100 -c 2 -b 16 mod/sub/stereo.wav synth 2 sine 1000 gain -23");
+    tmp.write("mod/sub/stereo.smf", smf::wrap(testing::readWholeFile(tmp / "mod/sub/stereo.wav")));
+    tmp.write("mod/sub/stereo.bsc", bsc::buildDescriptor("stereo"));
+
+    const CliRun run = cli({"info", "--loudness", tmp / "mod"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line : {"shot.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 0.150 s, -23.0 LUFS (whole sound), -20.0 dBTP\n",
+                             "silence.wav     WAVE     PCM 16 bit, 22050 Hz, mono, 1.000 s, silent\n",
+                             "sub/stereo.smf  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, -23.0 dBTP\n",
+                             "sub/stereo.wav  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, -23.0 dBTP\n",
+                             "tone.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 3.000 s, -23.0 LUFS, -20.0 dBTP\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+
+    const nlohmann::json files = nlohmann::json::parse(cli({"info", "--loudness", "--json", tmp / "mod"}).out)["files"];
+    for (const nlohmann::json& file : files) {
+        if (file["path"] == "silence.wav") {
+            EXPECT_TRUE(file["loudness"]["integrated"].is_null()) << file;  // JSON has no -infinity
+            EXPECT_TRUE(file["loudness"]["truePeak"].is_null()) << file;
+        } else if (file["path"] == "shot.wav") {
+            EXPECT_TRUE(file["loudness"]["wholeSoundAsOneBlock"]) << file;
+        } else if (file["kind"] == "descriptor") {
+            EXPECT_FALSE(file.contains("loudness")) << file;
+        } else {
+            EXPECT_NEAR(file["loudness"]["integrated"].get<double>(), -23.0, 0.1) << file;
+        }
+    }
+    // Without the option nothing is decoded.
+    EXPECT_EQ(cli({"info", tmp / "mod/tone.wav"}).out.find("LUFS"), std::string::npos);
+
+    // A sound that stops decoding half way tells why, and fails the run.
+    tmp.write("cut/tone.mp3", std::vector<std::uint8_t>{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0});
+    const CliRun damaged = cli({"info", "--loudness", tmp / "cut/tone.mp3"});
+    EXPECT_EQ(damaged.exitCode, 1) << damaged.out;
+}
+
+TEST(CliSoundCheck, InfoCensusCountsTheFormatsBelowEachFolder) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    std::filesystem::create_directories(tmp / "game/speech");
+    std::filesystem::create_directories(tmp / "game/weapons");
+    for (const char* name : {"a", "b", "c"})
+        sox(tmp, std::string("-n -r 22050 -c 1 -b 16 game/weapons/") + name + ".wav synth 0.1 sine 500");
+    sox(tmp, "-n -r 44100 -c 2 -b 16 game/weapons/wide.wav synth 0.1 sine 500");
+    sox(tmp, "-n -r 22050 -c 1 -e ima-adpcm game/speech/hello.wav synth 0.1 sine 500");
+    tmp.write("game/speech/hello.smf", smf::wrap(testing::readWholeFile(tmp / "game/speech/hello.wav")));
+    tmp.write("game/speech/hello.bsc", bsc::buildDescriptor("hello"));  // not a sound: not counted
+
+    const CliRun run = cli({"info", "--census", tmp / "game"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "speech/ (2 sounds)\n"
+              "  2  IMA ADPCM 4 bit, 22050 Hz, mono\n"
+              "weapons/ (4 sounds)\n"
+              "  3  PCM 16 bit, 22050 Hz, mono\n"
+              "  1  PCM 16 bit, 44100 Hz, stereo\n"
+              "all folders (6 sounds)\n"
+              "  3  PCM 16 bit, 22050 Hz, mono\n"
+              "  2  IMA ADPCM 4 bit, 22050 Hz, mono\n"
+              "  1  PCM 16 bit, 44100 Hz, stereo\n");
+
+    const nlohmann::json document = nlohmann::json::parse(cli({"info", "--census", "--json", tmp / "game"}).out);
+    EXPECT_EQ(document["all"]["sounds"], 6);
+    const nlohmann::json& first = document["all"]["formats"][0];
+    EXPECT_EQ(first["count"], 3);
+    EXPECT_EQ(first["encoding"], "PCM");
+    EXPECT_EQ(first["sampleRate"], 22050);
+    EXPECT_EQ(first["channels"], 1);
+    EXPECT_EQ(first["bitsPerSample"], 16);
+    EXPECT_EQ(document["folders"][0]["folder"], "speech/");
+}
+
+}  // namespace
+}  // namespace tamblet
