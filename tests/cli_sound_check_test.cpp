@@ -104,5 +104,53 @@ TEST(CliSoundCheck, InfoCensusCountsTheFormatsBelowEachFolder) {
     EXPECT_EQ(document["folders"][0]["folder"], "speech/");
 }
 
+TEST(CliSoundCheck, ConvertMakesAnEditLikeItsOriginalInTheGamesArchive) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    std::filesystem::create_directories(tmp / "game/sound/weapons");
+    sox(tmp, "-n -r 22050 -c 1 -e ima-adpcm game/sound/weapons/rifle.wav synth 1 sine 1000 gain -20");
+    tmp.write("game/sound/weapons/rifle.smf", smf::wrap(testing::readWholeFile(tmp / "game/sound/weapons/rifle.wav")));
+    std::filesystem::remove(tmp / "game/sound/weapons/rifle.wav");
+    ASSERT_EQ(cli({"pack-archive", tmp / "game", tmp / "WW2Sound.sga"}).exitCode, 0);
+    sox(tmp, "-n -r 48000 -c 2 -e floating-point -b 32 edit.wav synth 2 sine 1000 gain -6");
+    const std::string original = tmp / "WW2Sound.sga" + ":sound/weapons/rifle.smf";
+
+    const CliRun run = cli({"convert", tmp / "edit.wav", "-o", tmp / "rifle.smf", "--like", original, "--match-loudness", original});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, tmp / "edit.wav" + ": 48000 Hz float stereo -> 22050 Hz IMA ADPCM mono\n" + tmp / "edit.wav" +
+                           ": loudness -9.0 LUFS, the original's -23.0 LUFS: gain -14.0 dB\n");
+    // As loud as the original, give or take ADPCM's own noise.
+    const nlohmann::json made = nlohmann::json::parse(cli({"info", "--loudness", "--json", tmp / "rifle.smf"}).out)["files"][0];
+    EXPECT_EQ(made["format"], "IMA ADPCM");
+    EXPECT_EQ(made["sampleRate"], 22050);
+    EXPECT_NEAR(made["loudness"]["integrated"].get<double>(), -23.0, 0.2) << made;
+
+    // Louder than the room below -1 dBTP allows: held back, and said so.
+    sox(tmp, "-n -r 22050 -c 1 -b 16 quiet.wav synth 1 sine 1000 gain -20");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 loud.wav synth 1 square 1000 gain -1");
+    const CliRun held = cli({"convert", tmp / "quiet.wav", "-o", tmp / "louder.wav", "--match-loudness", tmp / "loud.wav"});
+    EXPECT_EQ(held.exitCode, 0) << held.err;
+    EXPECT_NE(held.out.find("held back to keep the true peak at -1 dBTP"), std::string::npos) << held.out;
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } errors[] = {
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav"}, 2, "convert needs --like ORIGINAL"},
+        {{"convert", tmp / "missing.wav", "-o", tmp / "x.wav", "--rate", "8000"}, 2, "INPUT " + tmp / "missing.wav" + ": no such file"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--like", tmp / "WW2Sound.sga:sound/none.smf"}, 2, "no member sound/none.smf"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--bits", "12"}, 2, "--bits 12: PCM samples have 8, 16, 24 or 32 bits"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--channels", "3"}, 1, "2 channels cannot be made 3"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "no/such/folder/x.wav", "--rate", "8000"}, 1, tmp / "no/such/folder"},
+    };
+    for (const auto& e : errors) {
+        const CliRun failed = cli(e.args);
+        EXPECT_EQ(failed.exitCode, e.exitCode) << e.args[4] << failed.err;
+        EXPECT_NE(failed.err.find(e.message), std::string::npos) << failed.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "x.wav"));
+}
+
 }  // namespace
 }  // namespace tamblet

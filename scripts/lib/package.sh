@@ -56,8 +56,9 @@ build_windows_zip() {
 }
 
 # The zip, unpacked into a fresh folder, holds the programs, README.txt with
-# CRLF line ends and the licence; the programs need no DLL beyond Windows' own
-# and run from there under wine.
+# CRLF line ends and the licence, each library's licence; the programs need no
+# DLL beyond Windows' own and the libraries shipped beside them (which need
+# only Windows' own), and run from there under wine.
 check_windows_zip() {
     local zip=$1 dir=build/windows/zip-check
     rm -rf "$dir" && mkdir -p "$dir"
@@ -65,16 +66,24 @@ check_windows_zip() {
     unzip -l "$zip"
     local top
     top=$(echo "$dir"/Tamblet-*-win64)
-    for name in Tamblet.exe tamblet-cli.exe README.txt LICENSE.txt licenses/libdeflate/COPYING licenses/libdeflate/SOURCE; do
+    for name in Tamblet.exe tamblet-cli.exe README.txt LICENSE.txt licenses/libdeflate/COPYING licenses/libdeflate/SOURCE \
+        libsoxr.dll licenses/libsoxr/COPYING.LGPL licenses/libsoxr/SOURCE; do
         [ -f "$top/$name" ] || { echo "missing from the zip: $name" >&2; return 1; }
     done
     file "$top/README.txt" | grep -q CRLF || { echo "README.txt has no CRLF line ends" >&2; return 1; }
     local dll
-    for exe in "$top/Tamblet.exe" "$top/tamblet-cli.exe"; do
+    for dll in "$top"/*.dll; do
+        case "$(basename "$dll")" in
+            libsoxr.dll) ;;
+            *) echo "the zip holds $(basename "$dll"), which no program needs" >&2; return 1 ;;
+        esac
+    done
+    for exe in "$top/Tamblet.exe" "$top/tamblet-cli.exe" "$top"/*.dll; do
         for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}'); do
             case "$dll" in
                 kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | comctl32.dll | comdlg32.dll | \
                     advapi32.dll | msvcrt.dll | shlwapi.dll | winmm.dll | msacm32.dll | api-ms-win-*) ;;
+                libsoxr.dll) [[ $exe != *.dll ]] || { echo "$(basename "$exe") needs $dll" >&2; return 1; } ;;
                 *) echo "$(basename "$exe") needs $dll, which Windows does not bring" >&2; return 1 ;;
             esac
         done
@@ -83,5 +92,9 @@ check_windows_zip() {
     printf 'fssm\x01\x00\x00\x00\x01\x00\x00\x00RIFF\x04\x00\x00\x00WAVE' >"$dir/sounds/speech/door.smf"
     (cd "$top" && run_windows ./tamblet-cli.exe --version && run_windows ./tamblet-cli.exe extract -q ../sounds ../out >/dev/null)
     cmp <(printf 'RIFF\x04\x00\x00\x00WAVE') "$dir/out/speech/door.wav"
+    # Resampling loads libsoxr.dll from beside the program.
+    sox -n -r 22050 -c 1 -b 16 "$dir/tone.wav" synth 0.2 sine 440
+    (cd "$top" && run_windows ./tamblet-cli.exe convert ../tone.wav -o ../tone-11025.wav --rate 11025 >/dev/null)
+    [ "$(soxi -r "$dir/tone-11025.wav")" = 11025 ] || { echo "convert from the zip did not resample" >&2; return 1; }
     echo "windows zip: the programs run from the unpacked folder"
 }

@@ -67,8 +67,28 @@ windows_libdeflate() {
     echo "libdeflate $(basename "$src" | sed 's/^libdeflate-//'), from Debian's source package libdeflate" >"$WINDOWS_PREFIX/licenses/libdeflate/SOURCE"
 }
 
+# libsoxr (LGPL 2.1): resampling. A DLL beside the programs, as its licence
+# prefers; built with its own CMake, without OpenMP (no runtime DLL to ship)
+# and without its tests.
+windows_libsoxr() {
+    [ -f "$WINDOWS_PREFIX/bin/libsoxr.dll" ] && return 0
+    local src build=$WINDOWS_DEPS_DIR/soxr-build
+    src=$(windows_source_package libsoxr)
+    rm -rf "$build"
+    cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DWITH_LSR_BINDINGS=OFF \
+        -DCMAKE_INSTALL_PREFIX="$WINDOWS_PREFIX" >&2
+    cmake --build "$build" >&2
+    cmake --install "$build" >&2
+    mkdir -p "$WINDOWS_PREFIX/licenses/libsoxr"
+    cp "$src/COPYING.LGPL" "$src/LICENCE" "$WINDOWS_PREFIX/licenses/libsoxr/"
+    echo "libsoxr $(basename "$src" | sed 's/^libsoxr-//'), from Debian's source package libsoxr, built as libsoxr.dll" \
+        >"$WINDOWS_PREFIX/licenses/libsoxr/SOURCE"
+}
+
 # Every library the Windows build links.
 windows_libraries() {
     ensure_packages dpkg-dev make
     windows_libdeflate
+    windows_libsoxr
 }

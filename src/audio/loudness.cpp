@@ -232,4 +232,15 @@ double gainToMatch(double from, double to) {
     return to - from;
 }
 
+LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling, double maxGain) {
+    LoudnessMatch match;
+    match.wanted = std::clamp(gainToMatch(edit.integrated, original.integrated), -maxGain, maxGain);
+    match.gain = match.wanted;
+    if (std::isfinite(edit.truePeak) && edit.truePeak + match.gain > ceiling) {
+        match.gain = ceiling - edit.truePeak;
+        match.heldBack = match.wanted - match.gain;
+    }
+    return match;
+}
+
 }  // namespace tamblet::audio

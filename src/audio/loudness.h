@@ -48,4 +48,14 @@ private:
 // 0 when either is silent.
 double gainToMatch(double from, double to);
 
+// The gain that makes an edit as loud as the original it replaces: at most
+// maxGain either way, and held back so that the edit's true peak stays at or
+// below the ceiling.
+struct LoudnessMatch {
+    double wanted = 0;    // dB, after the ±maxGain bound
+    double gain = 0;      // dB, what is applied
+    double heldBack = 0;  // dB the ceiling took off wanted (0 when it did not)
+};
+LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling = -1.0, double maxGain = 24.0);
+
 }  // namespace tamblet::audio

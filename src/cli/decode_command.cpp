@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/named_sound.h"
 #include "cli/outcome.h"
 #include "formats/pcm_wave.h"
 #include "jobs/sounds/decoded_wave_file.h"
@@ -46,33 +47,10 @@ std::optional<ArchiveMemberName> splitArchiveMember(FileSystem& fileSystem, cons
 }
 
 int runDecode(FileSystem& fileSystem, const std::string& input, const std::string& output, std::FILE* out) {
-    std::unique_ptr<FileSystem> archive;
-    std::string path = input;
-    if (fileSystem.whatStandsAt(input).kind != StandingEntry::File) {
-        const std::optional<ArchiveMemberName> named = splitArchiveMember(fileSystem, input);
-        if (!named) {
-            complain("INPUT " + input + ": no such file, nor ARCHIVE.sga:MEMBER");
-            return kNothingStarted;
-        }
-        try {
-            auto opened = openArchives(fileSystem, {named->archive});
-            const PathStyle style = opened->style();
-            std::string member = named->member;
-            // Members may be typed with either separator, as the game's own lists write them or as a shell does.
-            for (char& c : member)
-                if (c == '\\' || c == '/') c = folderSeparator(style);
-            path = opened->rootFolder() + member;
-            if (opened->whatStandsAt(path).kind != StandingEntry::File) {
-                complain(named->archive + ": no member " + named->member + " (tamblet-cli list shows them)");
-                return kNothingStarted;
-            }
-            archive = std::move(opened);
-        } catch (const std::exception& failure) {
-            complain(describeFailure(failure));
-            return kNothingStarted;
-        }
-    }
-    FileSystem& source = archive ? *archive : fileSystem;
+    const std::optional<NamedSound> named = findNamedSound(fileSystem, "INPUT", input);
+    if (!named) return kNothingStarted;
+    FileSystem& source = named->on(fileSystem);
+    const std::string& path = named->path;
     if (hasExtension(path, ".bsc", source.style())) {
         complain(input + ": a .bsc descriptor (the name of a sound), not a sound; decode its .smf container");
         return kSomeFailed;

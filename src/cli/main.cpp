@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/convert_command.h"
 #include "cli/decode_command.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
@@ -52,6 +53,7 @@ std::vector<std::unique_ptr<cli::Command>> makeCommands() {
     commands.push_back(cli::makeInfoCommand());
     commands.push_back(cli::makeListCommand());
     commands.push_back(cli::makeDecodeCommand());
+    commands.push_back(cli::makeConvertCommand());
     commands.push_back(cli::makeRestoreCommand());
     commands.push_back(cli::makeLocateCommand());
     commands.push_back(cli::makePackArchiveCommand());

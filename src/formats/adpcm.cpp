@@ -67,6 +67,39 @@ std::size_t decodeImaBlock(std::span<const std::uint8_t> block, unsigned channel
     return frames;
 }
 
+void encodeImaBlock(std::span<const std::int16_t> frames, unsigned channels, std::size_t blockAlign,
+                    std::span<int> stepIndexes, std::vector<std::uint8_t>& out) {
+    const std::size_t header = 4u * channels;
+    const std::size_t count = channels == 0 ? 0 : std::min(frames.size() / channels, imaFramesPerBlock(blockAlign, channels));
+    if (count == 0) return;
+    const std::size_t groups = count == 1 ? 0 : (count - 2) / 8 + 1;
+    const std::size_t start = out.size();
+    out.resize(start + header + groups * header, 0);
+    std::uint8_t* block = out.data() + start;
+    for (unsigned c = 0; c < channels; ++c) {
+        const std::int16_t first = frames[c];
+        block[4 * c] = static_cast<std::uint8_t>(first & 0xFF);
+        block[4 * c + 1] = static_cast<std::uint8_t>((first >> 8) & 0xFF);
+        block[4 * c + 2] = static_cast<std::uint8_t>(std::clamp(stepIndexes[c], 0, 88));
+        ImaChannel state{first, std::clamp(stepIndexes[c], 0, 88)};
+        for (std::size_t i = 0; i < groups * 8; ++i) {
+            // Past the last frame the group is filled with the last sample.
+            const int sample = frames[std::min(i + 1, count - 1) * channels + c];
+            int difference = sample - state.predictor;
+            unsigned nibble = 0;
+            if (difference < 0) nibble = 8, difference = -difference;
+            int step = kImaSteps[static_cast<std::size_t>(state.index)];
+            for (unsigned bit = 4; bit != 0; bit >>= 1, step >>= 1)
+                if (difference >= step) nibble |= bit, difference -= step;
+            state.next(nibble);  // the decoder's own arithmetic keeps both sides in step
+            const std::size_t group = i / 8, within = i % 8;
+            std::uint8_t& byte = block[header + group * header + 4 * c + within / 2];
+            byte |= static_cast<std::uint8_t>(within % 2 == 0 ? nibble : nibble << 4);
+        }
+        stepIndexes[c] = state.index;
+    }
+}
+
 std::size_t decodeMsBlock(std::span<const std::uint8_t> block, unsigned channels,
                           std::span<const std::array<std::int16_t, 2>> coefficients, std::size_t maxFrames,
                           std::span<std::int16_t> out) {

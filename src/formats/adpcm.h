@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tamblet::sound::adpcm {
 
@@ -21,6 +22,14 @@ std::size_t decodeImaBlock(std::span<const std::uint8_t> block, unsigned channel
 std::size_t decodeMsBlock(std::span<const std::uint8_t> block, unsigned channels,
                           std::span<const std::array<std::int16_t, 2>> coefficients, std::size_t maxFrames,
                           std::span<std::int16_t> out);
+
+// Encodes frames (interleaved, at most imaFramesPerBlock(blockAlign) of them)
+// as one IMA ADPCM block appended to out: blockAlign bytes, or for fewer
+// frames only the groups of eight they need (the file's fact chunk then gives
+// the length). stepIndexes holds each channel's step index from one block to
+// the next (start with zeros).
+void encodeImaBlock(std::span<const std::int16_t> frames, unsigned channels, std::size_t blockAlign,
+                    std::span<int> stepIndexes, std::vector<std::uint8_t>& out);
 
 // The seven coefficient pairs every Microsoft ADPCM file uses.
 inline constexpr std::array<std::array<std::int16_t, 2>, 7> kMsStandardCoefficients = {{

@@ -38,6 +38,39 @@ std::vector<std::uint8_t> pcm16WaveHeader(std::uint32_t sampleRate, std::uint16_
     return header;
 }
 
+std::vector<std::uint8_t> waveFile(const WaveLayout& layout, std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> file;
+    const auto chunk = [&file](const char* id, std::size_t size) {
+        file.insert(file.end(), id, id + 4);
+        const std::size_t at = file.size();
+        file.resize(at + 4);
+        put32(&file[at], static_cast<std::uint32_t>(size));
+    };
+    const auto append16 = [&file](std::uint16_t value) { file.push_back(value & 0xFF), file.push_back(value >> 8); };
+    const auto append32 = [&](std::uint32_t value) { append16(value & 0xFFFF), append16(value >> 16); };
+    file.insert(file.end(), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    chunk("fmt ", 16 + (layout.withExtraSize ? 2 + layout.formatExtra.size() : 0));
+    append16(layout.formatTag);
+    append16(layout.channels);
+    append32(layout.sampleRate);
+    append32(layout.byteRate);
+    append16(layout.blockAlign);
+    append16(layout.bitsPerSample);
+    if (layout.withExtraSize) {
+        append16(static_cast<std::uint16_t>(layout.formatExtra.size()));
+        file.insert(file.end(), layout.formatExtra.begin(), layout.formatExtra.end());
+    }
+    if (layout.factFrames) {
+        chunk("fact", 4);
+        append32(*layout.factFrames);
+    }
+    chunk("data", data.size());
+    file.insert(file.end(), data.begin(), data.end());
+    if (data.size() % 2 != 0) file.push_back(0);  // chunks start at even offsets
+    put32(&file[4], static_cast<std::uint32_t>(file.size() - 8));
+    return file;
+}
+
 void appendSamples(std::vector<std::uint8_t>& bytes, std::span<const std::int16_t> samples) {
     if constexpr (std::endian::native == std::endian::little) {
         const auto* raw = reinterpret_cast<const std::uint8_t*>(samples.data());

@@ -1,0 +1,173 @@
+#include "audio/sound_conversion.h"
+
+#include <algorithm>
+
+#include "audio/pcm_samples.h"
+#include "audio/resampler.h"
+#include "formats/adpcm.h"
+#include "formats/pcm_wave.h"
+
+namespace tamblet::audio {
+namespace {
+
+constexpr std::uint16_t kPcmTag = 1, kFloatTag = 3, kImaTag = 0x11;
+
+std::string channelWords(unsigned channels) {
+    return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+}
+
+std::uint16_t imaBlockAlign(std::uint32_t rate, unsigned channels) {
+    return static_cast<std::uint16_t>(256 * channels * std::max<std::uint32_t>(1, rate / 11025));
+}
+
+std::vector<std::uint8_t> imaData(std::span<const float> samples, unsigned channels, std::uint16_t blockAlign, bool dither) {
+    std::vector<std::int16_t> ints;
+    ints.reserve(samples.size());
+    // ADPCM encodes 16-bit samples: dithered like any reduction to 16 bits.
+    std::vector<std::uint8_t> bytes;
+    SampleWriter writer({16, false}, dither);
+    writer.append(samples, bytes);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        ints.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+    std::vector<std::uint8_t> data;
+    std::vector<int> steps(channels, 0);
+    const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(blockAlign, channels) * channels;
+    for (std::size_t at = 0; at < ints.size(); at += perBlock) {
+        const std::size_t n = std::min(perBlock, ints.size() - at);
+        sound::adpcm::encodeImaBlock(std::span<const std::int16_t>(ints.data() + at, n), channels, blockAlign, steps, data);
+    }
+    return data;
+}
+
+}  // namespace
+
+std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::string& whyNot) {
+    if (original.kind == sound::Kind::Mpeg) {
+        whyNot = "writing MP3 is not supported yet";
+        return std::nullopt;
+    }
+    if (original.kind != sound::Kind::Wave || !original.wave.formatKnown) {
+        whyNot = "its format is not known";
+        return std::nullopt;
+    }
+    const sound::WaveFacts& w = original.wave;
+    TargetFormat target{w.sampleRate, w.channels, w.bitsPerSample, Encoding::Pcm, 0};
+    if (w.formatTag == kPcmTag && (w.bitsPerSample == 8 || w.bitsPerSample == 16 || w.bitsPerSample == 24 || w.bitsPerSample == 32))
+        return target;
+    if (w.formatTag == kFloatTag && w.bitsPerSample == 32) {
+        target.encoding = Encoding::Float;
+        return target;
+    }
+    if (w.formatTag == kImaTag && w.bitsPerSample == 4) {
+        target.encoding = Encoding::ImaAdpcm;
+        target.blockAlign = w.blockAlign;
+        return target;
+    }
+    whyNot = "writing " + sound::formatName(w.formatTag) + " " + std::to_string(w.bitsPerSample) + " bit is not supported";
+    return std::nullopt;
+}
+
+std::string describeTarget(const TargetFormat& target) {
+    const std::string samples = target.encoding == Encoding::Float      ? "float"
+                                : target.encoding == Encoding::ImaAdpcm ? "IMA ADPCM"
+                                                                        : std::to_string(target.bits) + " bit";
+    return std::to_string(target.sampleRate) + " Hz " + samples + " " + channelWords(target.channels);
+}
+
+std::string describeShort(const sound::SoundFacts& facts) {
+    if (facts.kind == sound::Kind::Mpeg && facts.mpeg.layer > 0)
+        return "MP3 " + std::to_string(facts.mpeg.bitRate) + " kbit/s " + std::to_string(facts.mpeg.sampleRate) + " Hz " +
+               facts.mpeg.channelMode;
+    if (facts.kind != sound::Kind::Wave || !facts.wave.formatKnown) return "unknown format";
+    const sound::WaveFacts& w = facts.wave;
+    const std::string samples = w.formatTag == kFloatTag ? "float"
+                                : w.formatTag == kPcmTag ? std::to_string(w.bitsPerSample) + " bit"
+                                                         : sound::formatName(w.formatTag);
+    return std::to_string(w.sampleRate) + " Hz " + samples + " " + channelWords(w.channels);
+}
+
+PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wanted) {
+    const sound::PcmFormat& from = input.format();
+    PreparedSound prepared;
+    TargetFormat& target = prepared.format;
+    target = wanted;
+    if (target.sampleRate == 0) target.sampleRate = from.sampleRate;
+    if (target.channels == 0) target.channels = from.channels;
+    if (target.encoding == Encoding::ImaAdpcm && target.blockAlign == 0)
+        target.blockAlign = imaBlockAlign(target.sampleRate, target.channels);
+
+    // The decoder gives 16-bit samples; everything after works in float.
+    std::optional<Resampler> resampler;
+    if (target.sampleRate != from.sampleRate) resampler.emplace(from.sampleRate, target.sampleRate, target.channels);
+    std::vector<std::int16_t> block(std::size_t{8192} * from.channels);
+    std::vector<float> floats;
+    while (const std::size_t frames = input.read(block)) {
+        floats.resize(frames * from.channels);
+        for (std::size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(block[i]) * (1.0f / 32768.0f);
+        const std::vector<float> mixed = withChannels(floats, from.channels, target.channels);
+        if (resampler)
+            resampler->add(mixed, prepared.samples);
+        else
+            prepared.samples.insert(prepared.samples.end(), mixed.begin(), mixed.end());
+    }
+    if (resampler) resampler->finish(prepared.samples);
+    prepared.exact = !resampler && target.channels == from.channels;
+    return prepared;
+}
+
+Loudness measurePrepared(const PreparedSound& sound) {
+    LoudnessMeter meter(sound.format.sampleRate, sound.format.channels);
+    meter.add(sound.samples);
+    return meter.result();
+}
+
+ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
+    const TargetFormat& target = sound.format;
+    std::vector<float> scaled;
+    if (gainDb != 0) {
+        const float gain = gainFactor(gainDb);
+        scaled.reserve(sound.samples.size());
+        for (const float x : sound.samples) scaled.push_back(x * gain);
+    }
+    const std::span<const float> samples = gainDb != 0 ? std::span<const float>(scaled) : std::span<const float>(sound.samples);
+    ConvertedSound result;
+    result.format = target;
+    result.frames = samples.size() / target.channels;
+    sound::WaveLayout layout;
+    layout.channels = target.channels;
+    layout.sampleRate = target.sampleRate;
+    std::vector<std::uint8_t> data;
+    if (target.encoding == Encoding::ImaAdpcm) {
+        data = imaData(samples, target.channels, target.blockAlign, !(sound.exact && gainDb == 0));
+        const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(target.blockAlign, target.channels);
+        layout.formatTag = kImaTag;
+        layout.bitsPerSample = 4;
+        layout.blockAlign = target.blockAlign;
+        layout.byteRate = static_cast<std::uint32_t>(static_cast<std::uint64_t>(target.sampleRate) * target.blockAlign / perBlock);
+        layout.withExtraSize = true;
+        layout.formatExtra = {static_cast<std::uint8_t>(perBlock & 0xFF), static_cast<std::uint8_t>(perBlock >> 8)};
+        layout.factFrames = static_cast<std::uint32_t>(result.frames);
+    } else {
+        const SampleFormat format{target.encoding == Encoding::Float ? std::uint16_t{32} : target.bits,
+                                  target.encoding == Encoding::Float};
+        // Sixteen-bit samples carried over unchanged are exact: dither would only add noise.
+        SampleWriter writer(format, !(sound.exact && gainDb == 0) || format.bits < 16);
+        data.reserve(samples.size() * format.bits / 8);
+        writer.append(samples, data);
+        result.clipped = writer.clipped();
+        layout.formatTag = format.isFloat ? kFloatTag : kPcmTag;
+        layout.bitsPerSample = format.bits;
+        layout.blockAlign = static_cast<std::uint16_t>(format.bits / 8 * target.channels);
+        layout.byteRate = target.sampleRate * layout.blockAlign;
+        layout.withExtraSize = format.isFloat;
+        if (format.isFloat) layout.factFrames = static_cast<std::uint32_t>(result.frames);
+    }
+    result.wave = sound::waveFile(layout, data);
+    return result;
+}
+
+ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& target, double gainDb) {
+    return encodeSound(prepareSound(input, target), gainDb);
+}
+
+}  // namespace tamblet::audio

@@ -1,0 +1,63 @@
+#pragma once
+// One decoded sound made into a WAVE file of another rate, channel count,
+// sample width or encoding, with a gain on the way: the whole chain a
+// replacement goes through to be like the sound it replaces.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/loudness.h"
+#include "formats/sound_decoder.h"
+#include "formats/sound_facts.h"
+
+namespace tamblet::audio {
+
+enum class Encoding { Pcm, Float, ImaAdpcm };
+
+struct TargetFormat {
+    std::uint32_t sampleRate = 0;  // 0: the input's
+    std::uint16_t channels = 0;    // 0: the input's
+    std::uint16_t bits = 16;       // PCM 8, 16, 24 or 32; float 32; IMA ADPCM 4
+    Encoding encoding = Encoding::Pcm;
+    std::uint16_t blockAlign = 0;  // IMA ADPCM's block size; 0: 256 bytes per channel per 11025 Hz, as common files have
+};
+
+// The format of a sound that a replacement should have, from its facts; or
+// nothing, with the reason in whyNot ("MP3 is not written yet").
+std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::string& whyNot);
+
+// "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz IMA ADPCM mono".
+std::string describeTarget(const TargetFormat& target);
+// The same words for a sound's own format ("48000 Hz float stereo", "MP3 128 kbit/s 44100 Hz stereo").
+std::string describeShort(const sound::SoundFacts& facts);
+
+// A sound decoded and brought to the target's rate and channels, in float,
+// before any gain and before its samples are written.
+struct PreparedSound {
+    std::vector<float> samples;  // interleaved, full scale at ±1
+    TargetFormat format;         // with the input's rate and channels filled in
+    bool exact = false;          // the decoder's 16-bit samples as they were: no dither needed at 16 bits
+};
+
+// Decodes input to its end and mixes and resamples it to target. Throws
+// sound::DecodeError, FileError, ResampleError, ChannelError.
+PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& target);
+
+// The loudness of a prepared sound, as it will sound before any gain.
+Loudness measurePrepared(const PreparedSound& sound);
+
+struct ConvertedSound {
+    std::vector<std::uint8_t> wave;  // the whole WAVE file
+    TargetFormat format;             // with the input's rate and channels filled in
+    std::uint64_t frames = 0;
+    std::uint64_t clipped = 0;       // samples held at full scale
+};
+
+// The WAVE file of a prepared sound, gainDb louder (or quieter).
+ConvertedSound encodeSound(const PreparedSound& sound, double gainDb = 0);
+
+// Both steps at once.
+ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& target, double gainDb = 0);
+
+}  // namespace tamblet::audio

@@ -1,0 +1,209 @@
+// Facts about making a sound like another: rates, channels and widths agree
+// with sox's own conversion in length and level, nothing above the new
+// Nyquist frequency gets through, IMA ADPCM we write decodes in sox as in our
+// decoder, the same input always gives the same bytes, and the loudness
+// match keeps its bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "audio/loudness.h"
+#include "audio/pcm_samples.h"
+#include "audio/sound_conversion.h"
+#include "formats/sound_decoder.h"
+#include "formats/sound_facts.h"
+#include "support/temp_folder.h"
+
+namespace tamblet::audio {
+namespace {
+
+using testing::TempFolder;
+using Bytes = std::vector<std::uint8_t>;
+
+sound::ReadAt readerOf(const Bytes& bytes) {
+    return [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
+        const std::size_t n = offset >= bytes.size() ? 0 : std::min<std::size_t>(into.size(), bytes.size() - offset);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+        return n;
+    };
+}
+
+struct Decoded {
+    std::uint32_t rate = 0;
+    unsigned channels = 0;
+    std::vector<double> samples;  // interleaved, full scale at ±1
+    std::size_t frames() const { return samples.size() / channels; }
+};
+
+Decoded decode(const Bytes& wave) {
+    auto decoder = sound::openDecoder(readerOf(wave), wave.size());
+    Decoded result{decoder->format().sampleRate, decoder->format().channels, {}};
+    std::vector<std::int16_t> block(4096 * result.channels);
+    while (const std::size_t frames = decoder->read(block))
+        for (std::size_t i = 0; i < frames * result.channels; ++i) result.samples.push_back(block[i] / 32768.0);
+    return result;
+}
+
+// The level in dBFS of the sine at frequency in channel 0, from the middle of
+// the sound (away from the filters' edges).
+double toneLevel(const Decoded& sound, double frequency) {
+    const std::size_t start = sound.frames() / 4, count = sound.frames() / 2;
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = sound.samples[(start + i) * sound.channels];
+        const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(i) / sound.rate;
+        re += x * std::cos(phase);
+        im += x * std::sin(phase);
+    }
+    const double amplitude = 2 * std::hypot(re, im) / static_cast<double>(count);
+    return 20 * std::log10(amplitude);
+}
+
+bool soxPresent() { return std::system("command -v sox >/dev/null") == 0; }
+
+void sox(const TempFolder& tmp, const std::string& arguments) {
+    const std::string command = "cd '" + tmp.path() + "' && sox -R " + arguments + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << arguments;
+}
+
+ConvertedSound convertFile(const Bytes& input, const TargetFormat& target, double gain = 0) {
+    auto decoder = sound::openDecoder(readerOf(input), input.size());
+    return convertSound(*decoder, target, gain);
+}
+
+TEST(SoundConversion, RatesChannelsAndWidthsAgreeWithSox) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    struct Case {
+        const char* make;  // the input, as sox arguments
+        TargetFormat target;
+        const char* soxTarget;
+    };
+    const std::vector<Case> cases = {
+        {"-r 48000 -c 2 -e floating-point -b 32 in.wav synth 0.6173 sine 1000 gain -6", {22050, 1, 16}, "-r 22050 -c 1 -b 16"},
+        {"-r 44100 -c 2 -b 16 in.wav synth 0.5 sine 1000 gain -6", {22050, 1, 16}, "-r 22050 -c 1 -b 16"},
+        {"-r 22050 -c 1 -b 16 in.wav synth 0.3331 sine 1000 gain -6", {44100, 2, 16}, "-r 44100 -c 2 -b 16"},
+        {"-r 32000 -c 1 -b 24 in.wav synth 0.4 sine 1000 gain -6", {11025, 1, 8}, "-r 11025 -c 1 -b 8"},
+        {"-r 22050 -c 2 -b 16 in.wav synth 0.25 sine 1000 gain -6", {22050, 1, 16}, "-c 1 -b 16"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        sox(tmp, std::string("-n ") + c.make);
+        sox(tmp, std::string("-D in.wav ") + c.soxTarget + " theirs.wav");
+        const Bytes input = testing::readWholeFile(tmp / "in.wav");
+        const ConvertedSound ours = convertFile(input, c.target);
+        const Decoded mine = decode(ours.wave);
+        const Decoded theirs = decode(testing::readWholeFile(tmp / "theirs.wav"));
+        EXPECT_EQ(mine.rate, c.target.sampleRate) << c.make;
+        EXPECT_EQ(mine.channels, c.target.channels) << c.make;
+        EXPECT_EQ(mine.frames(), theirs.frames()) << c.make;
+        EXPECT_EQ(ours.frames, mine.frames()) << c.make;
+        EXPECT_NEAR(toneLevel(mine, 1000), -6.0, 0.1) << c.make;
+        EXPECT_NEAR(toneLevel(mine, 1000), toneLevel(theirs, 1000), 0.1) << c.make;
+        EXPECT_EQ(ours.clipped, 0u) << c.make;
+    }
+}
+
+TEST(SoundConversion, NothingAboveTheNewNyquistFrequencyGetsThrough) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    // 15 kHz would fold down to 7050 Hz at 22050 Hz; float output, so no dither hides it.
+    sox(tmp, "-n -r 48000 -c 1 -e floating-point -b 32 in.wav synth 1 sine 15000 gain -1");
+    const ConvertedSound ours = convertFile(testing::readWholeFile(tmp / "in.wav"), {22050, 1, 32, Encoding::Float});
+    const Decoded out = decode(ours.wave);
+    EXPECT_LT(toneLevel(out, 22050 - 15000), -90.0);
+}
+
+TEST(SoundConversion, ImaAdpcmWeWriteDecodesInSoxAsInOurDecoder) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    for (const char* make : {"-r 22050 -c 1 -b 16 in.wav synth 0.7 sine 300:3000 gain -3",
+                             "-r 44100 -c 2 -b 16 in.wav synth 0.31 sine 1000 gain -6"}) {
+        TempFolder tmp;
+        sox(tmp, std::string("-n ") + make);
+        const Bytes input = testing::readWholeFile(tmp / "in.wav");
+        const ConvertedSound ours = convertFile(input, {0, 0, 4, Encoding::ImaAdpcm});
+        tmp.write("ours.wav", ours.wave);
+        sox(tmp, "-D ours.wav -t raw -e signed-integer -b 16 -L decoded.raw");
+        const Bytes raw = testing::readWholeFile(tmp / "decoded.raw");
+        const Decoded mine = decode(ours.wave);
+        const Decoded original = decode(input);
+        // sox reads past the fact chunk's length into the last group of eight,
+        // which is filled with the last sample.
+        ASSERT_GE(raw.size(), mine.samples.size() * 2) << make;
+        ASSERT_LT(raw.size(), (mine.samples.size() + 8 * mine.channels) * 2) << make;
+        EXPECT_EQ(mine.frames(), original.frames()) << make;  // the fact chunk gives the exact length
+        double error = 0, signal = 0;
+        for (std::size_t i = 0; i < mine.samples.size(); ++i) {
+            const auto theirs = static_cast<std::int16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+            ASSERT_EQ(std::lround(mine.samples[i] * 32768), theirs) << make << " sample " << i;
+            error += std::pow(mine.samples[i] - original.samples[i], 2);
+            signal += std::pow(original.samples[i], 2);
+        }
+        EXPECT_GT(10 * std::log10(signal / error), 20.0) << make;  // ADPCM's own noise, no worse
+    }
+}
+
+TEST(SoundConversion, TheSameInputGivesTheSameBytesAndExactSamplesStayExact) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    sox(tmp, "-n -r 22050 -c 2 -b 16 in.wav synth 0.2 pinknoise gain -3");
+    const Bytes input = testing::readWholeFile(tmp / "in.wav");
+    EXPECT_EQ(convertFile(input, {11025, 1, 8}).wave, convertFile(input, {11025, 1, 8}).wave);
+    // Nothing to change but the container of the samples: every sample as it was, no dither.
+    const Decoded same = decode(convertFile(input, {22050, 2, 16}).wave);
+    EXPECT_EQ(same.samples, decode(input).samples);
+}
+
+TEST(SoundConversion, ChannelsAreAveragedOrCopied) {
+    const std::vector<float> stereo = {0.5f, -0.5f, 1.0f, 0.0f};
+    EXPECT_EQ(withChannels(stereo, 2, 1), (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(withChannels(std::vector<float>{0.25f, 0.5f}, 1, 2), (std::vector<float>{0.25f, 0.25f, 0.5f, 0.5f}));
+    EXPECT_THROW(withChannels(std::vector<float>(12, 0.0f), 6, 2), ChannelError);
+}
+
+TEST(SoundConversion, TheLoudnessMatchKeepsItsBounds) {
+    struct Case {
+        double edit, editPeak, original;
+        double wanted, gain, heldBack;
+    };
+    const std::vector<Case> cases = {
+        {-14, -3, -20, -6, -6, 0},       // quieter: the peak only falls
+        {-30, -12, -20, 10, 10, 0},      // louder, room enough below -1 dBTP
+        {-30, -6, -20, 10, 5, 5},        // louder, held at -1 dBTP
+        {-60, -40, -10, 24, 24, 0},      // never more than 24 dB
+        {-5, -0.5, -40, -24, -24, 0},    // nor less
+        {-20, 0, -20, 0, -1, 1},         // already above the ceiling: brought down to it
+    };
+    for (const Case& c : cases) {
+        const LoudnessMatch match = matchLoudness({c.edit, false, c.editPeak, c.editPeak}, {c.original, false, -10, -10});
+        EXPECT_DOUBLE_EQ(match.wanted, c.wanted) << c.edit << " to " << c.original;
+        EXPECT_DOUBLE_EQ(match.gain, c.gain) << c.edit << " to " << c.original;
+        EXPECT_DOUBLE_EQ(match.heldBack, c.heldBack) << c.edit << " to " << c.original;
+    }
+    const LoudnessMatch silent = matchLoudness({-INFINITY, false, -INFINITY, -INFINITY}, {-20, false, -3, -3});
+    EXPECT_EQ(silent.gain, 0);
+}
+
+TEST(SoundConversion, FormatsLikeAnOriginal) {
+    sound::SoundFacts facts;
+    facts.kind = sound::Kind::Wave;
+    facts.wave.formatKnown = true;
+    facts.wave.formatTag = 0x11;
+    facts.wave.sampleRate = 22050;
+    facts.wave.channels = 1;
+    facts.wave.bitsPerSample = 4;
+    facts.wave.blockAlign = 512;
+    std::string whyNot;
+    const std::optional<TargetFormat> ima = targetLike(facts, whyNot);
+    ASSERT_TRUE(ima);
+    EXPECT_EQ(ima->encoding, Encoding::ImaAdpcm);
+    EXPECT_EQ(ima->blockAlign, 512);
+    EXPECT_EQ(describeTarget(*ima), "22050 Hz IMA ADPCM mono");
+    facts.wave.formatTag = 2;  // Microsoft ADPCM: read, not written
+    EXPECT_FALSE(targetLike(facts, whyNot));
+    EXPECT_EQ(whyNot, "writing MS ADPCM 4 bit is not supported");
+}
+
+}  // namespace
+}  // namespace tamblet::audio
