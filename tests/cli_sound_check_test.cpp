@@ -152,5 +152,57 @@ TEST(CliSoundCheck, ConvertMakesAnEditLikeItsOriginalInTheGamesArchive) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "x.wav"));
 }
 
+TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    std::filesystem::create_directories(tmp / "game/speech");
+    std::filesystem::create_directories(tmp / "edits/speech");
+    sox(tmp, "-n -r 22050 -c 1 -e ima-adpcm game/speech/hello.wav synth 1 sine 1000 gain -20");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 game/speech/bye.wav synth 1 sine 1000 gain -20");
+    for (const char* name : {"hello", "bye"}) {
+        const std::string sound = tmp / (std::string("game/speech/") + name + ".wav");
+        tmp.write(std::string("game/speech/") + name + ".smf", smf::wrap(testing::readWholeFile(sound)));
+        std::filesystem::remove(sound);
+    }
+    sox(tmp, "-n -r 48000 -c 2 -e floating-point -b 32 edits/speech/hello.wav synth 1.5 sine 1000 gain -6");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 edits/speech/bye.wav synth 1 sine 1000 gain -30");
+    sox(tmp, "-n -r 44100 -c 2 -b 16 edits/speech/new.wav synth 1 sine 1000 gain -6");
+
+    const CliRun run = cli({"pack-folder", "--changed-from", tmp / "game", "--match-loudness", "--format", "22050:1:16",
+                            tmp / "edits", tmp / "mod"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("speech/hello.smf  (48000 Hz float stereo -> 22050 Hz IMA ADPCM mono; loudness -9.0 LUFS, the "
+                           "original's -23.0 LUFS: gain -14.0 dB)\n"),
+              std::string::npos)
+        << run.out;
+    // The same format as its original: only the loudness changes.
+    EXPECT_NE(run.out.find("speech/bye.smf  (22050 Hz 16 bit mono -> 22050 Hz 16 bit mono; loudness -33.0 LUFS, the original's "
+                           "-23.0 LUFS: gain +10.0 dB)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("speech/new.smf  (44100 Hz 16 bit stereo -> 22050 Hz 16 bit mono)\n"), std::string::npos) << run.out;
+
+    const nlohmann::json files = nlohmann::json::parse(cli({"info", "--loudness", "--json", tmp / "mod"}).out)["files"];
+    ASSERT_EQ(files.size(), 3u);
+    for (const nlohmann::json& file : files) {
+        EXPECT_EQ(file["sampleRate"], 22050) << file;
+        EXPECT_EQ(file["channels"], 1) << file;
+        if (file["path"] != "speech/new.smf") EXPECT_NEAR(file["loudness"]["integrated"].get<double>(), -23.0, 0.2) << file;
+    }
+    const nlohmann::json packed = nlohmann::json::parse(
+        cli({"pack-folder", "--json", "--changed-from", tmp / "game", tmp / "edits", tmp / "json"}).out);
+    EXPECT_FALSE(packed["files"][0].contains("converted")) << packed;  // bye: its original's format already
+    EXPECT_EQ(packed["files"][1]["converted"], "48000 Hz float stereo -> 22050 Hz IMA ADPCM mono") << packed;
+
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"pack-folder", "--format", "22050:1", tmp / "edits", tmp / "x"}, "--format 22050:1: not RATE:CHANNELS:BITS"},
+             {{"pack-folder", "--match-loudness", tmp / "edits", tmp / "x"}, "--match-loudness needs the originals"},
+         }) {
+        const CliRun refused = cli(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+}
+
 }  // namespace
 }  // namespace tamblet

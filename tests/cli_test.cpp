@@ -901,16 +901,25 @@ TEST(Cli, OnlyChangedSoundsArePackedAndNothingIsReplacedWithoutAWayBack) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "mod")) << "a dry run writes nothing";
     const CliRun pack = cli({"pack-folder", "--changed-from", tmp / "game", tmp / "edited", tmp / "mod"});
     EXPECT_EQ(pack.exitCode, 0) << pack.err;
-    EXPECT_EQ(pack.out, "Searching .wav and .mp3 files...\n\nStarting...\n\nspeech/a.smf\nspeech/new.smf\n\nFinished.\n");
+    // The edit is made like its original on the way.
+    EXPECT_EQ(pack.out,
+              "Searching .wav and .mp3 files...\n\nStarting...\n\n"
+              "speech/a.smf  (48000 Hz float stereo -> 22050 Hz 16 bit mono)\nspeech/new.smf\n\nFinished.\n");
     for (const CliRun* run : {&dry, &pack}) {
-        EXPECT_NE(run->err.find("warning: " + (tmp / "edited/speech/a.wav") +
-                                ": IEEE float 32 bit, 48000 Hz, stereo; the original: PCM 16 bit, 22050 Hz, mono"),
-                  std::string::npos)
-            << run->err;
-        EXPECT_NE(run->err.find("2 packed (1 new), 1 unchanged, 0 skipped"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("warning: "), std::string::npos) << run->err;
+        EXPECT_NE(run->err.find("2 packed (1 new), 1 unchanged, 0 skipped, 0 kept, 0 with warnings"), std::string::npos) << run->err;
     }
+    EXPECT_NE(cli({"info", tmp / "mod/speech/a.smf"}).out.find("PCM 16 bit, 22050 Hz, mono, 0.200 s"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(tmp / "mod/speech/b.smf"));
-    const CliRun strict = cli({"pack-folder", "--strict", "--changed-from", tmp / "game", tmp / "edited", tmp / "strict"});
+    // Packed as it is, its format is named; strictly, it is skipped.
+    const CliRun kept = cli({"pack-folder", "--keep-format", "--changed-from", tmp / "game", tmp / "edited", tmp / "kept"});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_NE(kept.err.find("warning: " + (tmp / "edited/speech/a.wav") +
+                            ": IEEE float 32 bit, 48000 Hz, stereo; the original: PCM 16 bit, 22050 Hz, mono"),
+              std::string::npos)
+        << kept.err;
+    const CliRun strict =
+        cli({"pack-folder", "--strict", "--keep-format", "--changed-from", tmp / "game", tmp / "edited", tmp / "strict"});
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_NE(strict.err.find("1 packed (1 new), 1 unchanged, 1 skipped"), std::string::npos) << strict.err;
 

@@ -55,13 +55,13 @@ std::string md5sumOf(const std::string& key, const Bytes& bytes, std::size_t fro
     pclose(pipe);
     return digest;
 }
-#endif
 
 std::string hexAt(const Bytes& bytes, std::size_t at) {
     Md5Digest digest;
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 16, digest.begin());
     return hexText(digest);
 }
+#endif
 
 TEST(Md5, PublishedDigests) {
     const std::pair<std::string, std::string> cases[] = {

@@ -1,6 +1,8 @@
 #include "audio/sound_conversion.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "audio/pcm_samples.h"
 #include "audio/resampler.h"
@@ -67,6 +69,39 @@ std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::s
     return std::nullopt;
 }
 
+std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::string& whyNot) {
+    const std::size_t first = text.find(':'), second = first == std::string::npos ? first : text.find(':', first + 1);
+    const auto number = [](const std::string& part, unsigned long highest) -> std::optional<unsigned long> {
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        const unsigned long value = std::stoul(part);
+        return value >= 1 && value <= highest ? std::optional(value) : std::nullopt;
+    };
+    if (second != std::string::npos) {
+        const auto rate = number(text.substr(0, first), 384000);
+        const auto channels = number(text.substr(first + 1, second - first - 1), 8);
+        const std::string bits = text.substr(second + 1);
+        TargetFormat target;
+        if (rate && channels) {
+            target.sampleRate = static_cast<std::uint32_t>(*rate);
+            target.channels = static_cast<std::uint16_t>(*channels);
+            if (bits == "8" || bits == "16" || bits == "24" || bits == "32") {
+                target.bits = static_cast<std::uint16_t>(std::stoul(bits));
+                return target;
+            }
+            if (bits == "float") {
+                target.encoding = Encoding::Float, target.bits = 32;
+                return target;
+            }
+            if (bits == "ima-adpcm") {
+                target.encoding = Encoding::ImaAdpcm, target.bits = 4;
+                return target;
+            }
+        }
+    }
+    whyNot = text + ": not RATE:CHANNELS:BITS (as 22050:1:16; rate 1 to 384000, 1 to 8 channels, bits 8, 16, 24, 32, float or ima-adpcm)";
+    return std::nullopt;
+}
+
 std::string describeTarget(const TargetFormat& target) {
     const std::string samples = target.encoding == Encoding::Float      ? "float"
                                 : target.encoding == Encoding::ImaAdpcm ? "IMA ADPCM"
@@ -113,6 +148,32 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
     if (resampler) resampler->finish(prepared.samples);
     prepared.exact = !resampler && target.channels == from.channels;
     return prepared;
+}
+
+Loudness measureLoudness(sound::SoundDecoder& decoder) {
+    const sound::PcmFormat& format = decoder.format();
+    LoudnessMeter meter(format.sampleRate, format.channels);
+    std::vector<std::int16_t> block(std::size_t{8192} * std::max<unsigned>(1, format.channels));
+    while (const std::size_t frames = decoder.read(block))
+        meter.add(std::span<const std::int16_t>(block.data(), frames * format.channels));
+    return meter.result();
+}
+
+std::string describeMatch(const Loudness& edit, const Loudness& original, const LoudnessMatch& match) {
+    const auto lufs = [](double value) {
+        if (!std::isfinite(value)) return std::string("silent");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f LUFS", value);
+        return std::string(text);
+    };
+    char gain[64];
+    std::snprintf(gain, sizeof gain, "%+.1f dB", match.gain);
+    std::string text = "loudness " + lufs(edit.integrated) + ", the original's " + lufs(original.integrated) + ": gain " + gain;
+    if (match.heldBack > 0.05) {
+        std::snprintf(gain, sizeof gain, " (%.1f dB held back to keep the true peak at -1 dBTP)", match.heldBack);
+        text += gain;
+    }
+    return text;
 }
 
 Loudness measurePrepared(const PreparedSound& sound) {

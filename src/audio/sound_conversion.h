@@ -27,6 +27,10 @@ struct TargetFormat {
 // nothing, with the reason in whyNot ("MP3 is not written yet").
 std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::string& whyNot);
 
+// "RATE:CHANNELS:BITS" ("22050:1:16"; BITS also "float" or "ima-adpcm"), or
+// nothing with the reason in whyNot.
+std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::string& whyNot);
+
 // "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz IMA ADPCM mono".
 std::string describeTarget(const TargetFormat& target);
 // The same words for a sound's own format ("48000 Hz float stereo", "MP3 128 kbit/s 44100 Hz stereo").
@@ -46,6 +50,12 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& targe
 
 // The loudness of a prepared sound, as it will sound before any gain.
 Loudness measurePrepared(const PreparedSound& sound);
+// The loudness of a whole sound, read to its end. Throws what the decoder throws.
+Loudness measureLoudness(sound::SoundDecoder& decoder);
+
+// "loudness -9.0 LUFS, the original's -23.0 LUFS: gain -14.0 dB", and how
+// much the true peak's ceiling held back when it did.
+std::string describeMatch(const Loudness& edit, const Loudness& original, const LoudnessMatch& match);
 
 struct ConvertedSound {
     std::vector<std::uint8_t> wave;  // the whole WAVE file

@@ -21,6 +21,7 @@
 #include "jobs/batch/find_files.h"
 #include "jobs/batch/backups.h"
 #include "jobs/batch/head_reader.h"
+#include "audio/sound_conversion.h"
 #include "jobs/batch/originals.h"
 #include "jobs/game/game_archives.h"
 #include "jobs/batch/sound_packing.h"
@@ -269,6 +270,12 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.dryRun = options.dryRun;
     context.originals = originals.get();
     context.strict = options.strict;
+    context.adjusting.toOriginalFormat = originals != nullptr && !options.keepFormat;
+    context.adjusting.matchLoudness = options.matchLoudness;
+    if (!options.formatOfNew.empty()) {
+        std::string whyNot;
+        context.adjusting.formatOfNew = audio::parseTargetFormat(options.formatOfNew, whyNot);
+    }
     context.keepEarlierAbort = true;
     if (archives) context.shownPath = [&archives](const std::string& path) { return archives->memberName(path); };
     const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
@@ -314,6 +321,14 @@ int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind k
         return kNothingStarted;
     }
     options.jobs = *parsed;
+    if (!options.formatOfNew.empty() && !audio::parseTargetFormat(options.formatOfNew, whyNot)) {
+        complain("--format " + whyNot);
+        return kNothingStarted;
+    }
+    if (options.matchLoudness && options.changedFrom.empty() && !options.changedFromGame) {
+        complain("--match-loudness needs the originals: --changed-from ORIGINALS or --changed-from-game");
+        return kNothingStarted;
+    }
     if (options.archives.empty() && !options.module.chosen() && !requireExisting("SOURCE", options.source, true)) return kNothingStarted;
     return runBatchCommand(options, kind);
 }

@@ -24,6 +24,9 @@ struct BatchOptions {
     std::vector<std::string> changedFrom;  // pack-folder: the originals (folders and archives, the first named first)
     bool changedFromGame = false;          // pack-folder: the game's sound archives are originals too, after those
     bool strict = false;                // pack-folder: skip sounds of a likely wrong format
+    bool keepFormat = false;            // pack-folder: pack sounds as they are, not in their originals' format
+    std::string formatOfNew;            // pack-folder: RATE:CHANNELS:BITS for sounds without an original ("" none)
+    bool matchLoudness = false;         // pack-folder: each sound as loud as its original
     unsigned jobs = 1;
     bool skipExisting = false;
     bool json = false;

@@ -12,7 +12,6 @@
 #include "cli/outcome.h"
 #include "cli/printable.h"
 #include "formats/smf.h"
-#include "jobs/sounds/sound_loudness.h"
 #include "jobs/sounds/sound_source.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -20,19 +19,6 @@
 
 namespace tamblet::cli {
 namespace {
-
-std::string decibelText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.1f dB", value);
-    return text;
-}
-
-std::string lufsText(double value) {
-    if (!std::isfinite(value)) return "silent";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f LUFS", value);
-    return text;
-}
 
 // The facts of a named sound, or nullopt after telling why.
 struct Opened {
@@ -108,15 +94,11 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
             if (!original) return kNothingStarted;
             const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
                 original->named.on(fileSystem).openForReading(original->named.path), original->report.container);
-            const audio::Loudness theirs = measureLoudness(*originalDecoder);
+            const audio::Loudness theirs = audio::measureLoudness(*originalDecoder);
             const audio::Loudness ours = audio::measurePrepared(prepared);
             const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
             gain = match.gain;
-            loudnessLine = printable(request.input) + ": loudness " + lufsText(ours.integrated) + ", the original's " +
-                           lufsText(theirs.integrated) + ": gain " + decibelText(gain);
-            if (match.heldBack > 0.05)
-                loudnessLine += " (" + decibelText(match.heldBack).substr(1) + " held back to keep the true peak at -1 dBTP)";
-            loudnessLine += "\n";
+            loudnessLine = printable(request.input) + ": " + audio::describeMatch(ours, theirs, match) + "\n";
         }
         const audio::ConvertedSound converted = audio::encodeSound(prepared, gain);
         const bool container = hasExtension(request.output, ".smf", fileSystem.style());

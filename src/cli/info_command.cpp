@@ -18,7 +18,7 @@
 #include "cli/arguments.h"
 #include "cli/format_census.h"
 #include "cli/module_source.h"
-#include "jobs/sounds/sound_loudness.h"
+#include "audio/sound_conversion.h"
 #include "jobs/sounds/sound_source.h"
 #include "cli/outcome.h"
 #include "platform/native.h"
@@ -165,7 +165,7 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
     if (loudness && !report.descriptor && report.facts.payload.kind != sound::Kind::Unknown) {
         try {
             const std::unique_ptr<sound::SoundDecoder> decoder = decoderFor(fileSystem.openForReading(path), report.container);
-            report.loudness = measureLoudness(*decoder);
+            report.loudness = audio::measureLoudness(*decoder);
         } catch (const std::exception& failure) {
             report.facts.problems.push_back("its loudness could not be measured: " + describeFailure(failure));
         }

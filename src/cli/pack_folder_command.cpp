@@ -46,6 +46,15 @@ public:
         command->add_flag("--strict", options_.strict,
                           "Skip a sound whose format differs from its original's, or that the game is unlikely to play, "
                           "instead of only naming it");
+        command->add_flag("--keep-format", options_.keepFormat,
+                          "Pack each sound as it is; without this, a sound of another format than its original is converted "
+                          "to the original's (rate, channels, sample format, encoding)");
+        command->add_option("--format", options_.formatOfNew,
+                            "Convert the sounds without an original to this format: RATE:CHANNELS:BITS, as 22050:1:16 (BITS also "
+                            "float or ima-adpcm)")
+            ->type_name("FORMAT");
+        command->add_flag("--match-loudness", options_.matchLoudness,
+                          "Make each sound as loud as its original (EBU R 128), its true peak at most -1 dBTP, by at most 24 dB");
         command->add_flag("--dry-run", options_.dryRun, "Tell what would be packed, and why not; write nothing");
         command->add_flag("--no-backup", options_.noBackup,
                           "Replace existing containers and descriptors without keeping them in TARGET/.tamblet-backup");

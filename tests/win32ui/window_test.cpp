@@ -1129,7 +1129,7 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
     for (int i = 0; i < 2; ++i)
         loads.emplace_back([&] {
             volatile std::uint64_t spin = 0;
-            while (loaded) ++spin;
+            while (loaded) spin = spin + 1;
         });
     // The recording runs before the plays start (wine's first connection to the server takes a while).
     for (int i = 0; i < 500; ++i) {

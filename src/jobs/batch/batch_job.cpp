@@ -71,8 +71,9 @@ void reportFile(BatchContext& context, const std::string& sourcePath, const Conv
         ++outcome.kept;
         return;
     }
-    view.appendLog(file.relative);
+    view.appendLog(file.adjusted.empty() ? file.relative : file.relative + "  (" + file.adjusted + ")");
     view.fileConverted(path, file.outputPath, file.bytes);
+    if (!file.adjusted.empty()) view.fileNoted(path, "converted", file.adjusted);
     ++outcome.converted;
     outcome.bytes += file.bytes;
     const auto note = [&](bool noted, const char* what, const std::string& detail, std::size_t& count) {

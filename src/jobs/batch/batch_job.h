@@ -16,6 +16,7 @@
 #include "jobs/seams/batch_view.h"
 #include "jobs/seams/event_pump.h"
 #include "jobs/batch/file_conversion.h"
+#include "jobs/batch/sound_adjusting.h"
 #include "platform/file_system.h"
 
 namespace tamblet {
@@ -79,6 +80,8 @@ struct BatchContext {
     // and whether a sound whose format is likely wrong is skipped, not only named.
     const Originals* originals = nullptr;
     bool strict = false;
+    // Packing only: conversion to each original's format and loudness.
+    SoundAdjusting adjusting;
     // The log also gives each warning and, in its list of skipped files, each
     // reason, and names the folder of the files replaced (a tab of our own;
     // the extraction tab's log stays as designed).

@@ -12,7 +12,8 @@ BatchOutcome runBatchPackingJob(BatchContext context) {
         "*.*",  // one search, so that the sounds of a folder come in the order of its listing
         [style = context.fileSystem.style()](const std::string& path) { return isSoundFileName(path, style); },
         [&context](const std::string& source, const std::string& target) -> std::unique_ptr<FileConversion> {
-            return std::make_unique<SoundPacking>(context.fileSystem, source, target, context.originals, context.strict);
+            return std::make_unique<SoundPacking>(context.fileSystem, source, target, context.originals, context.strict,
+                                                  context.adjusting);
         },
     };
     return runBatchJob(context, kind);

@@ -33,6 +33,8 @@ struct ConvertedFile {
     bool isNew = false;                // the sound has no original
     bool upToDate = false;             // every output held these bytes already: nothing written
     std::string keptAt;                // where a replaced output was moved, when one was
+    std::vector<std::uint8_t> made;    // the whole output, when it is made here rather than copied from input
+    std::string adjusted;              // what was done to the sound on the way ("48000 Hz float stereo -> 22050 Hz 16 bit mono")
     std::optional<std::string> failure;  // the reason the file was skipped
 };
 

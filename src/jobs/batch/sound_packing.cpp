@@ -4,7 +4,9 @@
 #include <array>
 #include <stdexcept>
 
+#include "audio/sound_conversion.h"
 #include "formats/bsc.h"
+#include "formats/sound_decoder.h"
 #include "formats/smf.h"
 #include "formats/sound_facts.h"
 #include "jobs/batch/head_reader.h"
@@ -19,8 +21,12 @@ bool isSoundFileName(const std::string& path, PathStyle style) {
     return hasExtension(path, ".wav", style) || hasExtension(path, ".mp3", style);
 }
 
-SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target, const Originals* originals, bool strict)
-    : FileConversion(fileSystem, fileSystem, std::move(source), std::move(target), false), originals_(originals), strict_(strict) {}
+SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target, const Originals* originals, bool strict,
+                           SoundAdjusting adjusting)
+    : FileConversion(fileSystem, fileSystem, std::move(source), std::move(target), false),
+      originals_(originals),
+      strict_(strict),
+      adjusting_(std::move(adjusting)) {}
 
 namespace {
 
@@ -39,31 +45,43 @@ bool sameBytes(InputFile& sound, InputFile& container, std::uint64_t offset) {
     return true;
 }
 
+// A decoder of the sound in input from offset on (after a container's header).
+std::unique_ptr<sound::SoundDecoder> decoderOver(InputFile& input, std::uint64_t offset) {
+    const std::uint64_t size = input.size() > offset ? input.size() - offset : 0;
+    return sound::openDecoder(
+        [&input, offset](std::uint64_t at, std::span<std::uint8_t> into) { return input.readAt(offset + at, into); }, size);
+}
+
 }  // namespace
 
-std::string SoundPacking::compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file) {
+SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts,
+                                                          ConvertedFile& file) {
+    Comparison comparison;
     if (originals_ != nullptr) {
         const std::optional<Originals::Original> found = originals_->find(relativePart(sourcePath, source_), style_);
         if (!found) {
             file.isNew = true;
         } else {
-            const std::unique_ptr<InputFile> original = found->fileSystem->openForReading(found->path);
-            const std::uint64_t at = found->soundAt;
-            if (sameBytes(*file.input, *original, at)) {
+            comparison.originalFile = found->fileSystem->openForReading(found->path);
+            InputFile& original = *comparison.originalFile;
+            const std::uint64_t at = comparison.originalAt = found->soundAt;
+            if (sameBytes(*file.input, original, at)) {
                 file.sameAsOriginal = true;
-                return {};
+                return comparison;
             }
-            const std::uint64_t payloadSize = original->size() > at ? original->size() - at : 0;
-            const sound::SoundFacts originalFacts = sound::examineSound(
-                [&original, at](std::uint64_t offset, std::span<std::uint8_t> into) { return original->readAt(offset + at, into); },
+            const std::uint64_t payloadSize = original.size() > at ? original.size() - at : 0;
+            comparison.original = sound::examineSound(
+                [&original, at](std::uint64_t offset, std::span<std::uint8_t> into) { return original.readAt(offset + at, into); },
                 payloadSize);
-            const std::string format = soundFormat(facts), originalFormat = soundFormat(originalFacts);
+            const std::string format = soundFormat(facts), originalFormat = soundFormat(*comparison.original);
             // The original's own format is what the game plays, whatever it is.
-            return format == originalFormat ? std::string() : format + "; the original: " + originalFormat;
+            if (format != originalFormat) comparison.formatProblem = format + "; the original: " + originalFormat;
+            return comparison;
         }
     }
-    const std::string why = unlikelyToPlay(facts);
-    return why.empty() ? why : soundFormat(facts) + ": the game is unlikely to play " + why;
+    if (const std::string why = unlikelyToPlay(facts); !why.empty())
+        comparison.formatProblem = soundFormat(facts) + ": the game is unlikely to play " + why;
+    return comparison;
 }
 
 sound::SoundFacts recognizeSound(InputFile& input) {
@@ -82,19 +100,22 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
     // Only sounds are packed: a text renamed ".wav" or an empty file would make a container the game cannot play.
     const sound::SoundFacts facts = recognizeSound(*file.input);
     for (const std::string& problem : facts.problems) file.warning += (file.warning.empty() ? "" : "; ") + problem;
-    if (const std::string format = compareWithOriginal(sourcePath, facts, file); !format.empty()) {
-        if (strict_) throw std::runtime_error(format);
-        file.warning += (file.warning.empty() ? "" : "; ") + format;
-    }
+    Comparison comparison = compareWithOriginal(sourcePath, facts, file);
     if (file.sameAsOriginal) {
         file.input.reset();
         return;
+    }
+    // A sound made like its original has nothing wrong with its format any more.
+    if (adjust(facts, comparison, file) && comparison.original) comparison.formatProblem.clear();
+    if (!comparison.formatProblem.empty()) {
+        if (strict_) throw std::runtime_error(comparison.formatProblem);
+        file.warning += (file.warning.empty() ? "" : "; ") + comparison.formatProblem;
     }
 
     nameOutput(file, changeExtension(relativePart(sourcePath, source_), ".smf", style_));
     file.descriptorPath = changeExtension(file.outputPath, ".bsc", style_);
     file.descriptor = bsc::buildDescriptor(descriptorNameBytes(baseName(sourcePath, style_)));
-    file.bytes = smf::kHeaderSize + file.input->size();
+    file.bytes = file.made.empty() ? smf::kHeaderSize + file.input->size() : file.made.size();
     // Never onto an input: a target folder that is the source, reached through a link, say.
     for (const std::string* output : {&file.outputPath, &file.descriptorPath})
         if (fileSystem_.sameFile(*output, sourcePath))
@@ -102,9 +123,56 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
                             "the container or descriptor would replace the sound being packed");
 }
 
+bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison, ConvertedFile& file) {
+    std::optional<audio::TargetFormat> target;
+    std::string notConverted;
+    if (comparison.original && adjusting_.toOriginalFormat && !comparison.formatProblem.empty()) {
+        target = audio::targetLike(*comparison.original, notConverted);
+    } else if (!comparison.original && adjusting_.formatOfNew) {
+        // A sound without an original, already in the format asked for, stays as it is.
+        audio::TargetFormat wanted = *adjusting_.formatOfNew;
+        if (facts.kind == sound::Kind::Wave) {
+            if (wanted.sampleRate == 0) wanted.sampleRate = facts.wave.sampleRate;
+            if (wanted.channels == 0) wanted.channels = facts.wave.channels;
+        }
+        if (audio::describeShort(facts) != audio::describeTarget(wanted)) target = wanted;
+    }
+    const bool louder = adjusting_.matchLoudness && comparison.original.has_value();
+    if (!notConverted.empty()) file.warning += (file.warning.empty() ? "" : "; ") + ("not converted: " + notConverted);
+    if (!target && !louder) return false;
+    if (!target) {
+        // Loudness alone: the sound keeps its own format where this program can write it.
+        target = audio::targetLike(facts, notConverted);
+        if (!target) {
+            file.warning += (file.warning.empty() ? "" : "; ") + ("loudness not matched: " + notConverted);
+            return false;
+        }
+    }
+    const std::unique_ptr<sound::SoundDecoder> decoder = decoderOver(*file.input, 0);
+    const audio::PreparedSound prepared = audio::prepareSound(*decoder, *target);
+    std::string what = audio::describeShort(facts) + " -> " + audio::describeTarget(prepared.format);
+    double gain = 0;
+    if (louder) {
+        const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderOver(*comparison.originalFile, comparison.originalAt);
+        const audio::Loudness theirs = audio::measureLoudness(*originalDecoder);
+        const audio::Loudness ours = audio::measurePrepared(prepared);
+        const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
+        gain = match.gain;
+        what += "; " + audio::describeMatch(ours, theirs, match);
+    }
+    const audio::ConvertedSound converted = audio::encodeSound(prepared, gain);
+    file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
+    file.made.insert(file.made.end(), converted.wave.begin(), converted.wave.end());
+    file.adjusted = std::move(what);
+    if (converted.clipped > 0)
+        file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted.clipped) + " samples held at full scale";
+    return true;
+}
+
 void SoundPacking::writeOutputs(ConvertedFile& file) {
     // Container first, then descriptor, each whole or nothing, as a single sound is packed.
-    const OutputWrite written = writeOutput(file, file.outputPath, {file.input.get(), 0, smf::kHeader});
+    const OutputWrite written = file.made.empty() ? writeOutput(file, file.outputPath, {file.input.get(), 0, smf::kHeader})
+                                                  : writeOutput(file, file.outputPath, {nullptr, 0, file.made});
     try {
         writeOutput(file, file.descriptorPath, {nullptr, 0, file.descriptor});
     } catch (const FileError& failure) {

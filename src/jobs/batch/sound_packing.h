@@ -2,8 +2,12 @@
 // One sound of the batch packing job: a ".wav" or ".mp3" file becomes a
 // container NAME.smf (the game's header, then the file unchanged) and a
 // descriptor NAME.bsc carrying NAME, at the mirrored place below the target.
+#include <memory>
+#include <optional>
+
 #include "formats/sound_facts.h"
 #include "jobs/batch/file_conversion.h"
+#include "jobs/batch/sound_adjusting.h"
 
 namespace tamblet {
 
@@ -23,19 +27,30 @@ public:
     /// is passed over, and one of another format than its original is named
     /// (or, when strict, skipped). Without, and for sounds without an
     /// original, a format the game is unlikely to play is named (or skipped).
+    /// adjusting converts a sound to its original's format (it is then not
+    /// named) and loudness, or a new one to the format given.
     SoundPacking(FileSystem& fileSystem, std::string source, std::string target, const Originals* originals = nullptr,
-                 bool strict = false);
+                 bool strict = false, SoundAdjusting adjusting = {});
     /// Throws for a file that is no WAVE or MPEG audio file, and for an
     /// output that is the sound itself.
     void prepare(const std::string& sourcePath, ConvertedFile& file) override;
 
 private:
     void writeOutputs(ConvertedFile& file) override;
-    // What is wrong with the sound's format for the game, "" for nothing; sets file.sameAsOriginal or file.isNew.
-    std::string compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file);
+    struct Comparison {
+        std::string formatProblem;  // what is wrong with the sound's format for the game, "" for nothing
+        std::optional<sound::SoundFacts> original;  // the original's facts, when it has one that differs
+        std::unique_ptr<InputFile> originalFile;
+        std::uint64_t originalAt = 0;
+    };
+    // Sets file.sameAsOriginal or file.isNew.
+    Comparison compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file);
+    // Converts the sound where adjusting asks for it: file.made and file.adjusted. Returns whether it did.
+    bool adjust(const sound::SoundFacts& facts, Comparison& comparison, ConvertedFile& file);
 
     const Originals* originals_;
     bool strict_;
+    SoundAdjusting adjusting_;
 };
 
 }  // namespace tamblet
