@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "audio/loudness.h"
 #include "audio/pcm_samples.h"
 #include "audio/sound_conversion.h"
+#include "formats/pcm_wave.h"
 #include "formats/sound_decoder.h"
 #include "formats/sound_facts.h"
 #include "support/temp_folder.h"
@@ -102,6 +104,46 @@ TEST(SoundConversion, RatesChannelsAndWidthsAgreeWithSox) {
         EXPECT_NEAR(toneLevel(mine, 1000), -6.0, 0.1) << c.make;
         EXPECT_NEAR(toneLevel(mine, 1000), toneLevel(theirs, 1000), 0.1) << c.make;
         EXPECT_EQ(ours.clipped, 0u) << c.make;
+    }
+}
+
+// A float WAVE made here, so that the same facts hold where sox is not at hand (under wine).
+Bytes floatWave(std::uint32_t rate, unsigned channels, double seconds, const std::vector<std::pair<double, double>>& tones) {
+    const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
+    std::vector<std::uint8_t> data;
+    for (std::size_t i = 0; i < frames; ++i) {
+        double x = 0;
+        for (const auto& [frequency, dbfs] : tones) x += std::pow(10.0, dbfs / 20) * std::sin(2 * std::numbers::pi * frequency * i / rate);
+        const auto sample = static_cast<float>(x);
+        std::uint32_t bits;
+        std::memcpy(&bits, &sample, 4);
+        for (unsigned c = 0; c < channels; ++c)
+            for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+    }
+    sound::WaveLayout layout;
+    layout.formatTag = 3;
+    layout.channels = static_cast<std::uint16_t>(channels);
+    layout.sampleRate = rate;
+    layout.bitsPerSample = 32;
+    layout.blockAlign = static_cast<std::uint16_t>(4 * channels);
+    layout.byteRate = rate * layout.blockAlign;
+    layout.withExtraSize = true;
+    return sound::waveFile(layout, data);
+}
+
+TEST(SoundConversion, ATonesFrequencyLevelAndLengthSurviveEveryChange) {
+    // 48 kHz float stereo as editors export: 1 kHz at -6 dBFS and 15 kHz at -6 dBFS.
+    const Bytes input = floatWave(48000, 2, 0.75, {{1000, -6}, {15000, -6}});
+    for (const TargetFormat& target : {TargetFormat{22050, 1, 16}, TargetFormat{44100, 2, 24}, TargetFormat{11025, 1, 8},
+                                       TargetFormat{22050, 1, 32, Encoding::Float}}) {
+        const ConvertedSound converted = convertFile(input, target);
+        const Decoded out = decode(converted.wave);
+        EXPECT_EQ(out.frames(), static_cast<std::size_t>(std::llround(0.75 * target.sampleRate))) << describeTarget(target);
+        EXPECT_NEAR(toneLevel(out, 1000), -6.0, 0.1) << describeTarget(target);
+        // 15 kHz is above the new Nyquist frequency: gone, not folded down.
+        const double folded = target.sampleRate - 15000.0;
+        // (8-bit dither noise alone reaches -75 dB in one bin: not looked at there.)
+        if (target.sampleRate < 30000 && target.bits >= 16) EXPECT_LT(toneLevel(out, folded), -80.0) << describeTarget(target);
     }
 }
 
