@@ -78,7 +78,7 @@ struct Oversampler {
     int factor = 1;
     std::vector<std::array<float, kTaps>> phases;  // positions 1/factor … (factor-1)/factor
 
-    explicit Oversampler(std::uint32_t rate) : factor(rate < 96000 ? 4 : rate < 192000 ? 2 : 1) {
+    Oversampler(std::uint32_t rate, bool wanted) : factor(!wanted ? 1 : rate < 96000 ? 4 : rate < 192000 ? 2 : 1) {
         for (int p = 1; p < factor; ++p) {
             std::array<double, kTaps> taps{};
             double sum = 0;
@@ -127,11 +127,11 @@ struct LoudnessMeter::State {
     float samplePeak = 0;
     float betweenPeak = 0;
 
-    State(std::uint32_t rate, unsigned channelCount)
+    State(std::uint32_t rate, unsigned channelCount, bool truePeak)
         : channels(std::max(1u, channelCount)),
           filters(channels, kWeighting(std::max<std::uint32_t>(rate, 1))),
           segmentLength(std::max<std::size_t>(1, (rate + 5) / 10)),
-          oversampler(rate),
+          oversampler(rate, truePeak),
           history(channels) {
         for (unsigned c = 0; c < channels; ++c) weights.push_back(channelWeight(c, channels));
     }
@@ -177,8 +177,8 @@ struct LoudnessMeter::State {
     }
 };
 
-LoudnessMeter::LoudnessMeter(std::uint32_t sampleRate, unsigned channels)
-    : state_(std::make_unique<State>(sampleRate, channels)) {}
+LoudnessMeter::LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool truePeak)
+    : state_(std::make_unique<State>(sampleRate, channels, truePeak)) {}
 
 LoudnessMeter::~LoudnessMeter() = default;
 

@@ -27,7 +27,9 @@ class LoudnessMeter {
 public:
     // Channels beyond five count with weight 1, except the sixth of six
     // (the low-frequency channel of 5.1, which does not count).
-    LoudnessMeter(std::uint32_t sampleRate, unsigned channels);
+    // Without truePeak, the points between samples are not looked at (a
+    // third of the work): truePeak then gives the sample peak.
+    LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool truePeak = true);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;

@@ -51,6 +51,9 @@ void SampleWriter::append(std::span<const float> samples, std::vector<std::uint8
     const int bytes = format_.bits / 8;
     const double scale = std::ldexp(1.0, format_.bits - 1);  // 128, 32768, 8388608, 2147483648
     const double highest = scale - 1, lowest = -scale;
+    const std::size_t start = out.size();
+    out.resize(start + samples.size() * static_cast<std::size_t>(bytes));
+    std::uint8_t* to = out.data() + start;
     for (const float sample : samples) {
         double value = static_cast<double>(sample) * scale;
         if (value > highest + 0.5 || value < lowest - 0.5) ++clipped_;
@@ -58,7 +61,7 @@ void SampleWriter::append(std::span<const float> samples, std::vector<std::uint8
         value = std::clamp(std::nearbyint(value), lowest, highest);
         auto integer = static_cast<std::int64_t>(value);
         if (format_.bits == 8) integer += 128;  // 8-bit WAVE samples are unsigned
-        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(integer >> (8 * i)));
+        for (int i = 0; i < bytes; ++i) *to++ = static_cast<std::uint8_t>(integer >> (8 * i));
     }
 }
 

@@ -134,6 +134,11 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
     // The decoder gives 16-bit samples; everything after works in float.
     std::optional<Resampler> resampler;
     if (target.sampleRate != from.sampleRate) resampler.emplace(from.sampleRate, target.sampleRate, target.channels);
+    if (from.frames) {
+        // The whole output at once: growing it step by step costs more than making it.
+        const double frames = static_cast<double>(std::min<std::uint64_t>(*from.frames, std::uint64_t{1} << 28));
+        prepared.samples.reserve(static_cast<std::size_t>(frames * target.sampleRate / from.sampleRate + 64) * target.channels);
+    }
     std::vector<std::int16_t> block(std::size_t{8192} * from.channels);
     std::vector<float> floats;
     while (const std::size_t frames = input.read(block)) {
@@ -150,9 +155,9 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
     return prepared;
 }
 
-Loudness measureLoudness(sound::SoundDecoder& decoder) {
+Loudness measureLoudness(sound::SoundDecoder& decoder, bool truePeak) {
     const sound::PcmFormat& format = decoder.format();
-    LoudnessMeter meter(format.sampleRate, format.channels);
+    LoudnessMeter meter(format.sampleRate, format.channels, truePeak);
     std::vector<std::int16_t> block(std::size_t{8192} * std::max<unsigned>(1, format.channels));
     while (const std::size_t frames = decoder.read(block))
         meter.add(std::span<const std::int16_t>(block.data(), frames * format.channels));

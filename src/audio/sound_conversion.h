@@ -50,8 +50,9 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& targe
 
 // The loudness of a prepared sound, as it will sound before any gain.
 Loudness measurePrepared(const PreparedSound& sound);
-// The loudness of a whole sound, read to its end. Throws what the decoder throws.
-Loudness measureLoudness(sound::SoundDecoder& decoder);
+// The loudness of a whole sound, read to its end (without truePeak, its
+// true peak is the sample peak). Throws what the decoder throws.
+Loudness measureLoudness(sound::SoundDecoder& decoder, bool truePeak = true);
 
 // "loudness -9.0 LUFS, the original's -23.0 LUFS: gain -14.0 dB", and how
 // much the true peak's ceiling held back when it did.

@@ -94,7 +94,7 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
             if (!original) return kNothingStarted;
             const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
                 original->named.on(fileSystem).openForReading(original->named.path), original->report.container);
-            const audio::Loudness theirs = audio::measureLoudness(*originalDecoder);
+            const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
             const audio::Loudness ours = audio::measurePrepared(prepared);
             const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
             gain = match.gain;

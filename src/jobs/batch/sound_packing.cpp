@@ -105,8 +105,8 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
         file.input.reset();
         return;
     }
-    // A sound made like its original has nothing wrong with its format any more.
-    if (adjust(facts, comparison, file) && comparison.original) comparison.formatProblem.clear();
+    // A sound given its original's format, or the one asked for, has nothing wrong with its format any more.
+    if (adjust(facts, comparison, file)) comparison.formatProblem.clear();
     if (!comparison.formatProblem.empty()) {
         if (strict_) throw std::runtime_error(comparison.formatProblem);
         file.warning += (file.warning.empty() ? "" : "; ") + comparison.formatProblem;
@@ -140,6 +140,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     const bool louder = adjusting_.matchLoudness && comparison.original.has_value();
     if (!notConverted.empty()) file.warning += (file.warning.empty() ? "" : "; ") + ("not converted: " + notConverted);
     if (!target && !louder) return false;
+    const bool formatChanged = target.has_value();
     if (!target) {
         // Loudness alone: the sound keeps its own format where this program can write it.
         target = audio::targetLike(facts, notConverted);
@@ -154,7 +155,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     double gain = 0;
     if (louder) {
         const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderOver(*comparison.originalFile, comparison.originalAt);
-        const audio::Loudness theirs = audio::measureLoudness(*originalDecoder);
+        const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
         const audio::Loudness ours = audio::measurePrepared(prepared);
         const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
         gain = match.gain;
@@ -166,7 +167,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     file.adjusted = std::move(what);
     if (converted.clipped > 0)
         file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted.clipped) + " samples held at full scale";
-    return true;
+    return formatChanged;
 }
 
 void SoundPacking::writeOutputs(ConvertedFile& file) {

@@ -45,7 +45,7 @@ private:
     };
     // Sets file.sameAsOriginal or file.isNew.
     Comparison compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file);
-    // Converts the sound where adjusting asks for it: file.made and file.adjusted. Returns whether it did.
+    // Converts the sound where adjusting asks for it: file.made and file.adjusted. Returns whether its format changed.
     bool adjust(const sound::SoundFacts& facts, Comparison& comparison, ConvertedFile& file);
 
     const Originals* originals_;
