@@ -47,7 +47,8 @@ inline constexpr ControlLayout kExtractionTab[] = {
 
 // The third tab ("WAV/MP3 -> SMF/BSC"), the way back in bulk: laid out like
 // the first, with a third line for the originals that unchanged sounds are
-// told by (a folder, or an archive; empty: every sound is packed).
+// told by (a folder, or an archive; empty: every sound is packed), and below
+// it what is done to an edit to make it like its original.
 inline constexpr ControlLayout kPackFolderTab[] = {
     {"Label3", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtPackSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
@@ -59,11 +60,13 @@ inline constexpr ControlLayout kPackFolderTab[] = {
     {"edtPackOriginals", {8, 104, 668, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 2},
     {"SpeedButton5", {678, 103, 23, 22}, kAnchorTop | kAnchorRight, -1},
     {"SpeedButton6", {702, 103, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"Memo2", {8, 136, 716, 316}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 3},
+    {"chkPackConvert", {8, 131, 220, 17}, kAnchorLeft | kAnchorTop, 3},
+    {"chkPackLoudness", {236, 131, 220, 17}, kAnchorLeft | kAnchorTop, 4},
+    {"Memo2", {8, 156, 716, 296}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 5},
     {"Bar2", {8, 465, 521, 24}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
     {"lblProgress2", {8, 470, 521, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
-    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 5},
+    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 6},
+    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 7},
 };
 
 // The fourth tab ("Sounds"): every sound of the game or a folder, found by

@@ -121,6 +121,8 @@ BatchOutcome MainForm::btnPackStartClick() {
         BackupRun backups(s_.fileSystem, withFinalSeparator(context.view.targetFolderText(), s_.fileSystem.style()),
                           backupStamp(std::chrono::system_clock::now()));
         context.originals = originals.get();
+        context.adjusting.toOriginalFormat = originals != nullptr && s_.controls.packConvertChecked();
+        context.adjusting.matchLoudness = originals != nullptr && s_.controls.packLoudnessChecked();
         context.backups = &backups;
         context.explainInLog = true;
         return runBatchPackingJob(context);

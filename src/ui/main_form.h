@@ -25,6 +25,9 @@ inline constexpr const char* kDesignPackSourceText = "<select source folder>";
 inline constexpr const char* kOriginalsCaption = "Only sounds that differ from:";
 // Between the archives of the originals line, as its archive button writes them.
 inline constexpr const char* kArchiveListSeparator = "; ";
+// The third tab's check boxes: what is done to an edit that has an original.
+inline constexpr const char* kConvertCaption = "Convert to the original's format";
+inline constexpr const char* kLoudnessCaption = "Match the original's loudness";
 inline constexpr const char* kOriginalsPrompt = "Select the folder of the original .smf files:";
 inline constexpr const char* kOriginalsHint =
     "The game's original .smf files (a folder, or a .sga archive): sounds with the same bytes are not packed, and sounds "
@@ -51,6 +54,8 @@ public:
     virtual std::string packCloseCaption() = 0;
     virtual std::string packOriginalsText() = 0;
     virtual void setPackOriginalsText(const std::string& text) = 0;
+    virtual bool packConvertChecked() = 0;   // "Convert to the original's format" (checked at first)
+    virtual bool packLoudnessChecked() = 0;  // "Match the original's loudness"
 };
 
 struct FormServices {

@@ -354,11 +354,12 @@ private slots:
         window.SpeedButton5->click();
         QCOMPARE(t.f.dialogs.prompts.back(), std::string("Select the folder of the original .smf files:"));
         QCOMPARE(window.edtPackOriginals->text().toStdString(), tmp / "game/");
+        QVERIFY(window.chkPackConvert->isChecked());
+        QVERIFY(!window.chkPackLoudness->isChecked());
         window.btnPackStart->click();
         const QStringList log = window.Memo2->toPlainText().split(QLatin1Char('\n'));
-        QVERIFY2(log.contains(QString::fromStdString("Warning: " + (tmp / "mod/s2.wav") +
-                                                     ": PCM 8 bit, 8000 Hz, mono; the original: PCM 8 bit, 8000 Hz, stereo")),
-                 qPrintable(log.join('|')));
+        // The edit in another format than its original is given the original's.
+        QVERIFY2(log.contains(QStringLiteral("s2.smf  (8000 Hz 8 bit mono -> 8000 Hz 8 bit stereo)")), qPrintable(log.join('|')));
         QVERIFY2(log.contains(QStringLiteral("1 unchanged (not packed), 1 new")), qPrintable(log.join('|')));
         QVERIFY(!log.contains(QStringLiteral("s0.smf")));
         QVERIFY(!std::filesystem::exists(tmp / "packed/s0.smf"));
@@ -368,8 +369,22 @@ private slots:
         QVERIFY2(replaced != log.end(), qPrintable(log.join('|')));
         const std::string kept = replaced->mid(said.size()).toStdString();
         QCOMPARE(testing::readWholeFile(kept + "/s1.smf"), testing::bytesOf("an older container"));
+
+        // Unchecked (by a click), the edit is packed as it is and its format named; checked, loudness is matched.
+        window.PageControl1->setCurrentIndex(2);
+        QTest::mouseClick(window.chkPackConvert, Qt::LeftButton, {}, QPoint(8, window.chkPackConvert->height() / 2));
+        QVERIFY(!window.chkPackConvert->isChecked());
+        window.btnPackStart->click();
+        const QString asItIs = window.Memo2->toPlainText();
+        QVERIFY2(asItIs.contains(QString::fromStdString("Warning: " + (tmp / "mod/s2.wav") +
+                                                        ": PCM 8 bit, 8000 Hz, mono; the original: PCM 8 bit, 8000 Hz, stereo")),
+                 qPrintable(asItIs));
+        QTest::mouseClick(window.chkPackLoudness, Qt::LeftButton, {}, QPoint(8, window.chkPackLoudness->height() / 2));
+        QTest::mouseClick(window.chkPackConvert, Qt::LeftButton, {}, QPoint(8, window.chkPackConvert->height() / 2));
+        window.btnPackStart->click();
+        const QString louder = window.Memo2->toPlainText();
+        QVERIFY2(louder.contains(QStringLiteral("s2.smf  (8000 Hz 8 bit mono -> 8000 Hz 8 bit stereo; loudness ")), qPrintable(louder));
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
-            window.PageControl1->setCurrentIndex(2);
             window.grab().save(QString::fromUtf8(folder) + "/window-pack-folder-originals.png");
         }
     }

@@ -154,8 +154,16 @@ void TfrmMain::createComponents() {
     SpeedButton6->setText(QStringLiteral("sga"));
     SpeedButton6->setToolTip(QStringLiteral("An archive (.sga) of the original .smf files"));
     for (QToolButton* button : {SpeedButton5, SpeedButton6}) button->setFocusPolicy(Qt::NoFocus);
+    // What is done to an edit that has an original.
+    chkPackConvert = named(new QCheckBox(QLatin1String(kConvertCaption), Tab3), "chkPackConvert");
+    chkPackConvert->setChecked(true);
+    chkPackConvert->setToolTip(QStringLiteral("Each edit gets its original's rate, channels, sample format and encoding"));
+    chkPackLoudness = named(new QCheckBox(QLatin1String(kLoudnessCaption), Tab3), "chkPackLoudness");
+    chkPackLoudness->setToolTip(QStringLiteral("Each edit is made as loud as its original (EBU R 128), its true peak at most -1 dBTP"));
     setTabOrder(edtPackTargetFolder, edtPackOriginals);
-    setTabOrder(edtPackOriginals, Memo2);
+    setTabOrder(edtPackOriginals, chkPackConvert);
+    setTabOrder(chkPackConvert, chkPackLoudness);
+    setTabOrder(chkPackLoudness, Memo2);
 
     OpenDialog = named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
@@ -260,5 +268,7 @@ void TfrmMain::setPackTargetFolderText(const std::string& value) { edtPackTarget
 std::string TfrmMain::packCloseCaption() { return btnPackClose->text().toStdString(); }
 std::string TfrmMain::packOriginalsText() { return edtPackOriginals->text().trimmed().toStdString(); }
 void TfrmMain::setPackOriginalsText(const std::string& value) { edtPackOriginals->setText(text(value)); }
+bool TfrmMain::packConvertChecked() { return chkPackConvert->isChecked(); }
+bool TfrmMain::packLoudnessChecked() { return chkPackLoudness->isChecked(); }
 
 }  // namespace tamblet::ui

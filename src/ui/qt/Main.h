@@ -5,6 +5,7 @@
 // browser ("Sounds") and the mod builder ("Mod"). The controls
 // carry their design names as object names; the handlers' logic lives in
 // MainForm, shared with the Win32 window.
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,8 @@ public:
     QLabel* Label5;
     QLineEdit* edtPackOriginals;
     QToolButton* SpeedButton5;  // a folder of originals
+    QCheckBox* chkPackConvert;
+    QCheckBox* chkPackLoudness;
     QToolButton* SpeedButton6;  // an archive of originals
     // The fourth tab: the sounds, found, heard and extracted one by one.
     AnchoredPage* Tab4;
@@ -131,6 +134,8 @@ private:
     std::string packCloseCaption() override;
     std::string packOriginalsText() override;
     void setPackOriginalsText(const std::string& text) override;
+    bool packConvertChecked() override;
+    bool packLoudnessChecked() override;
 
     WindowServices services_;
     AbortFlag abort_;

@@ -64,6 +64,9 @@ const ControlDesign kControls[] = {
     {"edtPackOriginals", L"EDIT", L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton5", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     {"SpeedButton6", L"BUTTON", L"sga", kChild | BS_PUSHBUTTON, 0, 3},
+    // What is done to an edit that has an original.
+    {"chkPackConvert", L"BUTTON", L"Convert to the original's format", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 3},
+    {"chkPackLoudness", L"BUTTON", L"Match the original's loudness", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 3},
     // The third tab's log names long warnings whole: a horizontal scroll bar reaches their ends.
     {"Memo2", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
      WS_EX_CLIENTEDGE, 3},
@@ -225,6 +228,7 @@ void TfrmMain::createControls() {
     mod_ = std::make_unique<Win32ModPage>(control("Tab5"), font_, [this](const char* name, HWND window) { controls_[name] = window; });
     // An edit control holds about 30 000 characters unless told otherwise: a run's log is longer.
     for (const char* log : {"Memo", "Memo2"}) SendMessageW(control(log), EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(control("chkPackConvert"), BM_SETCHECK, BST_CHECKED, 0);  // edits take their originals' format unless told not to
     setGaugeLabel(control("Bar"), control("lblProgress"));
     setGaugeLabel(control("Bar2"), control("lblProgress2"));
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -437,6 +441,9 @@ std::string TfrmMain::packOriginalsText() {
 void TfrmMain::setPackOriginalsText(const std::string& value) {
     SetWindowTextW(control("edtPackOriginals"), widen(value).c_str());
 }
+
+bool TfrmMain::packConvertChecked() { return SendMessageW(control("chkPackConvert"), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool TfrmMain::packLoudnessChecked() { return SendMessageW(control("chkPackLoudness"), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TfrmMain::setPackSourceFolderText(const std::string& value) {
     SetWindowTextW(control("edtPackSourceFolder"), widen(value).c_str());

@@ -87,6 +87,8 @@ private:
     std::string packCloseCaption() override;
     std::string packOriginalsText() override;
     void setPackOriginalsText(const std::string& text) override;
+    bool packConvertChecked() override;
+    bool packLoudnessChecked() override;
 
     WindowServices services_;
     HWND frmMain_ = nullptr;
