@@ -216,8 +216,13 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     } else {
         const SampleFormat format{target.encoding == Encoding::Float ? std::uint16_t{32} : target.bits,
                                   target.encoding == Encoding::Float};
-        // Sixteen-bit samples carried over unchanged are exact: dither would only add noise.
-        SampleWriter writer(format, !(sound.exact && gainDb == 0) || format.bits < 16);
+        // Samples carried over unchanged are exact where the new width holds them: dither would only add noise.
+        bool dither = !(sound.exact && gainDb == 0);
+        if (!dither && !format.isFloat && format.bits < 16) {
+            const float step = std::ldexp(1.0f, 16 - format.bits) / 32768.0f;
+            dither = std::any_of(samples.begin(), samples.end(), [step](float x) { return std::fmod(x, step) != 0.0f; });
+        }
+        SampleWriter writer(format, dither);
         data.reserve(samples.size() * format.bits / 8);
         writer.append(samples, data);
         result.clipped = writer.clipped();

@@ -539,6 +539,19 @@ TEST(Win32Window, FolderButtonsAndPackaging) {
 
 
 // A WAVE file of n samples of value.
+void pumpAsTheWindow();
+
+// A 22050 Hz mono 16-bit WAVE file of a shot: noise that dies away.
+std::vector<std::uint8_t> shot(double seconds, unsigned seed) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
+    std::uint32_t noise = seed * 2654435761u + 1;
+    return testing::pcmWave(frames, 22050, [&](std::uint32_t i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double fade = 1.0 - static_cast<double>(i) / frames;
+        return static_cast<std::int16_t>((static_cast<int>(noise >> 16) - 32768) * fade * fade * 0.9);
+    });
+}
+
 std::vector<std::uint8_t> soundFile(std::size_t n, std::uint8_t value) {
     std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
                                    0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
@@ -618,17 +631,25 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     EXPECT_NE(log.find("1 replaced, replaced files kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed/s0.smf").c_str()))));
     EXPECT_EQ(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(30, 1)));
-}
+    EXPECT_EQ(SendMessageW(w.frmMain.control("chkPackConvert"), BM_GETCHECK, 0, 0), BST_CHECKED);
 
-// A 22050 Hz mono 16-bit WAVE file of a shot: noise that dies away.
-std::vector<std::uint8_t> shot(double seconds, unsigned seed) {
-    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 22050);
-    std::uint32_t noise = seed * 2654435761u + 1;
-    return testing::pcmWave(frames, 22050, [&](std::uint32_t i) {
-        noise = noise * 1664525u + 1013904223u;
-        const double fade = 1.0 - static_cast<double>(i) / frames;
-        return static_cast<std::int16_t>((static_cast<int>(noise >> 16) - 32768) * fade * fade * 0.9);
-    });
+    // "Match the original's loudness", clicked as a user clicks it: a shot that dies away
+    // sooner than its original is made as loud as it, and the log says by how much.
+    tmp.write("mod/s1.wav", shot(0.3, 1));
+    tmp.write("game/s1.smf", smf::wrap(shot(1.0, 9)));
+    SetForegroundWindow(w.frmMain.handle());
+    // Input goes through the X server: the window's turns come until it has arrived.
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    showTab(w, 2);
+    clickAsUser(w.frmMain.control("chkPackLoudness"));
+    settle();
+    EXPECT_EQ(SendMessageW(w.frmMain.control("chkPackLoudness"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    clickAsUser(w.frmMain.control("btnPackStart"));
+    settle();
+    const std::string louder = w.frmMain.text("Memo2");
+    EXPECT_NE(louder.find("s1.smf  (22050 Hz 16 bit mono -> 22050 Hz 16 bit mono; loudness "), std::string::npos) << louder;
 }
 
 std::string listText(HWND list, int row, int column) {

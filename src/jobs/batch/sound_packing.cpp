@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include "audio/sound_conversion.h"
@@ -159,6 +160,8 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
         const audio::Loudness ours = audio::measurePrepared(prepared);
         const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
         gain = match.gain;
+        // As loud as its original already, in its original's format: nothing to do.
+        if (!formatChanged && std::abs(gain) < 0.05) return false;
         what += "; " + audio::describeMatch(ours, theirs, match);
     }
     const audio::ConvertedSound converted = audio::encodeSound(prepared, gain);
