@@ -637,6 +637,7 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     // sooner than its original is made as loud as it, and the log says by how much.
     tmp.write("mod/s1.wav", shot(0.3, 1));
     tmp.write("game/s1.smf", smf::wrap(shot(1.0, 9)));
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
     SetForegroundWindow(w.frmMain.handle());
     // Input goes through the X server: the window's turns come until it has arrived.
     const auto settle = [] {
