@@ -60,14 +60,15 @@ struct TabFixture {
     }
     // Ticks as the window's timer would until the source is found and read, and the extraction done.
     void settleSearch() {
-        for (int i = 0; i < 5000 && (tab->searching() || tab->extracting()); ++i) {
+        // Bounded only against a hang: under a sanitizer on a loaded machine 3000 files take many seconds.
+        for (int i = 0; i < 120000 && (tab->searching() || tab->extracting()); ++i) {
             tab->tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     // Ticks as the window's timer would until the catalog (and the selected sound's waveform) is in.
     void settle(bool waveform = false) {
-        for (int i = 0; i < 5000 && (!tab->catalogReady() || (waveform && tab->waveformColumns(1)[0].high == 0)); ++i) {
+        for (int i = 0; i < 120000 && (!tab->catalogReady() || (waveform && tab->waveformColumns(1)[0].high == 0)); ++i) {
             tab->tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
