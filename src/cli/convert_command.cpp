@@ -2,10 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
-
-#include "audio/pcm_samples.h"
-#include "audio/resampler.h"
 #include "audio/sound_conversion.h"
 #include "cli/info_command.h"
 #include "cli/named_sound.h"
@@ -51,15 +47,22 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
     }
     std::optional<Opened> input = openNamed(fileSystem, "INPUT", request.input);
     if (!input) return kNothingStarted;
+    // Every file named is found before any work; one original named for both is opened once.
+    std::optional<Opened> likeOriginal, loudnessOriginal;
+    if (!request.like.empty() && !(likeOriginal = openNamed(fileSystem, "ORIGINAL", request.like))) return kNothingStarted;
+    if (!request.matchLoudness.empty() && request.matchLoudness != request.like &&
+        !(loudnessOriginal = openNamed(fileSystem, "ORIGINAL", request.matchLoudness)))
+        return kNothingStarted;
+    const Opened* loudnessFrom = request.matchLoudness.empty()      ? nullptr
+                                 : request.matchLoudness == request.like ? &*likeOriginal
+                                                                          : &*loudnessOriginal;
 
     // The format: the original's, then what is given over it; the input's for the rest.
     audio::TargetFormat target;
     target.bits = 0;
-    if (!request.like.empty()) {
-        const std::optional<Opened> original = openNamed(fileSystem, "ORIGINAL", request.like);
-        if (!original) return kNothingStarted;
+    if (likeOriginal) {
         std::string whyNot;
-        const std::optional<audio::TargetFormat> like = audio::targetLike(original->report.facts.payload, whyNot);
+        const std::optional<audio::TargetFormat> like = audio::targetLike(likeOriginal->report.facts.payload, whyNot);
         if (!like) {
             complain(request.like + ": cannot make a sound like it: " + whyNot);
             return kSomeFailed;
@@ -89,11 +92,9 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         const audio::PreparedSound prepared = audio::prepareSound(*decoder, target);
         std::string loudnessLine;
         double gain = 0;
-        if (!request.matchLoudness.empty()) {
-            const std::optional<Opened> original = openNamed(fileSystem, "ORIGINAL", request.matchLoudness);
-            if (!original) return kNothingStarted;
+        if (loudnessFrom != nullptr) {
             const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
-                original->named.on(fileSystem).openForReading(original->named.path), original->report.container);
+                loudnessFrom->named.on(fileSystem).openForReading(loudnessFrom->named.path), loudnessFrom->report.container);
             const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
             const audio::Loudness ours = audio::measurePrepared(prepared);
             const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
