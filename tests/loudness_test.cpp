@@ -78,7 +78,9 @@ TEST(Loudness, TestSignalsReadTheirPublishedFigures) {
     };
     for (const Case& c : cases) {
         const Loudness result = measured(c.rate, c.channels, tones(c.rate, c.channels, c.pieces));
-        if (!std::isnan(c.integrated)) EXPECT_NEAR(result.integrated, c.integrated, 0.1) << c.what;
+        if (!std::isnan(c.integrated)) {
+            EXPECT_NEAR(result.integrated, c.integrated, 0.1) << c.what;
+        }
         EXPECT_NEAR(result.truePeak, c.truePeak, 0.2) << c.what;
         EXPECT_FALSE(result.wholeSoundAsOneBlock) << c.what;
     }
@@ -161,7 +163,9 @@ TEST(Loudness, RealSoundsReadWhatLibebur128Reads) {
         }
         ebur128_destroy(&theirs);
         const Loudness result = ours.result();
-        if (std::isfinite(integrated)) EXPECT_NEAR(result.integrated, integrated, 0.1) << make;
+        if (std::isfinite(integrated)) {
+            EXPECT_NEAR(result.integrated, integrated, 0.1) << make;
+        }
         EXPECT_NEAR(result.truePeak, 20 * std::log10(peak), 0.2) << make;
     }
 }

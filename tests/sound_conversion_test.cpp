@@ -2,7 +2,8 @@
 // with sox's own conversion in length and level, nothing above the new
 // Nyquist frequency gets through, IMA ADPCM we write decodes in sox as in our
 // decoder, the same input always gives the same bytes, and the loudness
-// match keeps its bounds.
+// match keeps its bounds. An MP3 we write decodes (in whichever decoder the
+// platform has) to exactly the samples that went in, at their level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,6 +76,26 @@ ConvertedSound convertFile(const Bytes& input, const TargetFormat& target, doubl
     return convertSound(*decoder, target, gain);
 }
 
+// A float WAVE file of a 1 kHz sine at level dBFS in every channel.
+Bytes floatTone(std::uint32_t rate, unsigned channels, std::size_t frames, double level) {
+    std::vector<float> samples(frames * channels);
+    const double amplitude = std::pow(10.0, level / 20);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i / channels) / rate));
+    sound::WaveLayout layout;
+    layout.formatTag = 3;
+    layout.channels = static_cast<std::uint16_t>(channels);
+    layout.sampleRate = rate;
+    layout.bitsPerSample = 32;
+    layout.blockAlign = static_cast<std::uint16_t>(4 * channels);
+    layout.byteRate = rate * layout.blockAlign;
+    layout.withExtraSize = true;
+    layout.factFrames = static_cast<std::uint32_t>(frames);
+    Bytes data(samples.size() * 4);
+    std::memcpy(data.data(), samples.data(), data.size());
+    return sound::waveFile(layout, data);
+}
+
 TEST(SoundConversion, RatesChannelsAndWidthsAgreeWithSox) {
     if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
     struct Case {
@@ -95,7 +116,7 @@ TEST(SoundConversion, RatesChannelsAndWidthsAgreeWithSox) {
         sox(tmp, std::string("-D in.wav ") + c.soxTarget + " theirs.wav");
         const Bytes input = testing::readWholeFile(tmp / "in.wav");
         const ConvertedSound ours = convertFile(input, c.target);
-        const Decoded mine = decode(ours.wave);
+        const Decoded mine = decode(ours.file);
         const Decoded theirs = decode(testing::readWholeFile(tmp / "theirs.wav"));
         EXPECT_EQ(mine.rate, c.target.sampleRate) << c.make;
         EXPECT_EQ(mine.channels, c.target.channels) << c.make;
@@ -137,13 +158,15 @@ TEST(SoundConversion, ATonesFrequencyLevelAndLengthSurviveEveryChange) {
     for (const TargetFormat& target : {TargetFormat{22050, 1, 16}, TargetFormat{44100, 2, 24}, TargetFormat{11025, 1, 8},
                                        TargetFormat{22050, 1, 32, Encoding::Float}}) {
         const ConvertedSound converted = convertFile(input, target);
-        const Decoded out = decode(converted.wave);
+        const Decoded out = decode(converted.file);
         EXPECT_EQ(out.frames(), static_cast<std::size_t>(std::llround(0.75 * target.sampleRate))) << describeTarget(target);
         EXPECT_NEAR(toneLevel(out, 1000), -6.0, 0.1) << describeTarget(target);
         // 15 kHz is above the new Nyquist frequency: gone, not folded down.
         const double folded = target.sampleRate - 15000.0;
         // (8-bit dither noise alone reaches -75 dB in one bin: not looked at there.)
-        if (target.sampleRate < 30000 && target.bits >= 16) EXPECT_LT(toneLevel(out, folded), -80.0) << describeTarget(target);
+        if (target.sampleRate < 30000 && target.bits >= 16) {
+            EXPECT_LT(toneLevel(out, folded), -80.0) << describeTarget(target);
+        }
     }
 }
 
@@ -153,7 +176,7 @@ TEST(SoundConversion, NothingAboveTheNewNyquistFrequencyGetsThrough) {
     // 15 kHz would fold down to 7050 Hz at 22050 Hz; float output, so no dither hides it.
     sox(tmp, "-n -r 48000 -c 1 -e floating-point -b 32 in.wav synth 1 sine 15000 gain -1");
     const ConvertedSound ours = convertFile(testing::readWholeFile(tmp / "in.wav"), {22050, 1, 32, Encoding::Float});
-    const Decoded out = decode(ours.wave);
+    const Decoded out = decode(ours.file);
     EXPECT_LT(toneLevel(out, 22050 - 15000), -90.0);
 }
 
@@ -165,10 +188,10 @@ TEST(SoundConversion, ImaAdpcmWeWriteDecodesInSoxAsInOurDecoder) {
         sox(tmp, std::string("-n ") + make);
         const Bytes input = testing::readWholeFile(tmp / "in.wav");
         const ConvertedSound ours = convertFile(input, {0, 0, 4, Encoding::ImaAdpcm});
-        tmp.write("ours.wav", ours.wave);
+        tmp.write("ours.wav", ours.file);
         sox(tmp, "-D ours.wav -t raw -e signed-integer -b 16 -L decoded.raw");
         const Bytes raw = testing::readWholeFile(tmp / "decoded.raw");
-        const Decoded mine = decode(ours.wave);
+        const Decoded mine = decode(ours.file);
         const Decoded original = decode(input);
         // sox reads past the fact chunk's length into the last group of eight,
         // which is filled with the last sample.
@@ -191,9 +214,9 @@ TEST(SoundConversion, TheSameInputGivesTheSameBytesAndExactSamplesStayExact) {
     TempFolder tmp;
     sox(tmp, "-n -r 22050 -c 2 -b 16 in.wav synth 0.2 pinknoise gain -3");
     const Bytes input = testing::readWholeFile(tmp / "in.wav");
-    EXPECT_EQ(convertFile(input, {11025, 1, 8}).wave, convertFile(input, {11025, 1, 8}).wave);
+    EXPECT_EQ(convertFile(input, {11025, 1, 8}).file, convertFile(input, {11025, 1, 8}).file);
     // Nothing to change but the container of the samples: every sample as it was, no dither.
-    const Decoded same = decode(convertFile(input, {22050, 2, 16}).wave);
+    const Decoded same = decode(convertFile(input, {22050, 2, 16}).file);
     EXPECT_EQ(same.samples, decode(input).samples);
 }
 
@@ -227,6 +250,50 @@ TEST(SoundConversion, TheLoudnessMatchKeepsItsBounds) {
     EXPECT_EQ(silent.gain, 0);
 }
 
+TEST(SoundConversion, Mp3WeWriteDecodesToExactlyTheSamplesThatWentIn) {
+    const Bytes input = floatTone(48000, 2, 29629, -6);
+    const auto mp3 = [](std::uint32_t rate, std::uint16_t channels, std::uint16_t kbps, Mp3Mode mode) {
+        TargetFormat target{rate, channels, 0, Encoding::Mp3};
+        target.bitRate = kbps;
+        target.mode = mode;
+        return target;
+    };
+    const std::vector<TargetFormat> targets = {
+        mp3(44100, 2, 128, Mp3Mode::JointStereo), mp3(48000, 2, 192, Mp3Mode::Stereo),
+        mp3(22050, 1, 64, Mp3Mode::Mono),
+        // Frames too small for the length header at a constant rate.
+        mp3(22050, 1, 32, Mp3Mode::Mono), mp3(44100, 2, 48, Mp3Mode::JointStereo), mp3(11025, 1, 16, Mp3Mode::Mono),
+    };
+    for (const TargetFormat& target : targets) {
+        const std::string what = describeTarget(target);
+        auto decoder = sound::openDecoder(readerOf(input), input.size());
+        const PreparedSound prepared = prepareSound(*decoder, target);
+        const ConvertedSound ours = encodeSound(prepared);
+        const sound::SoundFacts facts = sound::examineSound(ours.file, ours.file.size());
+        EXPECT_EQ(describeShort(facts), what);
+        EXPECT_TRUE(facts.mpeg.lengthHeader == "Info" || facts.mpeg.lengthHeader == "Xing") << what;
+        // The encoder's delay and padding are stated and trimmed: the same length, and in step with the input.
+        const Decoded out = decode(ours.file);
+        ASSERT_EQ(out.frames(), ours.frames) << what;
+        ASSERT_EQ(out.frames(), prepared.samples.size() / target.channels) << what;
+        const auto errorAt = [&](long lag) {
+            double error = 0;
+            for (std::size_t i = 2 * target.channels; i + 2 * target.channels < out.samples.size(); ++i)
+                error += std::pow(out.samples[i] - prepared.samples[static_cast<std::size_t>(static_cast<long>(i) + lag * target.channels)], 2);
+            return error;
+        };
+        for (const long lag : {-2L, -1L, 1L, 2L}) EXPECT_LT(errorAt(0), errorAt(lag)) << what << ", " << lag << " samples off";
+        // The encoder's own loss on a pure tone: about 0.5 dB at 128 kbit/s, as through its command-line front end.
+        EXPECT_NEAR(toneLevel(out, 1000), -6.0, 1.0) << what;
+    }
+    // The same input, the same bytes.
+    const auto encoded = [&] {
+        auto decoder = sound::openDecoder(readerOf(input), input.size());
+        return convertSound(*decoder, targets[0]).file;
+    };
+    EXPECT_EQ(encoded(), encoded());
+}
+
 TEST(SoundConversion, FormatsLikeAnOriginal) {
     sound::SoundFacts facts;
     facts.kind = sound::Kind::Wave;
@@ -245,6 +312,46 @@ TEST(SoundConversion, FormatsLikeAnOriginal) {
     facts.wave.formatTag = 2;  // Microsoft ADPCM: read, not written
     EXPECT_FALSE(targetLike(facts, whyNot));
     EXPECT_EQ(whyNot, "writing MS ADPCM 4 bit is not supported");
+
+    struct Mpeg {
+        int layer, bitRate, sampleRate;
+        const char* mode;
+        const char* lengthHeader;
+        int averageBitRate;
+        const char* like;  // or the reason it cannot be made
+    };
+    for (const Mpeg& m : std::vector<Mpeg>{
+             {3, 128, 44100, "joint stereo", "", 0, "MP3 128 kbit/s 44100 Hz joint stereo"},
+             {3, 64, 22050, "mono", "Info", 64, "MP3 64 kbit/s 22050 Hz mono"},
+             {3, 32, 44100, "stereo", "Xing", 151, "MP3 160 kbit/s 44100 Hz stereo"},  // variable: its average
+             {3, 128, 44100, "dual channel", "", 0, "MP3 128 kbit/s 44100 Hz dual channel"},
+             {2, 192, 44100, "stereo", "", 0, "writing MPEG layer 2 is not supported"},
+         }) {
+        sound::SoundFacts mpeg;
+        mpeg.kind = sound::Kind::Mpeg;
+        mpeg.mpeg = {"1", m.layer, m.bitRate, m.sampleRate, m.mode, 0, 0, m.lengthHeader, m.averageBitRate};
+        whyNot.clear();
+        const std::optional<TargetFormat> like = targetLike(mpeg, whyNot);
+        EXPECT_EQ(like ? describeTarget(*like) : whyNot, m.like);
+    }
+    const struct {
+        const char* text;
+        const char* target;  // "" when refused
+    } parsed[] = {
+        {"22050:1:16", "22050 Hz 16 bit mono"},
+        {"44100:2:float", "44100 Hz float stereo"},
+        {"22050:1:ima-adpcm", "22050 Hz IMA ADPCM mono"},
+        {"44100:2:mp3-128", "MP3 128 kbit/s 44100 Hz joint stereo"},
+        {"22050:1:mp3-64", "MP3 64 kbit/s 22050 Hz mono"},
+        {"22050:1:mp3-192", ""},  // above MPEG 2's highest
+        {"44100:6:mp3-128", ""},
+        {"44000:2:mp3-128", ""},
+        {"22050:1", ""},
+    };
+    for (const auto& p : parsed) {
+        const std::optional<TargetFormat> target = parseTargetFormat(p.text, whyNot);
+        EXPECT_EQ(target ? describeTarget(*target) : "", p.target) << p.text;
+    }
 }
 
 }  // namespace

@@ -86,9 +86,28 @@ windows_libsoxr() {
         >"$WINDOWS_PREFIX/licenses/libsoxr/SOURCE"
 }
 
+# LAME's libmp3lame (LGPL 2): MP3 encoding. A DLL beside the programs, as for
+# libsoxr; built without its command-line front end. Its export list names
+# lame_init_old, which the library does not define: taken out of the copy
+# built here, or the MinGW linker stops.
+windows_lame() {
+    [ -f "$WINDOWS_PREFIX/bin/libmp3lame-0.dll" ] && return 0
+    local src build=$WINDOWS_DEPS_DIR/lame-build
+    src=$(windows_source_package lame)
+    rm -rf "$build" && cp -a "$src" "$build"
+    sed -i '/^lame_init_old$/d' "$build/include/libmp3lame.sym"
+    (cd "$build" && ./configure -q --host=x86_64-w64-mingw32 --prefix="$WINDOWS_PREFIX" --disable-frontend \
+        --disable-static --enable-shared >&2 && make -s >&2 && make -s install >&2) || return 1
+    mkdir -p "$WINDOWS_PREFIX/licenses/lame"
+    cp "$src/COPYING" "$WINDOWS_PREFIX/licenses/lame/COPYING"
+    echo "LAME $(basename "$src" | sed 's/^lame-//'), from Debian's source package lame, built as libmp3lame-0.dll" \
+        >"$WINDOWS_PREFIX/licenses/lame/SOURCE"
+}
+
 # Every library the Windows build links.
 windows_libraries() {
     ensure_packages dpkg-dev make
     windows_libdeflate
     windows_libsoxr
+    windows_lame
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
+#include "audio/mp3_encoder.h"
 #include "audio/pcm_samples.h"
 #include "audio/resampler.h"
 #include "formats/adpcm.h"
@@ -41,13 +43,47 @@ std::vector<std::uint8_t> imaData(std::span<const float> samples, unsigned chann
     return data;
 }
 
+// A variable rate's first frame holds only its header, at a rate of its own:
+// the average of the frames after it stands for the sound.
+int soundBitRate(const sound::MpegFacts& mpeg) {
+    return mpeg.averageBitRate > 0 && mpeg.lengthHeader != "Info" ? mpeg.averageBitRate : mpeg.bitRate;
+}
+
+Mp3Mode mp3Mode(const std::string& name) {
+    for (const Mp3Mode mode : {Mp3Mode::Stereo, Mp3Mode::JointStereo, Mp3Mode::DualChannel, Mp3Mode::Mono})
+        if (mp3ModeName(mode) == name) return mode;
+    return Mp3Mode::JointStereo;
+}
+
+std::optional<TargetFormat> mp3Like(const sound::MpegFacts& mpeg, std::string& whyNot) {
+    if (mpeg.layer != 3) {
+        whyNot = mpeg.layer == 0 ? "its format is not known" : "writing MPEG layer " + std::to_string(mpeg.layer) + " is not supported";
+        return std::nullopt;
+    }
+    const std::uint32_t rate = static_cast<std::uint32_t>(mpeg.sampleRate);
+    const std::span<const unsigned> rates = mp3BitRates(rate);
+    if (rates.empty()) {
+        whyNot = "writing MP3 at " + std::to_string(rate) + " Hz is not supported";
+        return std::nullopt;
+    }
+    const int wanted = soundBitRate(mpeg);
+    const unsigned bitRate = *std::min_element(rates.begin(), rates.end(), [wanted](unsigned a, unsigned b) {
+        return std::abs(static_cast<int>(a) - wanted) < std::abs(static_cast<int>(b) - wanted);
+    });
+    TargetFormat target;
+    target.sampleRate = rate;
+    target.mode = mp3Mode(mpeg.channelMode);
+    target.channels = target.mode == Mp3Mode::Mono ? 1 : 2;
+    target.bits = 0;
+    target.encoding = Encoding::Mp3;
+    target.bitRate = static_cast<std::uint16_t>(bitRate);
+    return target;
+}
+
 }  // namespace
 
 std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::string& whyNot) {
-    if (original.kind == sound::Kind::Mpeg) {
-        whyNot = "writing MP3 is not supported yet";
-        return std::nullopt;
-    }
+    if (original.kind == sound::Kind::Mpeg) return mp3Like(original.mpeg, whyNot);
     if (original.kind != sound::Kind::Wave || !original.wave.formatKnown) {
         whyNot = "its format is not known";
         return std::nullopt;
@@ -96,13 +132,24 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
                 target.encoding = Encoding::ImaAdpcm, target.bits = 4;
                 return target;
             }
+            const auto kbps = bits.rfind("mp3-", 0) == 0 ? number(bits.substr(4), 320) : std::nullopt;
+            const std::span<const unsigned> allowed = mp3BitRates(target.sampleRate);
+            if (kbps && target.channels <= 2 && std::find(allowed.begin(), allowed.end(), *kbps) != allowed.end()) {
+                target.encoding = Encoding::Mp3, target.bits = 0, target.bitRate = static_cast<std::uint16_t>(*kbps);
+                target.mode = target.channels == 1 ? Mp3Mode::Mono : Mp3Mode::JointStereo;
+                return target;
+            }
         }
     }
-    whyNot = text + ": not RATE:CHANNELS:BITS (as 22050:1:16; rate 1 to 384000, 1 to 8 channels, bits 8, 16, 24, 32, float or ima-adpcm)";
+    whyNot = text + ": not RATE:CHANNELS:BITS (as 22050:1:16; rate 1 to 384000, 1 to 8 channels, bits 8, 16, 24, 32, float, "
+                    "ima-adpcm or mp3-KBPS, an MP3's rate, 1 or 2 channels and a bit rate of its rate)";
     return std::nullopt;
 }
 
 std::string describeTarget(const TargetFormat& target) {
+    if (target.encoding == Encoding::Mp3)
+        return "MP3 " + std::to_string(target.bitRate) + " kbit/s " + std::to_string(target.sampleRate) + " Hz " +
+               mp3ModeName(target.channels == 1 ? Mp3Mode::Mono : target.mode == Mp3Mode::Mono ? Mp3Mode::JointStereo : target.mode);
     const std::string samples = target.encoding == Encoding::Float      ? "float"
                                 : target.encoding == Encoding::ImaAdpcm ? "IMA ADPCM"
                                                                         : std::to_string(target.bits) + " bit";
@@ -111,7 +158,7 @@ std::string describeTarget(const TargetFormat& target) {
 
 std::string describeShort(const sound::SoundFacts& facts) {
     if (facts.kind == sound::Kind::Mpeg && facts.mpeg.layer > 0)
-        return "MP3 " + std::to_string(facts.mpeg.bitRate) + " kbit/s " + std::to_string(facts.mpeg.sampleRate) + " Hz " +
+        return "MP3 " + std::to_string(soundBitRate(facts.mpeg)) + " kbit/s " + std::to_string(facts.mpeg.sampleRate) + " Hz " +
                facts.mpeg.channelMode;
     if (facts.kind != sound::Kind::Wave || !facts.wave.formatKnown) return "unknown format";
     const sound::WaveFacts& w = facts.wave;
@@ -203,6 +250,14 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     layout.channels = target.channels;
     layout.sampleRate = target.sampleRate;
     std::vector<std::uint8_t> data;
+    if (target.encoding == Encoding::Mp3) {
+        // The encoder takes float; what lies beyond full scale would only clip in every decoder.
+        std::vector<float> held(samples.begin(), samples.end());
+        for (float& x : held)
+            if (std::abs(x) > 1.0f) x = std::copysign(1.0f, x), ++result.clipped;
+        result.file = encodeMp3(held, target.sampleRate, target.channels, target.bitRate, target.mode);
+        return result;
+    }
     if (target.encoding == Encoding::ImaAdpcm) {
         data = imaData(samples, target.channels, target.blockAlign, !(sound.exact && gainDb == 0));
         const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(target.blockAlign, target.channels);
@@ -233,7 +288,7 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
         layout.withExtraSize = format.isFloat;
         if (format.isFloat) layout.factFrames = static_cast<std::uint32_t>(result.frames);
     }
-    result.wave = sound::waveFile(layout, data);
+    result.file = sound::waveFile(layout, data);
     return result;
 }
 

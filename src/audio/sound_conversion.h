@@ -8,30 +8,35 @@
 #include <vector>
 
 #include "audio/loudness.h"
+#include "audio/mp3_encoder.h"
 #include "formats/sound_decoder.h"
 #include "formats/sound_facts.h"
 
 namespace tamblet::audio {
 
-enum class Encoding { Pcm, Float, ImaAdpcm };
+enum class Encoding { Pcm, Float, ImaAdpcm, Mp3 };
 
 struct TargetFormat {
     std::uint32_t sampleRate = 0;  // 0: the input's
     std::uint16_t channels = 0;    // 0: the input's
-    std::uint16_t bits = 16;       // PCM 8, 16, 24 or 32; float 32; IMA ADPCM 4
+    std::uint16_t bits = 16;       // PCM 8, 16, 24 or 32; float 32; IMA ADPCM 4; MP3 0
     Encoding encoding = Encoding::Pcm;
     std::uint16_t blockAlign = 0;  // IMA ADPCM's block size; 0: 256 bytes per channel per 11025 Hz, as common files have
+    std::uint16_t bitRate = 0;     // MP3's kbit/s
+    Mp3Mode mode = Mp3Mode::JointStereo;  // MP3's, for two channels
 };
 
 // The format of a sound that a replacement should have, from its facts; or
-// nothing, with the reason in whyNot ("MP3 is not written yet").
+// nothing, with the reason in whyNot ("writing MPEG layer 2 is not supported").
+// A variable-rate MP3 gives its average bit rate, as a constant one.
 std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::string& whyNot);
 
-// "RATE:CHANNELS:BITS" ("22050:1:16"; BITS also "float" or "ima-adpcm"), or
-// nothing with the reason in whyNot.
+// "RATE:CHANNELS:BITS" ("22050:1:16"; BITS also "float", "ima-adpcm" or
+// "mp3-KBPS"), or nothing with the reason in whyNot.
 std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::string& whyNot);
 
-// "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz IMA ADPCM mono".
+// "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz IMA ADPCM mono",
+// "MP3 128 kbit/s 44100 Hz joint stereo".
 std::string describeTarget(const TargetFormat& target);
 // The same words for a sound's own format ("48000 Hz float stereo", "MP3 128 kbit/s 44100 Hz stereo").
 std::string describeShort(const sound::SoundFacts& facts);
@@ -59,13 +64,14 @@ Loudness measureLoudness(sound::SoundDecoder& decoder, bool truePeak = true);
 std::string describeMatch(const Loudness& edit, const Loudness& original, const LoudnessMatch& match);
 
 struct ConvertedSound {
-    std::vector<std::uint8_t> wave;  // the whole WAVE file
+    std::vector<std::uint8_t> file;  // the whole WAVE file, or the MP3 stream
     TargetFormat format;             // with the input's rate and channels filled in
     std::uint64_t frames = 0;
     std::uint64_t clipped = 0;       // samples held at full scale
 };
 
-// The WAVE file of a prepared sound, gainDb louder (or quieter).
+// The WAVE file (or MP3 stream) of a prepared sound, gainDb louder (or
+// quieter). Throws Mp3Error.
 ConvertedSound encodeSound(const PreparedSound& sound, double gainDb = 0);
 
 // Both steps at once.

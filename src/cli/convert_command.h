@@ -1,8 +1,8 @@
 #pragma once
 // tamblet-cli convert: one sound made like another (its rate, channels,
 // sample format and encoding), or into a format given, and as loud as an
-// original if asked; written as a WAVE file (or a container when OUTPUT ends
-// with .smf).
+// original if asked; written as a WAVE file or an MP3 stream (in a container
+// when OUTPUT ends with .smf).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -22,6 +22,7 @@ struct ConvertRequest {
     std::uint16_t bits = 0;     // 0: as the input, or 16
     bool floatSamples = false;
     bool imaAdpcm = false;
+    std::uint16_t mp3 = 0;      // kbit/s of an MP3; 0: no MP3 unless the original is one
 };
 
 // Prints what was done to out (one line for the format, one for the gain).

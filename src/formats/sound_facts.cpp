@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -190,7 +191,13 @@ void readLengthHeader(Reader& in, const FrameHeader& h, SoundFacts& facts) {
         frames = be32(&frame[36 + 14]);
     }
     const std::uint64_t samples = frames * samplesPerFrame(h);
-    if (frames > 0) facts.seconds = static_cast<double>(samples > silent ? samples - silent : samples) / h.sampleRate;
+    if (frames > 0) {
+        facts.seconds = static_cast<double>(samples > silent ? samples - silent : samples) / h.sampleRate;
+        // The header frame holds no sound: the average is over the frames that do.
+        const double headerFrame = samplesPerFrame(h) / 8.0 * h.bitRate * 1000.0 / h.sampleRate;
+        const double bytes = std::max(0.0, static_cast<double>(in.total() - facts.mpeg.audioStart) - headerFrame);
+        facts.mpeg.averageBitRate = static_cast<int>(std::lround(bytes * 8.0 * h.sampleRate / static_cast<double>(samples) / 1000.0));
+    }
 }
 
 void examineMpeg(Reader& in, SoundFacts& facts, std::uint64_t tagSize) {

@@ -37,6 +37,7 @@ struct MpegFacts {
     std::uint64_t tagSize = 0;     // bytes of the ID3v2 tag in front, 0 without one
     std::uint64_t audioStart = 0;  // offset of the first frame
     std::string lengthHeader;      // "Xing", "Info", "VBRI" or "" when there is none
+    int averageBitRate = 0;        // kbit/s over the sound's frames, when a length header counts them
 };
 
 struct SoundFacts {

@@ -81,7 +81,7 @@ struct BatchContext {
     const Originals* originals = nullptr;
     bool strict = false;
     // Packing only: conversion to each original's format and loudness.
-    SoundAdjusting adjusting;
+    SoundAdjusting adjusting{};
     // The log also gives each warning and, in its list of skipped files, each
     // reason, and names the folder of the files replaced (a tab of our own;
     // the extraction tab's log stays as designed).

@@ -166,7 +166,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     }
     const audio::ConvertedSound converted = audio::encodeSound(prepared, gain);
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
-    file.made.insert(file.made.end(), converted.wave.begin(), converted.wave.end());
+    file.made.insert(file.made.end(), converted.file.begin(), converted.file.end());
     file.adjusted = std::move(what);
     if (converted.clipped > 0)
         file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted.clipped) + " samples held at full scale";
