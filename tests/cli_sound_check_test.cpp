@@ -143,6 +143,11 @@ TEST(CliSoundCheck, ConvertMakesAnEditLikeItsOriginalInTheGamesArchive) {
         {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--bits", "12"}, 2, "--bits 12: PCM samples have 8, 16, 24 or 32 bits"},
         {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--channels", "3"}, 1, "2 channels cannot be made 3"},
         {{"convert", tmp / "edit.wav", "-o", tmp / "no/such/folder/x.wav", "--rate", "8000"}, 1, tmp / "no/such/folder"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.mp3", "--mp3", "100"}, 2, "an MP3 at 48000 Hz cannot have 100 kbit/s; it has 32, 40"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.mp3", "--mp3", "64", "--rate", "44000"}, 2, "an MP3 cannot have 44000 Hz"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--mp3", "128"}, 2, "the sound would be an MP3; name it .mp3"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.mp3", "--rate", "8000"}, 2, "the sound would be a WAVE file; name it .wav"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.mp3", "--mp3", "128", "--bits", "16"}, 2, "give one"},
     };
     for (const auto& e : errors) {
         const CliRun failed = cli(e.args);
@@ -150,6 +155,7 @@ TEST(CliSoundCheck, ConvertMakesAnEditLikeItsOriginalInTheGamesArchive) {
         EXPECT_NE(failed.err.find(e.message), std::string::npos) << failed.err;
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "x.wav"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "x.mp3"));
 }
 
 TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {
@@ -164,6 +170,13 @@ TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {
         tmp.write(std::string("game/speech/") + name + ".smf", smf::wrap(testing::readWholeFile(sound)));
         std::filesystem::remove(sound);
     }
+    // An MP3 original (speech at 22050 Hz, 32 kbit/s), replaced by a WAVE edit.
+    std::filesystem::create_directories(tmp / "game/music");
+    std::filesystem::create_directories(tmp / "edits/music");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 theme.wav synth 2 sine 1000 gain -20");
+    ASSERT_EQ(std::system(("cd '" + tmp.path() + "' && lame --quiet -b 32 theme.wav theme.mp3").c_str()), 0);
+    tmp.write("game/music/theme.smf", smf::wrap(testing::readWholeFile(tmp / "theme.mp3")));
+    sox(tmp, "-n -r 48000 -c 2 -e floating-point -b 32 edits/music/theme.wav synth 1 sine 1000 gain -6");
     sox(tmp, "-n -r 48000 -c 2 -e floating-point -b 32 edits/speech/hello.wav synth 1.5 sine 1000 gain -6");
     sox(tmp, "-n -r 22050 -c 1 -b 16 edits/speech/bye.wav synth 1 sine 1000 gain -30");
     sox(tmp, "-n -r 44100 -c 2 -b 16 edits/speech/new.wav synth 1 sine 1000 gain -6");
@@ -182,17 +195,30 @@ TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {
         << run.out;
     EXPECT_NE(run.out.find("speech/new.smf  (44100 Hz 16 bit stereo -> 22050 Hz 16 bit mono)\n"), std::string::npos) << run.out;
 
+    // The original lost 0.5 dB in its encoder, and so does the edit: the gain makes that up.
+    EXPECT_NE(run.out.find("music/theme.smf  (48000 Hz float stereo -> MP3 32 kbit/s 22050 Hz mono; loudness -9.0 LUFS, the "
+                           "original's -23.5 LUFS: gain -14.0 dB)\n"),
+              std::string::npos)
+        << run.out;
+
     const nlohmann::json files = nlohmann::json::parse(cli({"info", "--loudness", "--json", tmp / "mod"}).out)["files"];
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 4u);
+    // The MP3 states its exact length: the edit's, to the sample.
+    EXPECT_EQ(files[0]["path"], "music/theme.smf");
+    EXPECT_EQ(files[0]["kind"], "MP3");
+    EXPECT_EQ(files[0]["channelMode"], "mono");
+    EXPECT_DOUBLE_EQ(files[0]["seconds"].get<double>(), 1.0) << files[0];
     for (const nlohmann::json& file : files) {
         EXPECT_EQ(file["sampleRate"], 22050) << file;
-        EXPECT_EQ(file["channels"], 1) << file;
-        if (file["path"] != "speech/new.smf") EXPECT_NEAR(file["loudness"]["integrated"].get<double>(), -23.0, 0.2) << file;
+        if (file["kind"] == "WAVE") EXPECT_EQ(file["channels"], 1) << file;
+        const double originals = file["path"] == "music/theme.smf" ? -23.5 : -23.0;
+        if (file["path"] != "speech/new.smf") EXPECT_NEAR(file["loudness"]["integrated"].get<double>(), originals, 0.2) << file;
     }
     const nlohmann::json packed = nlohmann::json::parse(
         cli({"pack-folder", "--json", "--changed-from", tmp / "game", tmp / "edits", tmp / "json"}).out);
-    EXPECT_FALSE(packed["files"][0].contains("converted")) << packed;  // bye: its original's format already
-    EXPECT_EQ(packed["files"][1]["converted"], "48000 Hz float stereo -> 22050 Hz IMA ADPCM mono") << packed;
+    EXPECT_EQ(packed["files"][0]["converted"], "48000 Hz float stereo -> MP3 32 kbit/s 22050 Hz mono") << packed;
+    EXPECT_FALSE(packed["files"][1].contains("converted")) << packed;  // bye: its original's format already
+    EXPECT_EQ(packed["files"][2]["converted"], "48000 Hz float stereo -> 22050 Hz IMA ADPCM mono") << packed;
 
     for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"pack-folder", "--format", "22050:1", tmp / "edits", tmp / "x"}, "--format 22050:1: not RATE:CHANNELS:BITS"},

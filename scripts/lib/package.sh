@@ -67,14 +67,15 @@ check_windows_zip() {
     local top
     top=$(echo "$dir"/Tamblet-*-win64)
     for name in Tamblet.exe tamblet-cli.exe README.txt LICENSE.txt licenses/libdeflate/COPYING licenses/libdeflate/SOURCE \
-        libsoxr.dll licenses/libsoxr/COPYING.LGPL licenses/libsoxr/SOURCE; do
+        libsoxr.dll licenses/libsoxr/COPYING.LGPL licenses/libsoxr/SOURCE libmp3lame-0.dll licenses/lame/COPYING \
+        licenses/lame/SOURCE; do
         [ -f "$top/$name" ] || { echo "missing from the zip: $name" >&2; return 1; }
     done
     file "$top/README.txt" | grep -q CRLF || { echo "README.txt has no CRLF line ends" >&2; return 1; }
     local dll
     for dll in "$top"/*.dll; do
         case "$(basename "$dll")" in
-            libsoxr.dll) ;;
+            libsoxr.dll | libmp3lame-0.dll) ;;
             *) echo "the zip holds $(basename "$dll"), which no program needs" >&2; return 1 ;;
         esac
     done
@@ -83,7 +84,7 @@ check_windows_zip() {
             case "$dll" in
                 kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | comctl32.dll | comdlg32.dll | \
                     advapi32.dll | msvcrt.dll | shlwapi.dll | winmm.dll | msacm32.dll | api-ms-win-*) ;;
-                libsoxr.dll) [[ $exe != *.dll ]] || { echo "$(basename "$exe") needs $dll" >&2; return 1; } ;;
+                libsoxr.dll | libmp3lame-0.dll) [[ $exe != *.dll ]] || { echo "$(basename "$exe") needs $dll" >&2; return 1; } ;;
                 *) echo "$(basename "$exe") needs $dll, which Windows does not bring" >&2; return 1 ;;
             esac
         done
@@ -96,5 +97,9 @@ check_windows_zip() {
     sox -n -r 22050 -c 1 -b 16 "$dir/tone.wav" synth 0.2 sine 440
     (cd "$top" && run_windows ./tamblet-cli.exe convert ../tone.wav -o ../tone-11025.wav --rate 11025 >/dev/null)
     [ "$(soxi -r "$dir/tone-11025.wav")" = 11025 ] || { echo "convert from the zip did not resample" >&2; return 1; }
+    # MP3 encoding loads libmp3lame-0.dll; the header frame makes the length exact.
+    (cd "$top" && run_windows ./tamblet-cli.exe convert ../tone.wav -o ../tone.mp3 --mp3 32 >/dev/null)
+    mpg123 -q -w "$dir/tone-mp3.wav" "$dir/tone.mp3"
+    [ "$(soxi -s "$dir/tone-mp3.wav")" = 4410 ] || { echo "convert from the zip made no MP3 of the exact length" >&2; return 1; }
     echo "windows zip: the programs run from the unpacked folder"
 }

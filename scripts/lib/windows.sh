@@ -106,20 +106,22 @@ windows_conversion_check() {
     sox -n -r 48000 -c 2 -e floating-point -b 32 "$dir/edit.wav" synth 1.3 sine 1000 pinknoise vol 0.4 2>/dev/null
     sox -n -r 22050 -c 1 -b 16 "$dir/original.wav" synth 1 sine 500 gain -20 2>/dev/null
     sox -n -r 22050 -c 1 -e ima-adpcm "$dir/original-ima.wav" synth 1 sine 500 gain -20 2>/dev/null
+    lame --quiet -b 64 "$dir/original.wav" "$dir/original.mp3"
     local worst=0 name
-    for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav; do
-        local how=${name%%:*} what=${name#*:} tag=${name//[:.]/-} args=()
+    for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav like:original.mp3; do
+        local how=${name%%:*} what=${name#*:} tag=${name//[:.]/-} args=() ext=wav
+        [[ $what != *.mp3 ]] || ext=mp3
         case "$how" in
             like) args=(--like "$what") ;;
             rate) args=(--rate "$what" --channels 1 --bits 16) ;;
             loud) args=(--like "$what" --match-loudness "$what") ;;
         esac
-        (cd "$dir" && "$linux" convert edit.wav -o "linux-$tag.wav" "${args[@]}" >/dev/null &&
-            run_windows "$windows" convert edit.wav -o "windows-$tag.wav" "${args[@]}" >/dev/null)
+        (cd "$dir" && "$linux" convert edit.wav -o "linux-$tag.$ext" "${args[@]}" >/dev/null &&
+            run_windows "$windows" convert edit.wav -o "windows-$tag.$ext" "${args[@]}" >/dev/null)
         # Both decoded to 16-bit samples, one per line, and compared side by side.
         local difference
-        difference=$(paste <("$linux" decode "$dir/linux-$tag.wav" | tail -c +45 | od -An -v -td2 -w2) \
-                           <("$linux" decode "$dir/windows-$tag.wav" | tail -c +45 | od -An -v -td2 -w2) |
+        difference=$(paste <("$linux" decode "$dir/linux-$tag.$ext" | tail -c +45 | od -An -v -td2 -w2) \
+                           <("$linux" decode "$dir/windows-$tag.$ext" | tail -c +45 | od -An -v -td2 -w2) |
             awk 'NF != 2 { print "lengths differ"; exit } { d = $1 - $2; if (d < 0) d = -d; if (d > m) m = d } END { if (NF == 2 || NR == 0) print m + 0 }')
         echo "convert ${args[*]}: Linux and Windows samples differ by at most $difference"
         [ "$difference" != "lengths differ" ] || return 1

@@ -15,6 +15,8 @@ namespace tamblet::audio {
 namespace {
 
 constexpr std::uint16_t kPcmTag = 1, kFloatTag = 3, kImaTag = 0x11;
+// matchLoudness's ceiling for the true peak (dBTP) and bound on the gain (dB).
+constexpr double kCeiling = -1.0, kMaxGain = 24.0;
 
 std::string channelWords(unsigned channels) {
     return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
@@ -290,6 +292,32 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     }
     result.file = sound::waveFile(layout, data);
     return result;
+}
+
+ConvertedSound encodeMatched(const PreparedSound& sound, const Loudness& edit, LoudnessMatch& match) {
+    ConvertedSound result = encodeSound(sound, match.gain);
+    if (sound.format.encoding != Encoding::Mp3 || !std::isfinite(edit.integrated)) return result;
+    const std::vector<std::uint8_t>& bytes = result.file;
+    const auto decoder = sound::openDecoder(
+        [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
+            const std::size_t n = offset >= bytes.size() ? 0 : std::min<std::size_t>(into.size(), bytes.size() - offset);
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+            return n;
+        },
+        bytes.size());
+    const double made = measureLoudness(*decoder, false).integrated;
+    if (!std::isfinite(made)) return result;
+    const double lost = edit.integrated + match.gain - made;
+    LoudnessMatch again;
+    again.wanted = std::clamp(match.wanted + lost, -kMaxGain, kMaxGain);
+    again.gain = again.wanted;
+    if (std::isfinite(edit.truePeak) && edit.truePeak + again.gain > kCeiling) {
+        again.gain = kCeiling - edit.truePeak;
+        again.heldBack = again.wanted - again.gain;
+    }
+    if (std::abs(again.gain - match.gain) < 0.05) return result;
+    match = again;
+    return encodeSound(sound, match.gain);
 }
 
 ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& target, double gainDb) {

@@ -74,6 +74,13 @@ struct ConvertedSound {
 // quieter). Throws Mp3Error.
 ConvertedSound encodeSound(const PreparedSound& sound, double gainDb = 0);
 
+// The WAVE file (or MP3 stream) of a prepared sound measured as edit, at
+// match's gain. MP3 takes some level off (most from pure tones at low bit
+// rates): its result is measured and, where it missed by more than 0.05 dB,
+// encoded once more with the difference made up, within matchLoudness's
+// ceiling and bounds; match then holds the gain applied.
+ConvertedSound encodeMatched(const PreparedSound& sound, const Loudness& edit, LoudnessMatch& match);
+
 // Both steps at once.
 ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& target, double gainDb = 0);
 

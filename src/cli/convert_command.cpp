@@ -128,17 +128,19 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
             decoderFor(input->named.on(fileSystem).openForReading(input->named.path), input->report.container);
         const audio::PreparedSound prepared = audio::prepareSound(*decoder, target);
         std::string loudnessLine;
-        double gain = 0;
+        std::optional<audio::ConvertedSound> made;
         if (loudnessFrom != nullptr) {
             const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
                 loudnessFrom->named.on(fileSystem).openForReading(loudnessFrom->named.path), loudnessFrom->report.container);
             const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
             const audio::Loudness ours = audio::measurePrepared(prepared);
-            const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
-            gain = match.gain;
+            audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
+            made = audio::encodeMatched(prepared, ours, match);
             loudnessLine = printable(request.input) + ": " + audio::describeMatch(ours, theirs, match) + "\n";
+        } else {
+            made = audio::encodeSound(prepared);
         }
-        const audio::ConvertedSound converted = audio::encodeSound(prepared, gain);
+        const audio::ConvertedSound& converted = *made;
         const bool container = hasExtension(request.output, ".smf", fileSystem.style());
         fileSystem.writeFile(request.output, container ? smf::wrap(converted.file) : converted.file);
         const std::string formatLine = printable(request.input) + ": " + audio::describeShort(input->report.facts.payload) +

@@ -153,23 +153,24 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     const std::unique_ptr<sound::SoundDecoder> decoder = decoderOver(*file.input, 0);
     const audio::PreparedSound prepared = audio::prepareSound(*decoder, *target);
     std::string what = audio::describeShort(facts) + " -> " + audio::describeTarget(prepared.format);
-    double gain = 0;
+    std::optional<audio::ConvertedSound> converted;
     if (louder) {
         const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderOver(*comparison.originalFile, comparison.originalAt);
         const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
         const audio::Loudness ours = audio::measurePrepared(prepared);
-        const audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
-        gain = match.gain;
+        audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
         // As loud as its original already, in its original's format: nothing to do.
-        if (!formatChanged && std::abs(gain) < 0.05) return false;
+        if (!formatChanged && std::abs(match.gain) < 0.05) return false;
+        converted = audio::encodeMatched(prepared, ours, match);
         what += "; " + audio::describeMatch(ours, theirs, match);
+    } else {
+        converted = audio::encodeSound(prepared);
     }
-    const audio::ConvertedSound converted = audio::encodeSound(prepared, gain);
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
-    file.made.insert(file.made.end(), converted.file.begin(), converted.file.end());
+    file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());
     file.adjusted = std::move(what);
-    if (converted.clipped > 0)
-        file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted.clipped) + " samples held at full scale";
+    if (converted->clipped > 0)
+        file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted->clipped) + " samples held at full scale";
     return formatChanged;
 }
 
