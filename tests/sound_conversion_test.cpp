@@ -220,6 +220,26 @@ TEST(SoundConversion, TheSameInputGivesTheSameBytesAndExactSamplesStayExact) {
     EXPECT_EQ(same.samples, decode(input).samples);
 }
 
+TEST(SoundConversion, FloatBeyondFullScaleAndTwentyFourBitsSurviveWhole) {
+    // A float edit 3 dB over full scale, brought down by 6 dB: nothing was clipped on the way.
+    const ConvertedSound quieter = convertFile(floatTone(44100, 1, 22050, 3), {0, 0, 16}, -6);
+    EXPECT_EQ(quieter.clipped, 0u);
+    EXPECT_NEAR(toneLevel(decode(quieter.file), 1000), -3.0, 0.01);
+
+    // 24-bit samples to 24 bits: every bit kept (no detour through 16 bits, no dither).
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 1000; ++i) {
+        const std::int32_t value = (i * 7919 % 16777216) - 8388608;
+        for (int b = 0; b < 3; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+    }
+    sound::WaveLayout layout;
+    layout.formatTag = 1, layout.channels = 1, layout.sampleRate = 48000, layout.bitsPerSample = 24;
+    layout.blockAlign = 3, layout.byteRate = 3 * 48000;
+    const Bytes input = sound::waveFile(layout, data);
+    const ConvertedSound same = convertFile(input, {0, 0, 24});
+    EXPECT_EQ(same.file, input);
+}
+
 TEST(SoundConversion, ChannelsAreAveragedOrCopied) {
     const std::vector<float> stereo = {0.5f, -0.5f, 1.0f, 0.0f};
     EXPECT_EQ(withChannels(stereo, 2, 1), (std::vector<float>{0.0f, 0.5f}));

@@ -76,7 +76,12 @@ constexpr int kTaps = 2 * kSide;
 
 struct Oversampler {
     int factor = 1;
-    std::vector<std::array<float, kTaps>> phases;  // positions 1/factor … (factor-1)/factor
+    // Tap i of each position 1/factor … (factor-1)/factor side by side (the
+    // rest 0), so that all positions are worked out together, lane by lane.
+    std::array<std::array<float, 4>, kTaps> lanes{};
+    // No value between samples exceeds the largest of them by more than this
+    // (the largest sum of a phase's taps' magnitudes).
+    float mostGain = 1;
 
     Oversampler(std::uint32_t rate, bool wanted) : factor(!wanted ? 1 : rate < 96000 ? 4 : rate < 192000 ? 2 : 1) {
         for (int p = 1; p < factor; ++p) {
@@ -90,9 +95,13 @@ struct Oversampler {
                 taps[i] = sinc * window;
                 sum += taps[i];
             }
-            std::array<float, kTaps> normalised{};
-            for (int i = 0; i < kTaps; ++i) normalised[i] = static_cast<float>(taps[i] / sum);  // unity gain at 0 Hz
-            phases.push_back(normalised);
+            double gainBound = 0;
+            for (int i = 0; i < kTaps; ++i) {
+                lanes[i][p - 1] = static_cast<float>(taps[i] / sum);  // unity gain at 0 Hz
+                gainBound += std::abs(lanes[i][p - 1]);
+            }
+            // With float's rounding in the sums allowed for.
+            mostGain = std::max(mostGain, static_cast<float>(gainBound * 1.0001));
         }
     }
 };
@@ -107,6 +116,11 @@ struct History {
         next = (next + 1) % kTaps;
     }
     const float* oldestFirst() const { return samples.data() + next; }
+    float largest() const {
+        float peak = 0;
+        for (int i = 0; i < kTaps; ++i) peak = std::max(peak, std::abs(samples[i]));
+        return peak;
+    }
 };
 
 }  // namespace
@@ -139,23 +153,38 @@ struct LoudnessMeter::State {
     // The highest value at the positions between the two middle samples of h.
     float peakBetween(const History& h) const {
         const float* x = h.oldestFirst();
-        float peak = 0;
-        for (const auto& taps : oversampler.phases) {
-            float y = 0;
-            for (int i = 0; i < kTaps; ++i) y += taps[i] * x[i];
-            peak = std::max(peak, std::abs(y));
-        }
-        return peak;
+        std::array<float, 4> y{};
+        for (int i = 0; i < kTaps; ++i)
+            for (int p = 0; p < 4; ++p) y[p] += oversampler.lanes[i][p] * x[i];
+        return std::max(std::max(std::abs(y[0]), std::abs(y[1])), std::max(std::abs(y[2]), std::abs(y[3])));
     }
 
-    void frame(const float* samples) {
+    // Interleaved frames, a run at a time: the values between samples are
+    // only worked out in a run that could raise the peak found so far.
+    void add(const float* samples, std::size_t count) {
+        constexpr std::size_t kRun = 64;
+        for (std::size_t at = 0; at < count; at += kRun) {
+            const std::size_t n = std::min(kRun, count - at);
+            const float* run = samples + at * channels;
+            bool peaks = oversampler.factor > 1;
+            if (peaks) {
+                float largest = 0;
+                for (const History& h : history) largest = std::max(largest, h.largest());
+                for (std::size_t i = 0; i < n * channels; ++i) largest = std::max(largest, std::abs(run[i]));
+                peaks = largest * oversampler.mostGain > betweenPeak;
+            }
+            for (std::size_t i = 0; i < n; ++i) frame(run + i * channels, peaks);
+        }
+    }
+
+    void frame(const float* samples, bool peaks) {
         double energy = 0;
         for (unsigned c = 0; c < channels; ++c) {
             const float x = samples[c];
             samplePeak = std::max(samplePeak, std::abs(x));
             if (oversampler.factor > 1) {
                 history[c].push(x);
-                betweenPeak = std::max(betweenPeak, peakBetween(history[c]));
+                if (peaks) betweenPeak = std::max(betweenPeak, peakBetween(history[c]));
             }
             double y = x;
             for (Biquad& stage : filters[c]) y = stage.run(y);
@@ -182,17 +211,16 @@ LoudnessMeter::LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool t
 
 LoudnessMeter::~LoudnessMeter() = default;
 
-void LoudnessMeter::add(std::span<const float> frames) {
-    const unsigned channels = state_->channels;
-    for (std::size_t at = 0; at + channels <= frames.size(); at += channels) state_->frame(frames.data() + at);
-}
+void LoudnessMeter::add(std::span<const float> frames) { state_->add(frames.data(), frames.size() / state_->channels); }
 
 void LoudnessMeter::add(std::span<const std::int16_t> frames) {
     const unsigned channels = state_->channels;
-    std::vector<float> one(channels);
-    for (std::size_t at = 0; at + channels <= frames.size(); at += channels) {
-        for (unsigned c = 0; c < channels; ++c) one[c] = static_cast<float>(frames[at + c]) / 32768.0f;
-        state_->frame(one.data());
+    std::vector<float> floats(std::min<std::size_t>(frames.size(), std::size_t{4096} * channels) / channels * channels);
+    for (std::size_t at = 0; at + channels <= frames.size();) {
+        const std::size_t n = std::min(floats.size(), (frames.size() - at) / channels * channels);
+        for (std::size_t i = 0; i < n; ++i) floats[i] = static_cast<float>(frames[at + i]) / 32768.0f;
+        state_->add(floats.data(), n / channels);
+        at += n;
     }
 }
 

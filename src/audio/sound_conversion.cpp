@@ -180,7 +180,7 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
     if (target.encoding == Encoding::ImaAdpcm && target.blockAlign == 0)
         target.blockAlign = imaBlockAlign(target.sampleRate, target.channels);
 
-    // The decoder gives 16-bit samples; everything after works in float.
+    // Everything works in float, with every bit the input has.
     std::optional<Resampler> resampler;
     if (target.sampleRate != from.sampleRate) resampler.emplace(from.sampleRate, target.sampleRate, target.channels);
     if (from.frames) {
@@ -188,11 +188,9 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
         const double frames = static_cast<double>(std::min<std::uint64_t>(*from.frames, std::uint64_t{1} << 28));
         prepared.samples.reserve(static_cast<std::size_t>(frames * target.sampleRate / from.sampleRate + 64) * target.channels);
     }
-    std::vector<std::int16_t> block(std::size_t{8192} * from.channels);
-    std::vector<float> floats;
-    while (const std::size_t frames = input.read(block)) {
-        floats.resize(frames * from.channels);
-        for (std::size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(block[i]) * (1.0f / 32768.0f);
+    std::vector<float> block(std::size_t{8192} * from.channels);
+    while (const std::size_t frames = input.readFloat(block)) {
+        const std::span<const float> floats(block.data(), frames * from.channels);
         const std::vector<float> mixed = withChannels(floats, from.channels, target.channels);
         if (resampler)
             resampler->add(mixed, prepared.samples);
@@ -200,7 +198,7 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
             prepared.samples.insert(prepared.samples.end(), mixed.begin(), mixed.end());
     }
     if (resampler) resampler->finish(prepared.samples);
-    prepared.exact = !resampler && target.channels == from.channels;
+    prepared.exact = !resampler && target.channels == from.channels && !from.finerThan16Bits;
     return prepared;
 }
 

@@ -46,7 +46,7 @@ std::string describeShort(const sound::SoundFacts& facts);
 struct PreparedSound {
     std::vector<float> samples;  // interleaved, full scale at ±1
     TargetFormat format;         // with the input's rate and channels filled in
-    bool exact = false;          // the decoder's 16-bit samples as they were: no dither needed at 16 bits
+    bool exact = false;          // 16-bit samples (or coarser) as they were: no dither needed at 16 bits
 };
 
 // Decodes input to its end and mixes and resamples it to target. Throws

@@ -25,6 +25,9 @@ struct PcmFormat {
     std::uint16_t channels = 0;
     std::optional<std::uint64_t> frames;  // the length in frames, when known before decoding
     bool framesExact = false;             // frames is the exact count, not an estimate
+    // The samples hold more than 16 bits (24- or 32-bit PCM, float): readFloat
+    // gives them whole, read rounds them.
+    bool finerThan16Bits = false;
 };
 
 class SoundDecoder {
@@ -36,6 +39,10 @@ public:
     /// number of frames given, 0 at the end of the sound. Throws DecodeError
     /// for damage found on the way, FileError when the bytes cannot be read.
     virtual std::size_t read(std::span<std::int16_t> out) = 0;
+    /// The same as float, full scale at +-1: every bit of samples finer than
+    /// 16 bits, and float samples beyond full scale as they are (not a number
+    /// as 0, infinity as full scale). By default read's samples, scaled.
+    virtual std::size_t readFloat(std::span<float> out);
     /// Continues from frame (the end when beyond it).
     virtual void seek(std::uint64_t frame) = 0;
 };

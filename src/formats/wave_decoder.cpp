@@ -47,6 +47,37 @@ std::int16_t fromALaw(std::uint8_t code) {
     return static_cast<std::int16_t>(code & 0x80 ? magnitude : -magnitude);
 }
 
+// A sample finer than 16 bits as float, whole.
+float floatAt(Encoding encoding, const std::uint8_t* p) {
+    switch (encoding) {
+        case Encoding::Signed24:
+            return static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) *
+                                      (1.0 / 2147483648.0));
+        case Encoding::Signed32: return static_cast<float>(static_cast<std::int32_t>(le32(p)) * (1.0 / 2147483648.0));
+        case Encoding::Float32:
+        case Encoding::Float64: {
+            double value;
+            if (encoding == Encoding::Float32) {
+                float single;
+                const std::uint32_t bits = le32(p);
+                std::memcpy(&single, &bits, sizeof single);
+                value = single;
+            } else {
+                const std::uint64_t bits = le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
+                std::memcpy(&value, &bits, sizeof value);
+            }
+            if (std::isnan(value)) return 0.0f;
+            return std::isinf(value) ? std::copysign(1.0f, static_cast<float>(value)) : static_cast<float>(value);
+        }
+        default: return 0.0f;
+    }
+}
+
+bool finerThan16Bits(Encoding encoding) {
+    return encoding == Encoding::Signed24 || encoding == Encoding::Signed32 || encoding == Encoding::Float32 ||
+           encoding == Encoding::Float64;
+}
+
 std::int16_t sampleAt(Encoding encoding, const std::uint8_t* p) {
     switch (encoding) {
         case Encoding::Unsigned8: return static_cast<std::int16_t>((p[0] - 128) * 256);
@@ -208,6 +239,7 @@ public:
         format_.channels = layout_.channels;
         format_.frames = totalFrames();
         format_.framesExact = true;
+        format_.finerThan16Bits = finerThan16Bits(layout_.encoding);
     }
 
     const PcmFormat& format() const override { return format_; }
@@ -217,6 +249,21 @@ public:
         std::size_t wanted = std::min<std::uint64_t>(out.size() / channels, *format_.frames - std::min(frame_, *format_.frames));
         if (wanted == 0) return 0;
         return adpcm() ? readAdpcm(out, wanted) : readSamples(out, wanted);
+    }
+
+    std::size_t readFloat(std::span<float> out) override {
+        if (!format_.finerThan16Bits) return SoundDecoder::readFloat(out);
+        const std::size_t channels = layout_.channels;
+        const std::size_t wanted = std::min<std::uint64_t>(out.size() / channels, *format_.frames - std::min(frame_, *format_.frames));
+        if (wanted == 0) return 0;
+        const std::size_t frames = std::min(wanted, std::max<std::size_t>(1, kRawBlock / layout_.frameBytes));
+        raw_.resize(frames * layout_.frameBytes);
+        const std::size_t got = read_(layout_.dataStart + frame_ * layout_.frameBytes, raw_) / layout_.frameBytes;
+        if (got == 0) throw DecodeError("its data ends before its stated length");
+        const std::size_t width = bytesPerSample(layout_.encoding);
+        for (std::size_t i = 0; i < got * channels; ++i) out[i] = floatAt(layout_.encoding, &raw_[i * width]);
+        frame_ += got;
+        return got;
     }
 
     void seek(std::uint64_t frame) override {

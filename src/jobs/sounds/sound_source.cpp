@@ -17,6 +17,7 @@ public:
     }
     const sound::PcmFormat& format() const override { return decoder_->format(); }
     std::size_t read(std::span<std::int16_t> out) override { return decoder_->read(out); }
+    std::size_t readFloat(std::span<float> out) override { return decoder_->readFloat(out); }
     void seek(std::uint64_t frame) override { decoder_->seek(frame); }
 
 private:
