@@ -112,6 +112,27 @@ TEST(Loudness, SixteenBitSamplesReadLikeTheirFloats) {
     EXPECT_NEAR(meter.result().integrated, measured(22050, 1, floats).integrated, 0.01);
 }
 
+TEST(Loudness, APeakFloorFindsEveryTruePeakAboveItAndNoneBeyondThePeak) {
+    // A quiet tone with one loud burst between samples (at fs/4, 45 degrees off: its true peak lies 3 dB over its samples).
+    const std::vector<float> samples = tones(48000, 2, {{-30, 1.0}, {-6, 0.05, 12000, std::numbers::pi / 4}, {-30, 1.0}});
+    const Loudness whole = measured(48000, 2, samples);
+    ASSERT_NEAR(whole.truePeak, -6.0, 0.1);
+    ASSERT_NEAR(whole.samplePeak, -9.0, 0.1);
+    for (const double floor : {-40.0, -8.0, -6.5, -3.0, 0.0}) {
+        LoudnessMeter meter(48000, 2, true, floor);
+        meter.add(samples);
+        const Loudness found = meter.result();
+        EXPECT_EQ(found.integrated, whole.integrated) << floor;
+        EXPECT_LE(found.truePeak, whole.truePeak) << floor;
+        if (floor < whole.truePeak) {
+            EXPECT_EQ(found.truePeak, whole.truePeak) << floor;
+        } else {
+            EXPECT_LE(found.truePeak, floor) << floor;
+        }
+    }
+    EXPECT_GE(truePeakMargin(), 0.0);
+}
+
 TEST(Loudness, GainToMatch) {
     EXPECT_DOUBLE_EQ(gainToMatch(-18, -24), -6);
     EXPECT_DOUBLE_EQ(gainToMatch(-30, -20), 10);

@@ -140,6 +140,7 @@ struct LoudnessMeter::State {
     std::vector<History> history;
     float samplePeak = 0;
     float betweenPeak = 0;
+    float peakFloor = 0;  // points between samples below it are not looked for
 
     State(std::uint32_t rate, unsigned channelCount, bool truePeak)
         : channels(std::max(1u, channelCount)),
@@ -171,7 +172,7 @@ struct LoudnessMeter::State {
                 float largest = 0;
                 for (const History& h : history) largest = std::max(largest, h.largest());
                 for (std::size_t i = 0; i < n * channels; ++i) largest = std::max(largest, std::abs(run[i]));
-                peaks = largest * oversampler.mostGain > betweenPeak;
+                peaks = largest * oversampler.mostGain > std::max(betweenPeak, peakFloor);
             }
             for (std::size_t i = 0; i < n; ++i) frame(run + i * channels, peaks);
         }
@@ -206,8 +207,12 @@ struct LoudnessMeter::State {
     }
 };
 
-LoudnessMeter::LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool truePeak)
-    : state_(std::make_unique<State>(sampleRate, channels, truePeak)) {}
+double truePeakMargin() { return 20 * std::log10(Oversampler(48000, true).mostGain); }
+
+LoudnessMeter::LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool truePeak, double truePeakFloor)
+    : state_(std::make_unique<State>(sampleRate, channels, truePeak)) {
+    if (truePeakFloor > -200) state_->peakFloor = static_cast<float>(std::pow(10.0, truePeakFloor / 20));
+}
 
 LoudnessMeter::~LoudnessMeter() = default;
 

@@ -5,6 +5,7 @@
 // blocks below -70 LUFS and then those 10 LU below the mean of the rest left
 // out; the true peak from the signal oversampled four times (twice at
 // 96 kHz and more). One implementation for every system.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -28,8 +29,10 @@ public:
     // Channels beyond five count with weight 1, except the sixth of six
     // (the low-frequency channel of 5.1, which does not count).
     // Without truePeak, the points between samples are not looked at (a
-    // third of the work): truePeak then gives the sample peak.
-    LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool truePeak = true);
+    // third of the work): truePeak then gives the sample peak. With a
+    // truePeakFloor (dB), only true peaks above it are sure to be found: below
+    // it, truePeak may give less than the true peak, but never more than the floor.
+    LoudnessMeter(std::uint32_t sampleRate, unsigned channels, bool truePeak = true, double truePeakFloor = -HUGE_VAL);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -45,6 +48,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// No true peak a meter finds lies more than this many dB above the sample
+// peak (the largest gain of its interpolation between samples).
+double truePeakMargin();
 
 // The gain in dB that brings a sound measured at from to the loudness of to;
 // 0 when either is silent.

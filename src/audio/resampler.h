@@ -1,7 +1,7 @@
 #pragma once
-// Changes the sample rate of interleaved float frames with the steepest,
-// cleanest filter the resampling library has (nothing above the lower of the
-// two Nyquist frequencies gets through), a block at a time.
+// Changes the sample rate of interleaved float frames with a steep, linear
+// phase filter (nothing above the lower of the two Nyquist frequencies gets
+// through), a block at a time.
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -16,8 +16,11 @@ public:
 
 class Resampler {
 public:
-    /// Throws ResampleError (the library's reason) when it cannot be made.
-    Resampler(std::uint32_t fromRate, std::uint32_t toRate, unsigned channels);
+    /// Precision in bits: 28 keeps what 24-bit and float samples hold (the
+    /// stop band 168 dB down); 20 is beyond any 16-bit sample (120 dB) and
+    /// takes half the time. The pass band is the same. Throws ResampleError
+    /// (the library's reason) when it cannot be made.
+    Resampler(std::uint32_t fromRate, std::uint32_t toRate, unsigned channels, unsigned precision = 28);
     ~Resampler();
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;

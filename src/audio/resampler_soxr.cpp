@@ -7,13 +7,13 @@
 
 namespace tamblet::audio {
 
-Resampler::Resampler(std::uint32_t fromRate, std::uint32_t toRate, unsigned channels)
+Resampler::Resampler(std::uint32_t fromRate, std::uint32_t toRate, unsigned channels, unsigned precision)
     : resampler_(nullptr), channels_(channels), ratio_(static_cast<double>(toRate) / fromRate) {
     if (fromRate == 0 || toRate == 0 || channels == 0) throw ResampleError("a rate or channel count of 0");
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    // Very high quality: 175 dB of stop band, a linear phase, the pass band to 95 %.
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    // Very high quality (28 bits) or high (20 bits): a linear phase, the pass band to 91 % of the lower Nyquist frequency.
+    const soxr_quality_spec_t quality = soxr_quality_spec(precision > 20 ? SOXR_VHQ : SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     resampler_ = soxr_create(fromRate, toRate, channels, &error, &io, &quality, &runtime);
     if (error != nullptr) throw ResampleError(std::string("the resampler could not be made: ") + error);

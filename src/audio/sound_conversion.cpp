@@ -182,11 +182,16 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
 
     // Everything works in float, with every bit the input has.
     std::optional<Resampler> resampler;
-    if (target.sampleRate != from.sampleRate) resampler.emplace(from.sampleRate, target.sampleRate, target.channels);
+    if (target.sampleRate != from.sampleRate) {
+        // The precision the output can hold: 16-bit samples (ADPCM and MP3 start from them) need no more than 20 bits.
+        const bool wide = target.encoding == Encoding::Float || (target.encoding == Encoding::Pcm && target.bits > 16);
+        resampler.emplace(from.sampleRate, target.sampleRate, target.channels, wide ? 28u : 20u);
+    }
     if (from.frames) {
         // The whole output at once: growing it step by step costs more than making it.
         const double frames = static_cast<double>(std::min<std::uint64_t>(*from.frames, std::uint64_t{1} << 28));
-        prepared.samples.reserve(static_cast<std::size_t>(frames * target.sampleRate / from.sampleRate + 64) * target.channels);
+        // (The resampler asks for room beyond what it makes: a block's worth more.)
+        prepared.samples.reserve(static_cast<std::size_t>(frames * target.sampleRate / from.sampleRate + 8192) * target.channels);
     }
     std::vector<float> block(std::size_t{8192} * from.channels);
     while (const std::size_t frames = input.readFloat(block)) {
@@ -228,8 +233,17 @@ std::string describeMatch(const Loudness& edit, const Loudness& original, const 
     return text;
 }
 
-Loudness measurePrepared(const PreparedSound& sound) {
-    LoudnessMeter meter(sound.format.sampleRate, sound.format.channels);
+Loudness measurePrepared(const PreparedSound& sound, const Loudness& original) {
+    // The points between samples are most of a meter's work, and an edit
+    // made quieter, or with room to spare, never comes near the ceiling.
+    LoudnessMeter quick(sound.format.sampleRate, sound.format.channels, false);
+    quick.add(sound.samples);
+    Loudness loudness = quick.result();
+    loudness.truePeak = loudness.samplePeak + truePeakMargin();
+    const LoudnessMatch bound = matchLoudness(loudness, original, kCeiling, kMaxGain);
+    if (bound.heldBack == 0) return loudness;
+    // Only true peaks that the gain would lift above the ceiling matter.
+    LoudnessMeter meter(sound.format.sampleRate, sound.format.channels, true, kCeiling - bound.wanted);
     meter.add(sound.samples);
     return meter.result();
 }

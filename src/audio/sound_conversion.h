@@ -53,8 +53,11 @@ struct PreparedSound {
 // sound::DecodeError, FileError, ResampleError, ChannelError.
 PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& target);
 
-// The loudness of a prepared sound, as it will sound before any gain.
-Loudness measurePrepared(const PreparedSound& sound);
+// The loudness of a prepared sound before any gain, for matching it to
+// original's. Its true peak is worked out only where the gain that match
+// could raise it to the ceiling; elsewhere it is a bound above it (the
+// sample peak and truePeakMargin), which the ceiling then never reaches.
+Loudness measurePrepared(const PreparedSound& sound, const Loudness& original);
 // The loudness of a whole sound, read to its end (without truePeak, its
 // true peak is the sample peak). Throws what the decoder throws.
 Loudness measureLoudness(sound::SoundDecoder& decoder, bool truePeak = true);

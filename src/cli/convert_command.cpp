@@ -133,7 +133,7 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
             const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
                 loudnessFrom->named.on(fileSystem).openForReading(loudnessFrom->named.path), loudnessFrom->report.container);
             const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
-            const audio::Loudness ours = audio::measurePrepared(prepared);
+            const audio::Loudness ours = audio::measurePrepared(prepared, theirs);
             audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
             made = audio::encodeMatched(prepared, ours, match);
             loudnessLine = printable(request.input) + ": " + audio::describeMatch(ours, theirs, match) + "\n";

@@ -157,7 +157,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     if (louder) {
         const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderOver(*comparison.originalFile, comparison.originalAt);
         const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
-        const audio::Loudness ours = audio::measurePrepared(prepared);
+        const audio::Loudness ours = audio::measurePrepared(prepared, theirs);
         audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
         // As loud as its original already, in its original's format: nothing to do.
         if (!formatChanged && std::abs(match.gain) < 0.05) return false;
