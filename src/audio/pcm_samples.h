@@ -26,10 +26,11 @@ struct SampleFormat {
 // Writes samples in a WAVE file's byte order. With dither, integer samples of
 // 16 bits or fewer get triangular dither of one step before rounding, from a
 // generator with a fixed seed, so that the same input always gives the same
-// bytes on every system. Values beyond full scale are held at it.
+// bytes on every system. Values beyond full scale are held at it. Each
+// sample is multiplied by gain first.
 class SampleWriter {
 public:
-    SampleWriter(SampleFormat format, bool dither);
+    SampleWriter(SampleFormat format, bool dither, float gain = 1.0f);
     void append(std::span<const float> samples, std::vector<std::uint8_t>& out);
     // How many samples were beyond full scale and held there.
     std::uint64_t clipped() const { return clipped_; }
@@ -40,6 +41,7 @@ private:
     bool dither_;
     std::uint32_t state_ = 0x9E3779B9u;
     std::uint64_t clipped_ = 0;
+    float gain_;
 };
 
 // Gain in dB as a factor.

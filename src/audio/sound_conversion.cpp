@@ -26,12 +26,13 @@ std::uint16_t imaBlockAlign(std::uint32_t rate, unsigned channels) {
     return static_cast<std::uint16_t>(256 * channels * std::max<std::uint32_t>(1, rate / 11025));
 }
 
-std::vector<std::uint8_t> imaData(std::span<const float> samples, unsigned channels, std::uint16_t blockAlign, bool dither) {
+std::vector<std::uint8_t> imaData(std::span<const float> samples, unsigned channels, std::uint16_t blockAlign, bool dither,
+                                  float gain) {
     std::vector<std::int16_t> ints;
     ints.reserve(samples.size());
     // ADPCM encodes 16-bit samples: dithered like any reduction to 16 bits.
     std::vector<std::uint8_t> bytes;
-    SampleWriter writer({16, false}, dither);
+    SampleWriter writer({16, false}, dither, gain);
     writer.append(samples, bytes);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
         ints.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
@@ -250,13 +251,8 @@ Loudness measurePrepared(const PreparedSound& sound, const Loudness& original) {
 
 ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     const TargetFormat& target = sound.format;
-    std::vector<float> scaled;
-    if (gainDb != 0) {
-        const float gain = gainFactor(gainDb);
-        scaled.reserve(sound.samples.size());
-        for (const float x : sound.samples) scaled.push_back(x * gain);
-    }
-    const std::span<const float> samples = gainDb != 0 ? std::span<const float>(scaled) : std::span<const float>(sound.samples);
+    const float gain = gainDb != 0 ? gainFactor(gainDb) : 1.0f;
+    const std::span<const float> samples(sound.samples);
     ConvertedSound result;
     result.format = target;
     result.frames = samples.size() / target.channels;
@@ -267,13 +263,15 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     if (target.encoding == Encoding::Mp3) {
         // The encoder takes float; what lies beyond full scale would only clip in every decoder.
         std::vector<float> held(samples.begin(), samples.end());
-        for (float& x : held)
+        for (float& x : held) {
+            x *= gain;
             if (std::abs(x) > 1.0f) x = std::copysign(1.0f, x), ++result.clipped;
+        }
         result.file = encodeMp3(held, target.sampleRate, target.channels, target.bitRate, target.mode);
         return result;
     }
     if (target.encoding == Encoding::ImaAdpcm) {
-        data = imaData(samples, target.channels, target.blockAlign, !(sound.exact && gainDb == 0));
+        data = imaData(samples, target.channels, target.blockAlign, !(sound.exact && gainDb == 0), gain);
         const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(target.blockAlign, target.channels);
         layout.formatTag = kImaTag;
         layout.bitsPerSample = 4;
@@ -291,7 +289,7 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
             const float step = std::ldexp(1.0f, 16 - format.bits) / 32768.0f;
             dither = std::any_of(samples.begin(), samples.end(), [step](float x) { return std::fmod(x, step) != 0.0f; });
         }
-        SampleWriter writer(format, dither);
+        SampleWriter writer(format, dither, gain);
         data.reserve(samples.size() * format.bits / 8);
         writer.append(samples, data);
         result.clipped = writer.clipped();
