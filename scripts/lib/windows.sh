@@ -99,7 +99,9 @@ windows_smoke_test() {
 
 # The same conversions through the Windows program (libsoxr.dll built for
 # MinGW) and the Linux one (Debian's libsoxr): the samples must agree within
-# one step of the output's width; prints how far they differ at most.
+# one step of the output's width (the library's 20-bit resampling works in
+# single precision, and the two builds order its sums differently, so a sample
+# may round the other way); prints how far they differ at most.
 windows_conversion_check() {
     local dir=build/windows/conversions linux=$PWD/build/default/tamblet-cli windows=$PWD/build/windows/tamblet-cli.exe
     rm -rf "$dir" && mkdir -p "$dir"
