@@ -226,6 +226,15 @@ TEST(SoundConversion, FloatBeyondFullScaleAndTwentyFourBitsSurviveWhole) {
     EXPECT_EQ(quieter.clipped, 0u);
     EXPECT_NEAR(toneLevel(decode(quieter.file), 1000), -3.0, 0.01);
 
+    // Not a number is silence, infinity full scale.
+    Bytes odd = floatTone(8000, 1, 4, 0);
+    const float specials[] = {NAN, INFINITY, -INFINITY, 0.25f};
+    std::memcpy(odd.data() + odd.size() - sizeof specials, specials, sizeof specials);
+    auto decoder = sound::openDecoder(readerOf(odd), odd.size());
+    float read[4];
+    ASSERT_EQ(decoder->readFloat(read), 4u);
+    EXPECT_EQ(std::vector<float>(read, read + 4), (std::vector<float>{0.0f, 1.0f, -1.0f, 0.25f}));
+
     // 24-bit samples to 24 bits: every bit kept (no detour through 16 bits, no dither).
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 1000; ++i) {

@@ -174,7 +174,7 @@ public:
         command->add_option("INPUT", request_.input, "The sound to convert")->required()->type_name("");
         command->add_option("-o,--output", request_.output, "The .wav, .mp3 (or .smf) file to write")->required()->type_name("OUT");
         command->add_option("--like", request_.like, "Take this sound's rate, channels, sample format and encoding")->type_name("ORIGINAL");
-        command->add_option("--rate", request_.rate, "Samples per second (resampled with the best quality)")->type_name("HZ");
+        command->add_option("--rate", request_.rate, "Samples per second (resampled as precisely as the output holds)")->type_name("HZ");
         command->add_option("--channels", request_.channels, "1 (the average of all) or, from mono, any number")->type_name("N");
         command->add_option("--bits", request_.bits, "PCM sample width: 8, 16, 24 or 32 (dithered where it shrinks)")->type_name("B");
         command->add_flag("--float", request_.floatSamples, "32-bit float samples");

@@ -261,7 +261,14 @@ public:
         const std::size_t got = read_(layout_.dataStart + frame_ * layout_.frameBytes, raw_) / layout_.frameBytes;
         if (got == 0) throw DecodeError("its data ends before its stated length");
         const std::size_t width = bytesPerSample(layout_.encoding);
-        for (std::size_t i = 0; i < got * channels; ++i) out[i] = floatAt(layout_.encoding, &raw_[i * width]);
+        if (std::endian::native == std::endian::little && layout_.encoding == Encoding::Float32) {
+            // Already floats: copied, and only what is not a number or infinite mended.
+            std::memcpy(out.data(), raw_.data(), got * channels * 4);
+            for (std::size_t i = 0; i < got * channels; ++i)
+                if (!std::isfinite(out[i])) out[i] = std::isnan(out[i]) ? 0.0f : std::copysign(1.0f, out[i]);
+        } else {
+            for (std::size_t i = 0; i < got * channels; ++i) out[i] = floatAt(layout_.encoding, &raw_[i * width]);
+        }
         frame_ += got;
         return got;
     }
