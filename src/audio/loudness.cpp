@@ -265,15 +265,21 @@ double gainToMatch(double from, double to) {
     return to - from;
 }
 
-LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling, double maxGain) {
+LoudnessMatch limitGain(double wanted, double truePeak, double ceiling, double maxGain) {
+    // In steps of 0.01 dB: far below hearing, and a measurement a hair apart
+    // (another decoder of the same original) still gives the same gain.
     LoudnessMatch match;
-    match.wanted = std::clamp(gainToMatch(edit.integrated, original.integrated), -maxGain, maxGain);
+    match.wanted = std::round(std::clamp(wanted, -maxGain, maxGain) * 100) / 100;
     match.gain = match.wanted;
-    if (std::isfinite(edit.truePeak) && edit.truePeak + match.gain > ceiling) {
-        match.gain = ceiling - edit.truePeak;
+    if (std::isfinite(truePeak) && truePeak + match.gain > ceiling) {
+        match.gain = std::floor((ceiling - truePeak) * 100) / 100;
         match.heldBack = match.wanted - match.gain;
     }
     return match;
+}
+
+LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling, double maxGain) {
+    return limitGain(gainToMatch(edit.integrated, original.integrated), edit.truePeak, ceiling, maxGain);
 }
 
 }  // namespace tamblet::audio

@@ -66,5 +66,7 @@ struct LoudnessMatch {
     double heldBack = 0;  // dB the ceiling took off wanted (0 when it did not)
 };
 LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling = -1.0, double maxGain = 24.0);
+// The same for a gain wanted, given the true peak it lifts. Gains come in steps of 0.01 dB.
+LoudnessMatch limitGain(double wanted, double truePeak, double ceiling = -1.0, double maxGain = 24.0);
 
 }  // namespace tamblet::audio

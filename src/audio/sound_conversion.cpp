@@ -318,13 +318,7 @@ ConvertedSound encodeMatched(const PreparedSound& sound, const Loudness& edit, L
     const double made = measureLoudness(*decoder, false).integrated;
     if (!std::isfinite(made)) return result;
     const double lost = edit.integrated + match.gain - made;
-    LoudnessMatch again;
-    again.wanted = std::clamp(match.wanted + lost, -kMaxGain, kMaxGain);
-    again.gain = again.wanted;
-    if (std::isfinite(edit.truePeak) && edit.truePeak + again.gain > kCeiling) {
-        again.gain = kCeiling - edit.truePeak;
-        again.heldBack = again.wanted - again.gain;
-    }
+    const LoudnessMatch again = limitGain(match.wanted + lost, edit.truePeak, kCeiling, kMaxGain);
     if (std::abs(again.gain - match.gain) < 0.05) return result;
     match = again;
     return encodeSound(sound, match.gain);
