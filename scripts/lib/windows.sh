@@ -110,7 +110,7 @@ windows_conversion_check() {
     sox -n -r 22050 -c 1 -e ima-adpcm "$dir/original-ima.wav" synth 1 sine 500 gain -20 2>/dev/null
     lame --quiet -b 64 "$dir/original.wav" "$dir/original.mp3"
     local worst=0 name
-    for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav like:original.mp3; do
+    for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav like:original.mp3 loud:original.mp3; do
         local how=${name%%:*} what=${name#*:} tag=${name//[:.]/-} args=() ext=wav
         [[ $what != *.mp3 ]] || ext=mp3
         case "$how" in
