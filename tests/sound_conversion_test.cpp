@@ -76,26 +76,6 @@ ConvertedSound convertFile(const Bytes& input, const TargetFormat& target, doubl
     return convertSound(*decoder, target, gain);
 }
 
-// A float WAVE file of a 1 kHz sine at level dBFS in every channel.
-Bytes floatTone(std::uint32_t rate, unsigned channels, std::size_t frames, double level) {
-    std::vector<float> samples(frames * channels);
-    const double amplitude = std::pow(10.0, level / 20);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i / channels) / rate));
-    sound::WaveLayout layout;
-    layout.formatTag = 3;
-    layout.channels = static_cast<std::uint16_t>(channels);
-    layout.sampleRate = rate;
-    layout.bitsPerSample = 32;
-    layout.blockAlign = static_cast<std::uint16_t>(4 * channels);
-    layout.byteRate = rate * layout.blockAlign;
-    layout.withExtraSize = true;
-    layout.factFrames = static_cast<std::uint32_t>(frames);
-    Bytes data(samples.size() * 4);
-    std::memcpy(data.data(), samples.data(), data.size());
-    return sound::waveFile(layout, data);
-}
-
 TEST(SoundConversion, RatesChannelsAndWidthsAgreeWithSox) {
     if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
     struct Case {
@@ -222,12 +202,12 @@ TEST(SoundConversion, TheSameInputGivesTheSameBytesAndExactSamplesStayExact) {
 
 TEST(SoundConversion, FloatBeyondFullScaleAndTwentyFourBitsSurviveWhole) {
     // A float edit 3 dB over full scale, brought down by 6 dB: nothing was clipped on the way.
-    const ConvertedSound quieter = convertFile(floatTone(44100, 1, 22050, 3), {0, 0, 16}, -6);
+    const ConvertedSound quieter = convertFile(floatWave(44100, 1, 0.5, {{1000, 3}}), {0, 0, 16}, -6);
     EXPECT_EQ(quieter.clipped, 0u);
     EXPECT_NEAR(toneLevel(decode(quieter.file), 1000), -3.0, 0.01);
 
     // Not a number is silence, infinity full scale.
-    Bytes odd = floatTone(8000, 1, 4, 0);
+    Bytes odd = floatWave(8000, 1, 4 / 8000.0, {{1000, 0}});
     const float specials[] = {NAN, INFINITY, -INFINITY, 0.25f};
     std::memcpy(odd.data() + odd.size() - sizeof specials, specials, sizeof specials);
     auto decoder = sound::openDecoder(readerOf(odd), odd.size());
@@ -280,7 +260,7 @@ TEST(SoundConversion, TheLoudnessMatchKeepsItsBounds) {
 }
 
 TEST(SoundConversion, Mp3WeWriteDecodesToExactlyTheSamplesThatWentIn) {
-    const Bytes input = floatTone(48000, 2, 29629, -6);
+    const Bytes input = floatWave(48000, 2, 29629 / 48000.0, {{1000, -6}});
     const auto mp3 = [](std::uint32_t rate, std::uint16_t channels, std::uint16_t kbps, Mp3Mode mode) {
         TargetFormat target{rate, channels, 0, Encoding::Mp3};
         target.bitRate = kbps;
