@@ -307,14 +307,7 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
 ConvertedSound encodeMatched(const PreparedSound& sound, const Loudness& edit, LoudnessMatch& match) {
     ConvertedSound result = encodeSound(sound, match.gain);
     if (sound.format.encoding != Encoding::Mp3 || !std::isfinite(edit.integrated)) return result;
-    const std::vector<std::uint8_t>& bytes = result.file;
-    const auto decoder = sound::openDecoder(
-        [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
-            const std::size_t n = offset >= bytes.size() ? 0 : std::min<std::size_t>(into.size(), bytes.size() - offset);
-            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
-            return n;
-        },
-        bytes.size());
+    const auto decoder = sound::openDecoder(sound::readerOver(result.file), result.file.size());
     const double made = measureLoudness(*decoder, false).integrated;
     if (!std::isfinite(made)) return result;
     const double lost = edit.integrated + match.gain - made;

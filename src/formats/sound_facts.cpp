@@ -296,14 +296,17 @@ SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize) {
     return facts;
 }
 
-SoundFacts examineSound(std::span<const std::uint8_t> head, std::uint64_t totalSize) {
-    const ReadAt read = [head](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
-        if (offset >= head.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(into.size(), head.size() - offset);
-        std::memcpy(into.data(), head.data() + offset, n);
+ReadAt readerOver(std::span<const std::uint8_t> bytes) {
+    return [bytes](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+        if (offset >= bytes.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(into.size(), bytes.size() - offset);
+        std::memcpy(into.data(), bytes.data() + offset, n);
         return n;
     };
-    return examineSound(read, totalSize);
+}
+
+SoundFacts examineSound(std::span<const std::uint8_t> head, std::uint64_t totalSize) {
+    return examineSound(readerOver(head), totalSize);
 }
 
 std::string formatName(std::uint16_t formatTag) {
