@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jobs/sounds/sound_catalog.h"
-#include "jobs/game/archive_file_system.h"
+#include "jobs/archives/archive_file_system.h"
 #include "platform/native.h"
 
 using namespace tamblet;

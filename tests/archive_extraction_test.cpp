@@ -6,7 +6,7 @@
 
 #include "formats/smf.h"
 #include "jobs/batch/extraction_job.h"
-#include "jobs/game/archive_file_system.h"
+#include "jobs/archives/archive_file_system.h"
 #include "platform/path_text.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"

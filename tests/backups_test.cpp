@@ -3,10 +3,10 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
-#include "jobs/batch/backups.h"
+#include "jobs/files/backups.h"
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/extraction_job.h"
-#include "jobs/batch/restore.h"
+#include "jobs/files/restore.h"
 #include "support/bytes.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"

@@ -5,7 +5,7 @@
 #include "formats/smf.h"
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/originals.h"
-#include "jobs/game/archive_file_system.h"
+#include "jobs/archives/archive_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"

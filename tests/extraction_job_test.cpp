@@ -8,7 +8,7 @@
 
 #include "formats/smf.h"
 #include "jobs/batch/extraction_job.h"
-#include "jobs/batch/find_files.h"
+#include "jobs/files/find_files.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 

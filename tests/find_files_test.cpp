@@ -1,7 +1,7 @@
 // Facts about the recursive search, on a file system with Windows rules.
 #include <gtest/gtest.h>
 
-#include "jobs/batch/find_files.h"
+#include "jobs/files/find_files.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 

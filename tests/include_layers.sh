@@ -8,10 +8,14 @@ declare -A allowed=(
     [formats]="formats platform"
     [audio]="audio formats platform"
     [jobs/seams]="jobs/seams formats platform"
-    [jobs/batch]="jobs/batch jobs/seams audio formats platform"
+    [jobs/files]="jobs/files jobs/seams platform"
+    [jobs/batch]="jobs/batch jobs/files jobs/seams audio formats platform"
     [jobs/one_sound]="jobs/one_sound jobs/batch jobs/seams audio formats platform"
-    [jobs/sounds]="jobs/sounds jobs/batch jobs/seams audio formats platform"
-    [jobs/game]="jobs/game jobs/batch jobs/seams audio formats platform"
+    [jobs/sounds]="jobs/sounds jobs/files jobs/seams audio formats platform"
+    [jobs/archives]="jobs/archives jobs/files jobs/seams formats platform"
+    [jobs/mods]="jobs/mods jobs/archives jobs/files jobs/seams formats platform"
+    [ui]="ui jobs audio formats platform"
+    [cli]="cli jobs audio formats platform"
 )
 status=0
 for room in "${!allowed[@]}"; do

@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "formats/sga.h"
-#include "jobs/batch/backups.h"
-#include "jobs/game/archive_packing.h"
-#include "jobs/game/game_data.h"
-#include "jobs/game/game_module.h"
-#include "jobs/game/mod_builder.h"
-#include "jobs/game/start_line.h"
+#include "jobs/files/backups.h"
+#include "jobs/archives/archive_packing.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
+#include "jobs/mods/mod_builder.h"
+#include "jobs/mods/start_line.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "support/hooked_file_system.h"

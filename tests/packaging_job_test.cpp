@@ -3,7 +3,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
-#include "jobs/seams/error_report.h"
+#include "ui/error_report.h"
 #include "jobs/one_sound/packaging_job.h"
 #include "platform/native.h"
 #include "support/memory_file_system.h"

@@ -6,7 +6,7 @@
 
 #include "formats/smf.h"
 #include "jobs/sounds/sound_catalog.h"
-#include "jobs/game/archive_file_system.h"
+#include "jobs/archives/archive_file_system.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"

@@ -12,7 +12,7 @@
 #include "formats/smf.h"
 #include "formats/sound_decoder.h"
 #include "jobs/sounds/sound_source.h"
-#include "jobs/game/archive_file_system.h"
+#include "jobs/archives/archive_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"

@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/convert_command.h"
-#include "cli/decode_command.h"
-#include "cli/extract_command.h"
-#include "cli/info_command.h"
-#include "cli/list_command.h"
-#include "cli/locate_command.h"
-#include "cli/make_mod_command.h"
-#include "cli/outcome.h"
-#include "cli/pack_archive_command.h"
-#include "cli/pack_command.h"
-#include "cli/pack_folder_command.h"
-#include "cli/restore_command.h"
-#include "cli/usage.h"
-#include "cli/verify_command.h"
+#include "cli/commands/command.h"
+#include "cli/commands/convert_command.h"
+#include "cli/commands/decode_command.h"
+#include "cli/commands/extract_command.h"
+#include "cli/commands/info_command.h"
+#include "cli/commands/list_command.h"
+#include "cli/commands/locate_command.h"
+#include "cli/commands/make_mod_command.h"
+#include "cli/terminal/outcome.h"
+#include "cli/commands/pack_archive_command.h"
+#include "cli/commands/pack_command.h"
+#include "cli/commands/pack_folder_command.h"
+#include "cli/commands/restore_command.h"
+#include "cli/terminal/usage.h"
+#include "cli/commands/verify_command.h"
 
 #ifdef _WIN32
 #include <windows.h>

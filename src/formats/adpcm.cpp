@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "formats/little_endian.h"
+
 namespace tamblet::sound::adpcm {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512
                                                768, 614, 512, 409, 307, 230, 230, 230};
 
 std::int16_t clamp16(int value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); }
-int le16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
+int signed16(const std::uint8_t* p) { return static_cast<std::int16_t>(le16(p)); }
 
 struct ImaChannel {
     int predictor = 0;
@@ -56,7 +58,7 @@ std::size_t decodeImaBlock(std::span<const std::uint8_t> block, unsigned channel
     const std::size_t groups = (block.size() - header) / header;
     const std::size_t frames = std::min({maxFrames, 1 + groups * 8, out.size() / channels});
     for (unsigned c = 0; c < channels; ++c) {
-        ImaChannel state{le16(&block[4 * c]), std::clamp<int>(block[4 * c + 2], 0, 88)};
+        ImaChannel state{signed16(&block[4 * c]), std::clamp<int>(block[4 * c + 2], 0, 88)};
         out[c] = static_cast<std::int16_t>(state.predictor);
         for (std::size_t i = 0; i + 1 < frames; ++i) {
             const std::size_t group = i / 8, within = i % 8;
@@ -110,8 +112,8 @@ std::size_t decodeMsBlock(std::span<const std::uint8_t> block, unsigned channels
     if (channels > states.size()) return 0;
     for (unsigned c = 0; c < channels; ++c) {
         const std::size_t choice = std::min<std::size_t>(block[c], coefficients.size() - 1);
-        states[c] = {coefficients[choice][0], coefficients[choice][1], le16(&block[channels + 2 * c]),
-                     le16(&block[3 * channels + 2 * c]), le16(&block[5 * channels + 2 * c])};
+        states[c] = {coefficients[choice][0], coefficients[choice][1], signed16(&block[channels + 2 * c]),
+                     signed16(&block[3 * channels + 2 * c]), signed16(&block[5 * channels + 2 * c])};
     }
     const std::size_t frames = std::min({maxFrames, 2 + (block.size() - header) * 2 / channels, out.size() / channels});
     // The header's older sample comes first.

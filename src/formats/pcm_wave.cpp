@@ -4,19 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "formats/little_endian.h"
+
 namespace tamblet::sound {
-namespace {
-
-void put16(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void put32(std::uint8_t* at, std::uint32_t value) {
-    put16(at, value & 0xFFFF);
-    put16(at + 2, value >> 16);
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> pcm16WaveHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint64_t frames) {
     std::vector<std::uint8_t> header(44);
@@ -24,17 +14,17 @@ std::vector<std::uint8_t> pcm16WaveHeader(std::uint32_t sampleRate, std::uint16_
     // A RIFF size field holds 32 bits: longer sounds say as much as fits.
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames * blockAlign, 0xFFFFFFFFu - 36));
     std::memcpy(header.data(), "RIFF", 4);
-    put32(&header[4], 36 + dataBytes);
+    putLe32(&header[4], 36 + dataBytes);
     std::memcpy(&header[8], "WAVEfmt ", 8);
-    put32(&header[16], 16);
-    put16(&header[20], 1);
-    put16(&header[22], channels);
-    put32(&header[24], sampleRate);
-    put32(&header[28], sampleRate * blockAlign);
-    put16(&header[32], blockAlign);
-    put16(&header[34], 16);
+    putLe32(&header[16], 16);
+    putLe16(&header[20], 1);
+    putLe16(&header[22], channels);
+    putLe32(&header[24], sampleRate);
+    putLe32(&header[28], sampleRate * blockAlign);
+    putLe16(&header[32], blockAlign);
+    putLe16(&header[34], 16);
     std::memcpy(&header[36], "data", 4);
-    put32(&header[40], dataBytes);
+    putLe32(&header[40], dataBytes);
     return header;
 }
 
@@ -44,10 +34,10 @@ std::vector<std::uint8_t> waveFile(const WaveLayout& layout, std::span<const std
         file.insert(file.end(), id, id + 4);
         const std::size_t at = file.size();
         file.resize(at + 4);
-        put32(&file[at], static_cast<std::uint32_t>(size));
+        putLe32(&file[at], static_cast<std::uint32_t>(size));
     };
-    const auto append16 = [&file](std::uint16_t value) { file.push_back(value & 0xFF), file.push_back(value >> 8); };
-    const auto append32 = [&](std::uint32_t value) { append16(value & 0xFFFF), append16(value >> 16); };
+    const auto append16 = [&file](std::uint16_t value) { appendLe16(file, value); };
+    const auto append32 = [&file](std::uint32_t value) { appendLe32(file, value); };
     file.insert(file.end(), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
     chunk("fmt ", 16 + (layout.withExtraSize ? 2 + layout.formatExtra.size() : 0));
     append16(layout.formatTag);
@@ -67,7 +57,7 @@ std::vector<std::uint8_t> waveFile(const WaveLayout& layout, std::span<const std
     chunk("data", data.size());
     file.insert(file.end(), data.begin(), data.end());
     if (data.size() % 2 != 0) file.push_back(0);  // chunks start at even offsets
-    put32(&file[4], static_cast<std::uint32_t>(file.size() - 8));
+    putLe32(&file[4], static_cast<std::uint32_t>(file.size() - 8));
     return file;
 }
 
@@ -79,7 +69,7 @@ void appendSamples(std::vector<std::uint8_t>& bytes, std::span<const std::int16_
     }
     const std::size_t at = bytes.size();
     bytes.resize(at + samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) put16(&bytes[at + 2 * i], static_cast<std::uint16_t>(samples[i]));
+    for (std::size_t i = 0; i < samples.size(); ++i) putLe16(&bytes[at + 2 * i], static_cast<std::uint16_t>(samples[i]));
 }
 
 }  // namespace tamblet::sound

@@ -11,20 +11,12 @@
 
 #include "platform/byte_buffer.h"
 #include "platform/file_error.h"
+#include "formats/little_endian.h"
 
 namespace tamblet::sga {
 namespace {
 
-constexpr std::size_t kTocHeaderSize = 24;
-constexpr std::size_t kSectionSize = 138;
-constexpr std::size_t kFolderSize = 12;
-constexpr std::size_t kFileSize = 22;
-
-std::uint16_t u16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-std::uint32_t u32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 | static_cast<std::uint32_t>(at[2]) << 16 |
-           static_cast<std::uint32_t>(at[3]) << 24;
-}
+using namespace layout;
 
 // A fixed field of ASCII text, zero-padded (not necessarily terminated).
 std::string paddedText(const std::uint8_t* at, std::size_t size) {
@@ -44,7 +36,7 @@ public:
         if (toc_.size() < kTocHeaderSize) fail("table of contents is shorter than its 24-byte header");
         const char* names[] = {"section", "folder", "file"};
         const std::size_t sizes[] = {kSectionSize, kFolderSize, kFileSize};
-        for (int i = 0; i < 4; ++i) tables_[i] = {u32(&toc_[6 * i]), u16(&toc_[6 * i + 4])};
+        for (int i = 0; i < 4; ++i) tables_[i] = {le32(&toc_[kTablePairSize * i]), le16(&toc_[kTablePairSize * i + 4])};
         for (int i = 0; i < 3; ++i) {
             if (std::uint64_t{tables_[i].offset} + std::uint64_t{tables_[i].count} * sizes[i] > toc_.size())
                 fail(std::string("the ") + names[i] + " table reaches past the end of the table of contents");
@@ -121,13 +113,13 @@ Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating) : file_(s
         throw cannotRead(path, "too short for an archive: " + std::to_string(fileSize) + " bytes, its header alone takes 184");
     std::array<std::uint8_t, kHeaderSize> header{};
     if (file_->readAt(0, header) != header.size()) throw changedWhileRead(path);
-    if (std::memcmp(header.data(), "_ARCHIVE", 8) != 0) throw cannotRead(path, "not an archive: it does not begin with _ARCHIVE");
-    const std::uint16_t major = u16(&header[8]), minor = u16(&header[10]);
-    if (major != 4 || minor != 0)
+    if (std::memcmp(header.data(), kMagic, kMagicSize) != 0) throw cannotRead(path, "not an archive: it does not begin with _ARCHIVE");
+    const std::uint16_t major = le16(&header[kMajorVersionAt]), minor = le16(&header[kMinorVersionAt]);
+    if (major != kMajorVersion || minor != kMinorVersion)
         throw cannotRead(path, "archive version " + std::to_string(major) + "." + std::to_string(minor) +
                                    "; only version 4.0 (the game's) can be read");
-    const std::uint32_t tocSize = u32(&header[172]);
-    const std::uint64_t dataBlock = u32(&header[176]);
+    const std::uint32_t tocSize = le32(&header[kTocSizeAt]);
+    const std::uint64_t dataBlock = le32(&header[kDataBlockAt]);
     if (kHeaderSize + std::uint64_t{tocSize} > fileSize) throw cannotRead(path, "table of contents reaches past the end of the file");
     if (dataBlock > fileSize) throw cannotRead(path, "data block begins past the end of the file");
 
@@ -142,7 +134,7 @@ Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating) : file_(s
     std::vector<Folder> folders(toc.folders());
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const std::uint8_t* at = toc.folder(i);
-        folders[i] = {u32(at), {u16(at + 4), u16(at + 6)}, {u16(at + 8), u16(at + 10)}};
+        folders[i] = {le32(at), {le16(at + kFolderSubsAt), le16(at + kFolderSubsAt + 2)}, {le16(at + kFolderFilesAt), le16(at + kFolderFilesAt + 2)}};
         if (!folders[i].subfolders.within(folders.size()))
             toc.fail("folder " + std::to_string(i) + "'s subfolders lie outside the folder table");
         if (!folders[i].files.within(toc.files())) toc.fail("folder " + std::to_string(i) + "'s files lie outside the file table");
@@ -154,8 +146,8 @@ Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating) : file_(s
     for (std::size_t s = 0; s < toc.sections(); ++s) {
         const std::uint8_t* at = toc.section(s);
         sections_.push_back({paddedText(at, 64), paddedText(at + 64, 64)});
-        const Range sectionFolders{u16(at + 128), u16(at + 130)}, sectionFiles{u16(at + 132), u16(at + 134)};
-        const std::uint16_t root = u16(at + 136);
+        const Range sectionFolders{le16(at + kSectionFoldersAt), le16(at + kSectionFoldersAt + 2)}, sectionFiles{le16(at + kSectionFilesAt), le16(at + kSectionFilesAt + 2)};
+        const std::uint16_t root = le16(at + kSectionRootAt);
         const std::string whose = "section " + std::to_string(s);
         if (!sectionFolders.within(folders.size())) toc.fail(whose + "'s folders lie outside the folder table");
         if (!sectionFiles.within(toc.files())) toc.fail(whose + "'s files lie outside the file table");
@@ -175,13 +167,13 @@ Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating) : file_(s
                 const std::uint8_t* entry = toc.file(i);
                 Member member;
                 member.folder = folderName;
-                member.name = toc.name(u32(entry), "file " + std::to_string(i));
+                member.name = toc.name(le32(entry), "file " + std::to_string(i));
                 member.section = s;
-                member.dataAt = dataBlock + u32(entry + 4);
-                member.storedSize = u32(entry + 8);
-                member.size = u32(entry + 12);
-                member.time = u32(entry + 16);
-                member.storage = entry[21];
+                member.dataAt = dataBlock + le32(entry + kFileDataAt);
+                member.storedSize = le32(entry + kFileStoredSizeAt);
+                member.size = le32(entry + kFileSizeAt);
+                member.time = le32(entry + kFileTimeAt);
+                member.storage = entry[kFileStorageAt];
                 if (!isSafePathPart(member.name)) {
                     member.problem = "its name is no safe file name";
                 } else {
@@ -456,7 +448,7 @@ private:
     void checkWhole() {
         std::array<std::uint8_t, 4> stored{};
         if (archive_.file().readAt(member_.dataAt - 4, stored) != stored.size()) throw changedWhileRead(archive_.path());
-        if (static_cast<std::uint32_t>(crc_) != u32(stored.data())) fail("CRC mismatch");
+        if (static_cast<std::uint32_t>(crc_) != le32(stored.data())) fail("CRC mismatch");
         checked_ = true;
     }
 

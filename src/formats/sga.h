@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/sga_layout.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 
 namespace tamblet::sga {
 
-inline constexpr std::size_t kHeaderSize = 184;
+using layout::kHeaderSize;
 // The name and CRC-32 that stand in front of every member's bytes.
-inline constexpr std::uint64_t kMemberPreambleSize = 260;
+using layout::kMemberPreambleSize;
 
 struct Section {
     std::string alias;  // "data": the first folder of its members when the archive has several sections

@@ -5,21 +5,12 @@
 #include <memory>
 
 #include "formats/sga.h"
+#include "formats/little_endian.h"
 
 namespace tamblet::sga {
 namespace {
 
-constexpr char kFileDigestKey[] = "E01519D6-2DB7-4640-AF54-0A23319C56C3";
-constexpr char kTocDigestKey[] = "DFC9AF62-FC1B-4180-BC27-11CCE87D3EFF";
-constexpr std::size_t kTocHeaderSize = 24, kSectionSize = 138, kFolderSize = 12, kFileSize = 22;
-
-void putU16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void putU32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using namespace layout;
 
 std::string lowerCase(std::string text) {
     for (char& c : text)
@@ -83,7 +74,7 @@ PackedMember packMember(std::string_view name, std::span<const std::uint8_t> byt
     packed.bytes.reserve(kMemberPreambleSize + bytes.size());
     packed.bytes.assign(kMemberPreambleSize, 0);
     std::copy_n(name.begin(), std::min(name.size(), kLongestMemberName), packed.bytes.begin());
-    putU32(&packed.bytes[256], packed.crc);
+    putLe32(&packed.bytes[kMemberNameSize], packed.crc);
     if (const std::size_t compressed = deflater.compressSmaller(bytes, packed.bytes); compressed > 0) {
         packed.storedSize = static_cast<std::uint32_t>(compressed);
         packed.storage = 1;
@@ -96,7 +87,7 @@ PackedMember packMember(std::string_view name, std::span<const std::uint8_t> byt
 }
 
 ArchivePlan::ArchivePlan(std::string_view archiveName, const std::vector<std::string>& paths)
-    : archiveName_(utf16(archiveName).substr(0, 64)), sectionName_(std::string(archiveName.substr(0, 64))) {
+    : archiveName_(utf16(archiveName).substr(0, kArchiveNameUnits)), sectionName_(std::string(archiveName.substr(0, kSectionFoldersAt - kSectionNameAt))) {
     if (paths.size() > kMostTableEntries)
         refuse(std::to_string(paths.size()) + " files, more than the 65 535 an archive can hold");
     Node root;
@@ -177,17 +168,17 @@ std::vector<std::uint8_t> ArchivePlan::tableOfContents() const {
     const std::size_t at[] = {sectionsAt, foldersAt, filesAt, namesAt};
     const std::size_t counts[] = {1, folders_.size(), files_.size(), folders_.size() + files_.size()};
     for (int i = 0; i < 4; ++i) {
-        putU32(&toc[6 * i], static_cast<std::uint32_t>(at[i]));
-        putU16(&toc[6 * i + 4], static_cast<std::uint16_t>(counts[i]));
+        putLe32(&toc[kTablePairSize * i], static_cast<std::uint32_t>(at[i]));
+        putLe16(&toc[kTablePairSize * i + 4], static_cast<std::uint16_t>(counts[i]));
     }
     std::uint8_t* section = &toc[sectionsAt];
     std::copy_n("data", 4, section);
-    std::copy_n(sectionName_.begin(), sectionName_.size(), section + 64);
-    putU16(section + 128, 0);
-    putU16(section + 130, static_cast<std::uint16_t>(folders_.size()));
-    putU16(section + 132, 0);
-    putU16(section + 134, static_cast<std::uint16_t>(files_.size()));
-    putU16(section + 136, 0);
+    std::copy_n(sectionName_.begin(), sectionName_.size(), section + kSectionNameAt);
+    putLe16(section + kSectionFoldersAt, 0);
+    putLe16(section + kSectionFoldersAt + 2, static_cast<std::uint16_t>(folders_.size()));
+    putLe16(section + kSectionFilesAt, 0);
+    putLe16(section + kSectionFilesAt + 2, static_cast<std::uint16_t>(files_.size()));
+    putLe16(section + kSectionRootAt, 0);
 
     std::size_t nameAt = namesAt;
     const auto addName = [&](const std::string& name) {
@@ -199,50 +190,38 @@ std::vector<std::uint8_t> ArchivePlan::tableOfContents() const {
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         std::uint8_t* record = &toc[foldersAt + kFolderSize * i];
         const Folder& folder = folders_[i];
-        putU32(record, addName(folder.path));
-        putU16(record + 4, folder.firstSub);
-        putU16(record + 6, folder.endSub);
-        putU16(record + 8, folder.firstFile);
-        putU16(record + 10, folder.endFile);
+        putLe32(record, addName(folder.path));
+        putLe16(record + kFolderSubsAt, folder.firstSub);
+        putLe16(record + kFolderSubsAt + 2, folder.endSub);
+        putLe16(record + kFolderFilesAt, folder.firstFile);
+        putLe16(record + kFolderFilesAt + 2, folder.endFile);
     }
     for (std::size_t i = 0; i < files_.size(); ++i) {
         std::uint8_t* record = &toc[filesAt + kFileSize * i];
         const File& file = files_[i];
-        putU32(record, addName(file.name));
-        putU32(record + 4, file.dataAt);
-        putU32(record + 8, file.storedSize);
-        putU32(record + 12, file.size);
-        putU32(record + 16, file.time);
-        record[20] = 0;
-        record[21] = file.storage;
+        putLe32(record, addName(file.name));
+        putLe32(record + kFileDataAt, file.dataAt);
+        putLe32(record + kFileStoredSizeAt, file.storedSize);
+        putLe32(record + kFileSizeAt, file.size);
+        putLe32(record + kFileTimeAt, file.time);
+        record[kFileStorageAt - 1] = 0;
+        record[kFileStorageAt] = file.storage;
     }
     return toc;
 }
 
-std::array<std::uint8_t, 184> ArchivePlan::header(const Md5Digest& file, const Md5Digest& toc) const {
-    std::array<std::uint8_t, 184> header{};
-    std::copy_n("_ARCHIVE", 8, header.begin());
-    putU16(&header[8], 4);
-    putU16(&header[10], 0);
-    std::copy(file.begin(), file.end(), header.begin() + 12);
-    for (std::size_t i = 0; i < archiveName_.size(); ++i) putU16(&header[28 + 2 * i], archiveName_[i]);
-    std::copy(toc.begin(), toc.end(), header.begin() + 156);
-    putU32(&header[172], static_cast<std::uint32_t>(tocSize_));
-    putU32(&header[176], static_cast<std::uint32_t>(dataBlockAt()));
-    putU32(&header[180], 1);
+std::array<std::uint8_t, kHeaderSize> ArchivePlan::header(const Md5Digest& file, const Md5Digest& toc) const {
+    std::array<std::uint8_t, kHeaderSize> header{};
+    std::copy_n(kMagic, kMagicSize, header.begin());
+    putLe16(&header[kMajorVersionAt], kMajorVersion);
+    putLe16(&header[kMinorVersionAt], kMinorVersion);
+    std::copy(file.begin(), file.end(), header.begin() + kFileDigestAt);
+    for (std::size_t i = 0; i < archiveName_.size(); ++i) putLe16(&header[kArchiveNameAt + 2 * i], archiveName_[i]);
+    std::copy(toc.begin(), toc.end(), header.begin() + kTocDigestAt);
+    putLe32(&header[kTocSizeAt], static_cast<std::uint32_t>(tocSize_));
+    putLe32(&header[kDataBlockAt], static_cast<std::uint32_t>(dataBlockAt()));
+    putLe32(&header[kPlatformAt], 1);
     return header;
-}
-
-Md5 ArchivePlan::startFileDigest() {
-    Md5 digest;
-    digest.add(kFileDigestKey);
-    return digest;
-}
-
-Md5 ArchivePlan::startTocDigest() {
-    Md5 digest;
-    digest.add(kTocDigestKey);
-    return digest;
 }
 
 }  // namespace tamblet::sga

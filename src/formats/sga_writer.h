@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/deflater.h"
+#include "formats/sga_layout.h"
 #include "formats/md5.h"
 
 namespace tamblet::sga {
@@ -67,16 +68,13 @@ public:
 
     /// The table of contents, once every member is placed.
     std::vector<std::uint8_t> tableOfContents() const;
-    /// The 184-byte header, given the digests from startFileDigest and startTocDigest.
-    std::array<std::uint8_t, 184> header(const Md5Digest& file, const Md5Digest& toc) const;
-
-    // The digests' beginnings: each key text added; then everything from byte
-    // 184 to the end (the file's) or the table of contents (the table's).
-    static Md5 startFileDigest();
-    static Md5 startTocDigest();
+    /// The 184-byte header, given the digests begun by startFileDigest and
+    /// startTocDigest (sga_digests.h) over everything from byte 184 to the
+    /// end (the file's) and over the table of contents (the table's).
+    std::array<std::uint8_t, layout::kHeaderSize> header(const Md5Digest& file, const Md5Digest& toc) const;
 
 private:
-    static constexpr std::uint64_t kTocAt = 184;
+    static constexpr std::uint64_t kTocAt = layout::kHeaderSize;
     struct Folder {
         std::string path;  // below the root, lower case
         std::uint16_t firstSub = 0, endSub = 0, firstFile = 0, endFile = 0;

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/little_endian.h"
+
 namespace tamblet::sound {
 namespace {
 
 constexpr std::size_t kWindowSize = 4096;
 constexpr int kMostChunks = 1000;  // a damaged file must not keep the walk going for long
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
 std::uint32_t be32(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 // Reads exactly size bytes at offset into a small buffer, or nothing.

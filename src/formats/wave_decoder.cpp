@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/adpcm.h"
+#include "formats/little_endian.h"
 
 namespace tamblet::sound {
 namespace {
@@ -16,8 +17,6 @@ constexpr int kMostChunks = 1000;
 constexpr unsigned kMostChannels = 8;
 constexpr std::size_t kRawBlock = 16 * 1024;  // bytes read at a time for sample formats
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
 
 enum class Encoding { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64, ALaw, MuLaw, Ima, Ms };
 

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <memory>
 
-#include "jobs/batch/backups.h"
+#include "jobs/files/backups.h"
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/batch/originals.h"
-#include "jobs/game/archive_file_system.h"
-#include "jobs/seams/error_report.h"
+#include "jobs/archives/archive_file_system.h"
+#include "ui/error_report.h"
 #include "platform/game_folders.h"
 
 namespace tamblet::ui {

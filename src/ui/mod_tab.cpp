@@ -1,9 +1,9 @@
 #include "ui/mod_tab.h"
 
-#include "jobs/game/archive_packing.h"
-#include "jobs/game/game_data.h"
-#include "jobs/game/game_module.h"
-#include "jobs/game/start_line.h"
+#include "jobs/archives/archive_packing.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
+#include "jobs/mods/start_line.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/game/mod_builder.h"
+#include "jobs/mods/mod_builder.h"
 #include "jobs/seams/dialogs.h"
 #include "jobs/seams/program_starter.h"
 #include "platform/file_system.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
-#include "jobs/batch/backups.h"
+#include "jobs/files/backups.h"
 #include "jobs/batch/container_conversion.h"
-#include "jobs/batch/restore.h"
-#include "jobs/game/game_archives.h"
-#include "jobs/game/game_data.h"
-#include "jobs/game/game_module.h"
+#include "jobs/files/restore.h"
+#include "jobs/archives/game_archives.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
 #include "jobs/sounds/sound_source.h"
 #include "jobs/batch/whole_file_copy.h"
-#include "jobs/game/archive_file_system.h"
+#include "jobs/archives/archive_file_system.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 

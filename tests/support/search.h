@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/batch/find_files.h"
+#include "jobs/files/find_files.h"
 
 namespace tamblet::testing {
 

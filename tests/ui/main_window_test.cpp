@@ -17,7 +17,7 @@
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
-#include "jobs/game/archive_packing.h"
+#include "jobs/archives/archive_packing.h"
 #include "platform/wine_registry.h"
 #include "support/wine_fixture.h"
 #include "support/wave_fixture.h"

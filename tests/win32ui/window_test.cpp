@@ -31,7 +31,7 @@
 #include "ui/sound_player.h"
 #include "ui/win32/mod_page.h"
 #include "ui/win32/sounds_page.h"
-#include "jobs/game/archive_packing.h"
+#include "jobs/archives/archive_packing.h"
 #include "ui/win32/waveout_audio_out.h"
 #include "ui/win32/win32_seams.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/batch/backups.h"
-#include "jobs/batch/find_files.h"
+#include "jobs/files/backups.h"
+#include "jobs/files/find_files.h"
 #include "jobs/batch/ordered_work.h"
 #include "jobs/batch/originals.h"
 #include "platform/file_error.h"

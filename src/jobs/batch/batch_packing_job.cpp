@@ -2,6 +2,7 @@
 
 #include "jobs/batch/batch_job.h"
 #include "jobs/batch/sound_packing.h"
+#include "formats/sound_file_name.h"
 
 namespace tamblet {
 

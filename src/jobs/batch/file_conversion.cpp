@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "jobs/batch/backups.h"
+#include "jobs/files/backups.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 

@@ -12,15 +12,12 @@
 #include "formats/sound_facts.h"
 #include "jobs/batch/head_reader.h"
 #include "jobs/batch/originals.h"
+#include "formats/sound_format.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
-
-bool isSoundFileName(const std::string& path, PathStyle style) {
-    return hasExtension(path, ".wav", style) || hasExtension(path, ".mp3", style);
-}
 
 SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::string target, const Originals* originals, bool strict,
                            SoundAdjusting adjusting)

@@ -11,9 +11,6 @@
 
 namespace tamblet {
 
-// True for the files the batch packing job packs: ".wav" and ".mp3", case ignored.
-bool isSoundFileName(const std::string& path, PathStyle style);
-
 // What the packing jobs take a file for, from its first bytes: its facts.
 // Throws "not a sound: REASON" for a file that is no WAVE or MPEG audio file
 // (a text renamed ".wav", an empty file): its container would not play.

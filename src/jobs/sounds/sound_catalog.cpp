@@ -10,8 +10,8 @@
 #include "formats/container_facts.h"
 #include "formats/sound_facts.h"
 #include "jobs/seams/event_pump.h"
-#include "jobs/batch/find_files.h"
-#include "jobs/batch/sound_packing.h"
+#include "jobs/files/find_files.h"
+#include "formats/sound_file_name.h"
 #include "jobs/sounds/sound_source.h"
 #include "platform/path_text.h"
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTextCursor>
 
-#include "jobs/seams/error_report.h"
+#include "ui/error_report.h"
 
 namespace tamblet::ui {
 

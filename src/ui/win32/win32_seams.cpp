@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "jobs/seams/error_report.h"
+#include "ui/error_report.h"
 #include "platform/win32_text.h"
 #include "ui/win32/Main.h"
 #include "ui/win32/gauge_window.h"

@@ -1,0 +1,336 @@
+#include "cli/commands/batch_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "jobs/archives/archive_file_system.h"
+#include "cli/inputs/arguments.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/usage.h"
+#include "cli/terminal/interrupt.h"
+#include "cli/terminal/printable.h"
+#include "cli/terminal/terminal_view.h"
+#include "formats/container_facts.h"
+#include "jobs/batch/batch_packing_job.h"
+#include "jobs/batch/extraction_job.h"
+#include "jobs/files/find_files.h"
+#include "jobs/files/backups.h"
+#include "jobs/batch/head_reader.h"
+#include "audio/sound_conversion.h"
+#include "jobs/batch/originals.h"
+#include "jobs/archives/game_archives.h"
+#include "formats/sound_file_name.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+#include "platform/path_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+// A path from UTF-8 text, on every system.
+std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(reinterpret_cast<const char8_t*>(utf8.c_str())); }
+
+// Makes the target folder with its parents, and says so. madeTop becomes the
+// highest folder it made: what is removed again when the run writes nothing into it.
+bool makeTargetFolder(const std::string& target, std::string& madeTop) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(pathOf(target), error);
+    if (std::filesystem::is_directory(status)) return true;
+    if (std::filesystem::exists(status)) {
+        complain("cannot create target folder " + target + ": a file of that name is in the way");
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::path top = pathOf(target);
+    while (top.has_parent_path() && top.parent_path() != top && !std::filesystem::exists(top.parent_path(), ignored)) top = top.parent_path();
+    if (!std::filesystem::create_directories(pathOf(target), error) && !std::filesystem::is_directory(pathOf(target), ignored)) {
+        complain("cannot create target folder " + target + ": " +
+                 (error ? error.message() : std::string("a file is in the way on its path")));
+        return false;
+    }
+    std::fprintf(stderr, "Created target folder %s\n", printable(target).c_str());
+    madeTop = reinterpret_cast<const char*>(top.u8string().c_str());
+    return true;
+}
+
+// A target folder made for a run that wrote nothing into it (every file
+// skipped) is not left behind: removed again when it holds only empty folders.
+void removeUnusedTarget(const std::string& target, const std::string& madeTop) {
+    if (madeTop.empty()) return;
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(pathOf(madeTop), error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        if (!entry->is_directory(error)) return;
+    if (error || std::filesystem::remove_all(pathOf(madeTop), error) == static_cast<std::uintmax_t>(-1) || error) return;
+    std::fprintf(stderr, "Removed target folder %s again: nothing was written into it\n", printable(target).c_str());
+}
+
+// What is wrong with a container, "" for nothing: damaged ones are extracted all the same, only named.
+std::string containerProblems(const std::string&, std::span<const std::uint8_t> head, InputFile& container) {
+    // From the bytes already read; the file itself only beyond them.
+    const smf::ContainerFacts facts = smf::examineContainer(headThenFile(head, kInspectedHead, container), container.size());
+    std::string problems;
+    for (const std::string& problem : facts.problems) problems += (problems.empty() ? "" : "; ") + problem;
+    return problems;
+}
+
+// The parts of archives a run was given (ARCHIVE.sga:FOLDER or :MEMBER, as
+// the archive names them, either slash, any case): a member is taken when it
+// is a part or lies below one; an archive named with no part is taken whole.
+class ArchiveParts {
+public:
+    explicit ArchiveParts(const std::vector<std::pair<std::string, std::string>>& parts) {
+        for (auto [archive, part] : parts) {
+            std::replace(part.begin(), part.end(), '/', '\\');
+            while (!part.empty() && part.back() == '\\') part.pop_back();
+            parts_.push_back({archive, asciiLowerCase(part)});
+        }
+    }
+
+    bool takes(const sga::Archive& archive, const sga::Member& member) {
+        const std::string lower = asciiLowerCase(member.path());
+        bool named = false, taken = false;
+        for (Part& part : parts_) {
+            if (part.archive != archive.path()) continue;
+            named = true;
+            const std::string& path = part.lowerPath;
+            if (path.empty() || lower == path || (lower.starts_with(path) && lower[path.size()] == '\\')) {
+                ++part.matched;
+                taken = true;
+            }
+        }
+        return !named || taken;
+    }
+
+    /// The first part that matched no member.
+    std::optional<std::size_t> unmatched() const {
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (parts_[i].matched == 0) return i;
+        return std::nullopt;
+    }
+
+private:
+    struct Part {
+        std::string archive, lowerPath;
+        std::size_t matched = 0;
+    };
+    std::vector<Part> parts_;
+};
+
+// The .sga archives below folder, in search order.
+std::vector<std::string> archivesBelow(FileSystem& fileSystem, const std::string& folder) {
+    std::vector<std::string> files;
+    NoEvents events;
+    AbortFlag abort;
+    FindFiles({fileSystem, events, abort}, withFinalSeparator(folder, fileSystem.style()), "*.sga", files);
+    return files;
+}
+
+// A path as a POSIX shell takes it back: in single quotes when it holds anything but plain characters.
+std::string shellQuoted(const std::string& path) {
+#ifdef _WIN32
+    return path.find_first_of(" &()^") == std::string::npos ? path : "\"" + path + "\"";
+#endif
+    if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:,") == std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// How many files below folder the other job would take: arguments swapped
+// ("extract edited gamecopy") are the likeliest reason for finding nothing.
+std::size_t countOtherJobsFiles(FileSystem& fileSystem, const std::string& folder, BatchKind kind) {
+    const PathStyle style = fileSystem.style();
+    std::vector<std::string> files;
+    NoEvents events;
+    AbortFlag abort;
+    FindFiles({fileSystem, events, abort}, withFinalSeparator(folder, style), kind == BatchKind::Extract ? "*.*" : "*.smf", files);
+    if (kind == BatchKind::Extract) std::erase_if(files, [&](const std::string& path) { return !isSoundFileName(path, style); });
+    return files.size();
+}
+
+}  // namespace
+
+int runBatchCommand(const BatchOptions& options, BatchKind kind) {
+    const auto started = std::chrono::steady_clock::now();
+    // Both outlive the program's static objects: the signals' thread may use
+    // them until the process is gone, also while exit destroys the rest.
+    static FileSystem* const fileSystem = makeNativeFileSystem().release();
+    static AbortFlag abort;
+
+    // Archives are read through a file system of their own; the outputs go to the disk.
+    std::shared_ptr<ArchiveFileSystem> archives;
+    std::string source = options.source;
+    if (options.module.chosen()) {
+        std::optional<ModuleView> view = openChosenModule(*fileSystem, options.module);
+        if (!view) return kNothingStarted;
+        archives = view->files;
+        source = archives->rootFolder();
+        source.pop_back();
+    } else if (!options.archives.empty()) {
+        try {
+            ArchiveParts parts(options.archiveParts);
+            archives = openArchives(*fileSystem, options.archives,
+                                    options.archiveParts.empty() ? nullptr
+                                                                 : ArchiveFileSystem::MemberFilter([&parts](const sga::Archive& archive, const sga::Member& member) {
+                                                                       return parts.takes(archive, member);
+                                                                   }));
+            if (const std::optional<std::size_t> unmatched = parts.unmatched()) {
+                const auto& [archive, part] = options.archiveParts[*unmatched];
+                complain(archive + ": no member or folder " + part + " (tamblet-cli list shows them)");
+                return kNothingStarted;
+            }
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));  // an archive that cannot be read at all: nothing can start
+            return kNothingStarted;
+        }
+        source = archivesRoot(options.archives);
+    } else {
+        std::string whyNot;
+        fileSystem->enumerate(withFinalSeparator(options.source, fileSystem->style()) + "*", kDirectory, &whyNot);
+        if (!whyNot.empty()) {
+            complain("cannot read SOURCE " + options.source + ": " + whyNot);
+            return kNothingStarted;
+        }
+    }
+
+    // The originals the sounds are compared with: folders (of containers, or
+    // of plain extracted sounds) and archives, the first named winning where two hold one path.
+    std::vector<std::unique_ptr<ArchiveFileSystem>> originalArchives;
+    std::unique_ptr<Originals> originals;
+    std::vector<std::string> from = options.changedFrom;
+    if (options.changedFromGame) {
+        const std::unique_ptr<Registry> registry = makeNativeRegistry();
+        const GameArchives game = findGameArchives(*registry, *fileSystem);
+        if (!game.gameFound || game.paths.empty()) {
+            complain("--changed-from-game: " + (game.gameFound ? "no archive of the game holds sounds" : "the game was not found: " + registry->explainNotFound()) +
+                     " (--changed-from names originals)");
+            return kNothingStarted;
+        }
+        from.insert(from.end(), game.paths.begin(), game.paths.end());
+    }
+    if (!from.empty()) {
+        originals = std::make_unique<Originals>();
+        for (const std::string& path : from) {
+            const StandingEntry there = fileSystem->whatStandsAt(path);
+            if (there.kind != StandingEntry::Folder && !looksLikeArchive(*fileSystem, path)) {
+                complain("--changed-from " + path + ": " +
+                         (there.kind == StandingEntry::File
+                              ? "a file that is no .sga archive; give the folder of the original containers or sounds, or the game's .sga archives"
+                              : "no such folder or archive"));
+                return kNothingStarted;
+            }
+            std::string what;
+            try {
+                if (there.kind == StandingEntry::Folder) {
+                    const std::size_t before = originals->size();
+                    const Originals::Kind kind = originals->add(*fileSystem, withFinalSeparator(path, fileSystem->style()));
+                    const std::size_t count = originals->size() - before;
+                    what = kind == Originals::Kind::Containers ? std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)")
+                           : kind == Originals::Kind::Sounds   ? std::to_string(count) + (count == 1 ? " plain sound (.wav/.mp3)" : " plain sounds (.wav/.mp3)")
+                                                               : "no .smf, .wav or .mp3 file";
+                } else {
+                    originalArchives.push_back(openArchives(*fileSystem, {path}));
+                    const std::size_t before = originals->size();
+                    originals->add(*originalArchives.back(), originalArchives.back()->rootFolder());
+                    const std::size_t count = originals->size() - before;
+                    what = std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)");
+                }
+            } catch (const FileError& failure) {
+                complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
+                return kNothingStarted;
+            }
+            std::fprintf(stderr, "originals: %s in %s\n", what.c_str(), printable(path).c_str());
+        }
+        if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
+    }
+
+    abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
+    NoEvents events;
+    TerminalOptions terminal{progressWanted(stderr), options.json, options.quiet};
+    if (kind == BatchKind::PackFolder) terminal.done = "packed";
+    terminal.comparing = originals != nullptr;
+    terminal.dryRun = options.dryRun;
+    TerminalView view(source, options.target, stdout, stderr, terminal);
+    BackupRun backups(*fileSystem, withFinalSeparator(options.target, fileSystem->style()), backupStamp(std::chrono::system_clock::now()));
+    BatchContext context{view, *fileSystem, events, abort};
+    context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
+    context.jobs = options.jobs;
+    context.keepExisting = options.skipExisting;
+    std::string madeTop;  // the highest folder made for the target, if any
+    context.makeTarget = [&madeTop](const std::string& target) { return makeTargetFolder(target, madeTop); };
+    context.sourceFileSystem = archives.get();
+    context.backups = options.noBackup ? nullptr : &backups;
+    context.dryRun = options.dryRun;
+    context.originals = originals.get();
+    context.strict = options.strict;
+    context.adjusting.toOriginalFormat = originals != nullptr && !options.keepFormat;
+    context.adjusting.matchLoudness = options.matchLoudness;
+    if (!options.formatOfNew.empty()) {
+        std::string whyNot;
+        context.adjusting.formatOfNew = audio::parseTargetFormat(options.formatOfNew, whyNot);
+    }
+    context.keepEarlierAbort = true;
+    if (archives) context.shownPath = [&archives](const std::string& path) { return archives->memberName(path); };
+    const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
+                                      : kind == BatchKind::Extract ? runExtractionJob(context)
+                                                                   : runBatchPackingJob(context);
+    std::string backupFolder = backups.folder();
+    if (!backupFolder.empty()) backupFolder.pop_back();  // shown without its final separator
+    if (outcome.converted == 0 && !options.dryRun) removeUnusedTarget(options.target, madeTop);
+    view.finish(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), backupFolder);
+
+    // The summary said whether the run was cut short; the exit code says the same.
+    if (outcome.aborted) return kInterrupted;
+    if (outcome.targetUnusable) return kNothingStarted;
+    if (outcome.found == 0 && !outcome.aborted) {
+        if (archives) {
+            if (const std::size_t members = archives->members().size(); members > 0 && !options.raw)
+                complain(source + " holds " + std::to_string(members) + (members == 1 ? " member" : " members") +
+                         " but no .smf file: --raw writes every member as it is");
+        } else if (const std::vector<std::string> found = archivesBelow(*fileSystem, options.source); kind == BatchKind::Extract && !found.empty()) {
+            // An install as the game ships it: every sound is in its archives.
+            std::string named;
+            for (std::size_t i = 0; i < found.size() && i < 3; ++i) named += " " + shellQuoted(found[i]);
+            complain(options.source + " holds " + std::to_string(found.size()) + (found.size() == 1 ? " .sga archive" : " .sga archives") +
+                     " but no .smf file; extract from the archives: tamblet-cli extract" + named + (found.size() > 3 ? " ..." : "") + " " +
+                     shellQuoted(options.target));
+        } else if (const std::size_t other = countOtherJobsFiles(*fileSystem, options.source, kind); other > 0) {
+            const std::string count = std::to_string(other), files = other == 1 ? " file" : " files";
+            complain(kind == BatchKind::Extract
+                         ? options.source + " holds " + count + " .wav/.mp3" + files + ": to pack them, use pack-folder"
+                         : options.source + " holds " + count + " .smf" + files + ": to unpack them, use extract");
+        }
+        return kSomeFailed;
+    }
+    if (outcome.skipped > 0 || outcome.unlistedFolders > 0) return kSomeFailed;
+    return kSuccess;
+}
+
+int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind kind) {
+    std::string whyNot;
+    const std::optional<unsigned> parsed = parseJobs(jobs, whyNot);
+    if (!parsed) {
+        complain(whyNot);
+        return kNothingStarted;
+    }
+    options.jobs = *parsed;
+    if (!options.formatOfNew.empty() && !audio::parseTargetFormat(options.formatOfNew, whyNot)) {
+        complain("--format " + whyNot);
+        return kNothingStarted;
+    }
+    if (options.matchLoudness && options.changedFrom.empty() && !options.changedFromGame) {
+        complain("--match-loudness needs the originals: --changed-from ORIGINALS or --changed-from-game");
+        return kNothingStarted;
+    }
+    if (options.archives.empty() && !options.module.chosen() && !requireExisting("SOURCE", options.source, true)) return kNothingStarted;
+    return runBatchCommand(options, kind);
+}
+
+}  // namespace tamblet::cli

@@ -1,0 +1,45 @@
+#pragma once
+// extract and pack-folder from a terminal: the batch job with the terminal's
+// view, Ctrl-C as Abort, the target folder made when there is something to
+// write, and the answers of a good command line when there is nothing to do.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jobs/batch/batch_job.h"
+
+#include "cli/inputs/module_source.h"
+
+namespace tamblet::cli {
+
+struct BatchOptions {
+    std::string source, target;
+    std::vector<std::string> archives;  // read these in place of the SOURCE folder
+    // Parts of archives: (archive, folder or member in it); an archive named here only is read only there.
+    std::vector<std::pair<std::string, std::string>> archiveParts;
+    ModuleChoice module;                // read the archives a module names, as the game sees them
+    bool raw = false;                   // every member as it is stored, not only the sounds
+    bool noBackup = false;              // replace outputs without keeping what they replace
+    bool dryRun = false;                // everything but the writes
+    std::vector<std::string> changedFrom;  // pack-folder: the originals (folders and archives, the first named first)
+    bool changedFromGame = false;          // pack-folder: the game's sound archives are originals too, after those
+    bool strict = false;                // pack-folder: skip sounds of a likely wrong format
+    bool keepFormat = false;            // pack-folder: pack sounds as they are, not in their originals' format
+    std::string formatOfNew;            // pack-folder: RATE:CHANNELS:BITS for sounds without an original ("" none)
+    bool matchLoudness = false;         // pack-folder: each sound as loud as its original
+    unsigned jobs = 1;
+    bool skipExisting = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+enum class BatchKind { Extract, PackFolder };
+
+// Runs the job; returns the exit code (0, 1, 2, 130).
+int runBatchCommand(const BatchOptions& options, BatchKind kind);
+
+// The same, once --jobs (as typed) is read and a SOURCE folder is known to
+// exist; 2 when either is wrong.
+int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind kind);
+
+}  // namespace tamblet::cli

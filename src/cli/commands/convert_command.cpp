@@ -1,0 +1,203 @@
+#include "cli/commands/convert_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+#include "audio/sound_conversion.h"
+#include "jobs/sounds/file_report.h"
+#include "cli/inputs/named_sound.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/printable.h"
+#include "formats/smf.h"
+#include "jobs/sounds/sound_source.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+#include "platform/path_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+// The facts of a named sound, or nullopt after telling why.
+struct Opened {
+    NamedSound named;
+    FileReport report;
+};
+
+std::optional<Opened> openNamed(FileSystem& fileSystem, const std::string& what, const std::string& input) {
+    std::optional<NamedSound> named = findNamedSound(fileSystem, what, input);
+    if (!named) return std::nullopt;
+    FileReport report = examineFile(named->on(fileSystem), named->path, input);
+    if (report.descriptor) {
+        complain(input + ": a .bsc descriptor (the name of a sound), not a sound; give its .smf container");
+        return std::nullopt;
+    }
+    if (report.unreadable || report.facts.payload.kind == sound::Kind::Unknown) {
+        complain(input + ": " + (report.facts.problems.empty() ? "not a sound" : report.facts.problems.front()));
+        return std::nullopt;
+    }
+    return Opened{std::move(*named), std::move(report)};
+}
+
+std::uint32_t inputRate(const sound::SoundFacts& facts) {
+    return facts.kind == sound::Kind::Mpeg ? static_cast<std::uint32_t>(facts.mpeg.sampleRate) : facts.wave.sampleRate;
+}
+
+}  // namespace
+
+int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE* out) {
+    const bool formatGiven =
+        request.rate != 0 || request.channels != 0 || request.bits != 0 || request.floatSamples || request.imaAdpcm || request.mp3 != 0;
+    if (request.like.empty() && !formatGiven && request.matchLoudness.empty()) {
+        complain("convert needs --like ORIGINAL, a format (--rate, --channels, --bits, --float, --ima-adpcm, --mp3) or "
+                 "--match-loudness ORIGINAL");
+        return kNothingStarted;
+    }
+    if ((request.mp3 != 0) + (request.bits != 0) + request.floatSamples + request.imaAdpcm > 1) {
+        complain("--bits, --float, --ima-adpcm and --mp3 each choose the encoding: give one");
+        return kNothingStarted;
+    }
+    std::optional<Opened> input = openNamed(fileSystem, "INPUT", request.input);
+    if (!input) return kNothingStarted;
+    // Every file named is found before any work; one original named for both is opened once.
+    std::optional<Opened> likeOriginal, loudnessOriginal;
+    if (!request.like.empty() && !(likeOriginal = openNamed(fileSystem, "ORIGINAL", request.like))) return kNothingStarted;
+    if (!request.matchLoudness.empty() && request.matchLoudness != request.like &&
+        !(loudnessOriginal = openNamed(fileSystem, "ORIGINAL", request.matchLoudness)))
+        return kNothingStarted;
+    const Opened* loudnessFrom = request.matchLoudness.empty()      ? nullptr
+                                 : request.matchLoudness == request.like ? &*likeOriginal
+                                                                          : &*loudnessOriginal;
+
+    // The format: the original's, then what is given over it; the input's for the rest.
+    audio::TargetFormat target;
+    target.bits = 0;
+    if (likeOriginal) {
+        std::string whyNot;
+        const std::optional<audio::TargetFormat> like = audio::targetLike(likeOriginal->report.facts.payload, whyNot);
+        if (!like) {
+            complain(request.like + ": cannot make a sound like it: " + whyNot);
+            return kSomeFailed;
+        }
+        target = *like;
+    }
+    if (request.rate != 0) target.sampleRate = request.rate;
+    if (request.channels != 0) target.channels = request.channels;
+    if (request.imaAdpcm) target.encoding = audio::Encoding::ImaAdpcm, target.bits = 4, target.blockAlign = 0;
+    if (request.floatSamples) target.encoding = audio::Encoding::Float, target.bits = 32;
+    if (request.bits != 0) target.encoding = audio::Encoding::Pcm, target.bits = request.bits;
+    if (request.mp3 != 0) {
+        if (target.encoding != audio::Encoding::Mp3) target.mode = audio::Mp3Mode::JointStereo;
+        target.encoding = audio::Encoding::Mp3, target.bits = 0, target.bitRate = request.mp3;
+    }
+    if (target.encoding == audio::Encoding::Mp3) {
+        // An MP3 holds its rate and bit rate in every frame head: only the pairs MPEG allows.
+        const std::uint32_t rate = target.sampleRate != 0 ? target.sampleRate : inputRate(input->report.facts.payload);
+        const std::span<const unsigned> allowed = audio::mp3BitRates(rate);
+        if (allowed.empty()) {
+            complain("an MP3 cannot have " + std::to_string(rate) + " Hz; give --rate 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000");
+            return kNothingStarted;
+        }
+        if (std::find(allowed.begin(), allowed.end(), target.bitRate) == allowed.end()) {
+            std::string list;
+            for (const unsigned kbps : allowed) list += (list.empty() ? "" : ", ") + std::to_string(kbps);
+            complain("an MP3 at " + std::to_string(rate) + " Hz cannot have " + std::to_string(target.bitRate) + " kbit/s; it has " + list);
+            return kNothingStarted;
+        }
+    }
+    const bool mp3Named = hasExtension(request.output, ".mp3", fileSystem.style());
+    if (mp3Named != (target.encoding == audio::Encoding::Mp3) && (mp3Named || hasExtension(request.output, ".wav", fileSystem.style()))) {
+        complain(request.output + ": the sound would be " + (mp3Named ? "a WAVE file" : "an MP3") + "; name it ." +
+                 (mp3Named ? "wav" : "mp3") + " (or .smf for a container)");
+        return kNothingStarted;
+    }
+    if (target.bits == 0 && target.encoding != audio::Encoding::Mp3) {
+        // Neither given nor like an original: the input's own PCM width where it has one, else 16.
+        const sound::SoundFacts& facts = input->report.facts.payload;
+        const bool pcm = facts.kind == sound::Kind::Wave && facts.wave.formatTag == 1;
+        target.bits = pcm ? facts.wave.bitsPerSample : 16;
+        if (facts.kind == sound::Kind::Wave && facts.wave.formatTag == 3) target.encoding = audio::Encoding::Float, target.bits = 32;
+    }
+    if (target.encoding == audio::Encoding::Pcm && target.bits != 8 && target.bits != 16 && target.bits != 24 && target.bits != 32) {
+        complain("--bits " + std::to_string(target.bits) + ": PCM samples have 8, 16, 24 or 32 bits");
+        return kNothingStarted;
+    }
+
+    try {
+        const std::unique_ptr<sound::SoundDecoder> decoder =
+            decoderFor(input->named.on(fileSystem).openForReading(input->named.path), input->report.container);
+        const audio::PreparedSound prepared = audio::prepareSound(*decoder, target);
+        std::string loudnessLine;
+        std::optional<audio::ConvertedSound> made;
+        if (loudnessFrom != nullptr) {
+            const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
+                loudnessFrom->named.on(fileSystem).openForReading(loudnessFrom->named.path), loudnessFrom->report.container);
+            const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
+            const audio::Loudness ours = audio::measurePrepared(prepared, theirs);
+            audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
+            made = audio::encodeMatched(prepared, ours, match);
+            loudnessLine = printable(request.input) + ": " + audio::describeMatch(ours, theirs, match) + "\n";
+        } else {
+            made = audio::encodeSound(prepared);
+        }
+        const audio::ConvertedSound& converted = *made;
+        const bool container = hasExtension(request.output, ".smf", fileSystem.style());
+        fileSystem.writeFile(request.output, container ? smf::wrap(converted.file) : converted.file);
+        const std::string formatLine = printable(request.input) + ": " + audio::describeShort(input->report.facts.payload) +
+                                       " -> " + audio::describeTarget(converted.format) + "\n";
+        std::fputs(formatLine.c_str(), out);
+        std::fputs(loudnessLine.c_str(), out);
+        if (converted.clipped > 0)
+            complain(request.output + ": " + std::to_string(converted.clipped) + " samples were beyond full scale and held at it");
+    } catch (const sound::DecodeError& failure) {
+        complain(request.input + ": cannot decode it: " + failure.what());
+        return kSomeFailed;
+    } catch (const std::exception& failure) {
+        complain(describeFailure(failure));
+        return kSomeFailed;
+    }
+    return kSuccess;
+}
+
+namespace {
+
+class ConvertCommand final : public Command {
+public:
+    CommandSummary summary() const override {
+        return {"convert", "INPUT -o OUT", "one sound -> the format (and loudness) of an original, or of the one given"};
+    }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "convert", "Make one sound (.wav, .mp3, .smf, or ARCHIVE.sga:MEMBER) like an original: its rate, channels, sample format and "
+                       "encoding, and its loudness if asked; written as a .wav or .mp3 file (or a container for OUT.smf)");
+        command->add_option("INPUT", request_.input, "The sound to convert")->required()->type_name("");
+        command->add_option("-o,--output", request_.output, "The .wav, .mp3 (or .smf) file to write")->required()->type_name("OUT");
+        command->add_option("--like", request_.like, "Take this sound's rate, channels, sample format and encoding")->type_name("ORIGINAL");
+        command->add_option("--rate", request_.rate, "Samples per second (resampled as precisely as the output holds)")->type_name("HZ");
+        command->add_option("--channels", request_.channels, "1 (the average of all) or, from mono, any number")->type_name("N");
+        command->add_option("--bits", request_.bits, "PCM sample width: 8, 16, 24 or 32 (dithered where it shrinks)")->type_name("B");
+        command->add_flag("--float", request_.floatSamples, "32-bit float samples");
+        command->add_flag("--ima-adpcm", request_.imaAdpcm, "IMA ADPCM, 4 bits per sample");
+        command->add_option("--mp3", request_.mp3, "An MP3 at this constant bit rate, with the header that states its exact length")
+            ->type_name("KBPS");
+        command->add_option("--match-loudness", request_.matchLoudness,
+                            "Make it as loud as this sound (EBU R 128), its true peak kept at or below -1 dBTP, by at most 24 dB")
+            ->type_name("ORIGINAL");
+        return command;
+    }
+
+    int run() override {
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        return runConvert(*fileSystem, request_, stdout);
+    }
+
+private:
+    ConvertRequest request_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeConvertCommand() { return std::make_unique<ConvertCommand>(); }
+
+}  // namespace tamblet::cli

@@ -1,0 +1,131 @@
+#include "cli/commands/list_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "jobs/archives/archive_file_system.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/printable.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+#include "cli/inputs/arguments.h"
+#include "cli/inputs/module_source.h"
+#include "platform/native.h"
+
+namespace tamblet::cli {
+
+int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bool json, std::FILE* out, std::FILE* status,
+            const ModuleView* module) {
+    nlohmann::json members = nlohmann::json::array();
+    std::size_t count = 0, faulty = 0, unreadable = 0;
+    std::uint64_t bytes = 0, stored = 0;
+    const std::vector<std::string> sources = module != nullptr ? std::vector<std::string>{module->files->rootFolder()} : archives;
+    for (const std::string& path : sources) {
+        std::shared_ptr<ArchiveFileSystem> archive = module != nullptr ? module->files : nullptr;
+        if (!archive) try {
+            archive = openArchives(fileSystem, {path});
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));
+            ++unreadable;
+            continue;
+        }
+        // Each archive's paths as extracting it alone would write them.
+        const std::string& root = archive->rootFolder();
+        std::string lines;
+        for (const auto& [shown, located] : archive->members()) {
+            const sga::Member& member = located.archive->members()[located.member];
+            const std::string below(relativePart(shown, root));
+            ++count;
+            bytes += member.size;
+            stored += member.storedSize;
+            const std::string& problem = located.problem();
+            if (!problem.empty()) {
+                ++faulty;
+                complain(located.archive->path() + ": member " + member.path() + ": " + problem);
+            }
+            if (json) {
+                nlohmann::json entry = nlohmann::json::object();
+                putName(entry, "archive", located.archive->path());
+                if (module != nullptr) entry["dataSource"] = module->dataSourceOf(shown);
+                putName(entry, "path", below);
+                putName(entry, "member", member.path());
+                entry["size"] = member.size;
+                entry["storedSize"] = member.storedSize;
+                entry["storage"] = sga::storageName(member.storage);
+                entry["time"] = member.time;
+                if (!problem.empty()) entry["problem"] = problem;
+                members.push_back(std::move(entry));
+                continue;
+            }
+            char numbers[64];
+            std::snprintf(numbers, sizeof numbers, "%10u %10u  %-6s  ", member.size, member.storedSize, sga::storageName(member.storage).c_str());
+            if (module != nullptr) {
+                char source[32];
+                std::snprintf(source, sizeof source, "%-11s ", module->dataSourceOf(shown).c_str());
+                lines += numbers + std::string(source) + printable(below) + '\n';
+            } else {
+                lines += numbers + printable(below) + '\n';
+            }
+        }
+        std::fwrite(lines.data(), 1, lines.size(), out);
+    }
+    if (json) {
+        const std::string text = jsonText({{"members", members}, {"count", count}, {"bytes", bytes}, {"storedBytes", stored}});
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    std::fflush(out);
+    std::fprintf(status, "%zu %s, %llu bytes (%llu stored)%s%s\n", count, count == 1 ? "member" : "members",
+                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(stored),
+                 faulty > 0 ? (", " + std::to_string(faulty) + " that cannot be extracted").c_str() : "",
+                 unreadable > 0 ? (", " + std::to_string(unreadable) + (unreadable == 1 ? " archive" : " archives") + " not read").c_str() : "");
+    return faulty == 0 && unreadable == 0 ? kSuccess : kSomeFailed;
+}
+
+namespace {
+
+class ListCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"list", "ARCHIVE...", "the members of the game's .sga archives"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
+        command->add_option("ARCHIVE", archives_, "An archive of the game (.sga)")->type_name("");
+        command->add_option("--module", module_.moduleFile,
+                            "List the archives this .module file names instead, each path once as the game takes it, with its data source")
+            ->type_name("FILE");
+        command->add_flag("--game", module_.game, "The same through the game's own module (tamblet-cli locate --module names it)");
+        command->add_flag("--json", json_, "Print one JSON document instead of the lines");
+        return command;
+    }
+
+    int run() override {
+        if (module_.chosen() == !archives_.empty()) {
+            complain("list takes ARCHIVE... or --module FILE or --game (tamblet-cli list --help)");
+            return kNothingStarted;
+        }
+        for (const std::string& path : archives_)
+            if (!requireExisting("ARCHIVE", path, false)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
+        if (module_.chosen()) {
+            const std::optional<ModuleView> view = openChosenModule(*fileSystem, module_);
+            if (!view) return kNothingStarted;
+            return runList(*fileSystem, {}, json_, stdout, stderr, &*view);
+        }
+        return runList(*fileSystem, archives_, json_, stdout, stderr);
+    }
+
+private:
+    std::vector<std::string> archives_;
+    ModuleChoice module_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeListCommand() { return std::make_unique<ListCommand>(); }
+
+}  // namespace tamblet::cli

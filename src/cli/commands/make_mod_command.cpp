@@ -1,0 +1,123 @@
+#include "cli/commands/make_mod_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/inputs/arguments.h"
+#include "cli/terminal/interrupt.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/printable.h"
+#include "jobs/archives/archive_packing.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
+#include "jobs/mods/mod_builder.h"
+#include "jobs/mods/start_line.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+
+namespace tamblet::cli {
+namespace {
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    if (error) return path;
+    const std::u8string text = absolute.lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+class MakeModCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"make-mod", "NAME SOURCE", "packed sounds in SOURCE -> a mod the game loads"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "make-mod", "Make the mod NAME of the packed sounds below SOURCE (as pack-folder writes them, at their originals' "
+                        "paths): NAME.module in the game's folder and one archive per data source that holds their originals "
+                        "below NAME\\Archives; then check the result as the game would read it");
+        command->add_option("NAME", request_.name, "The mod's name: letters, digits, _ - . (the game starts it with -mod NAME)")
+            ->required()
+            ->type_name("");
+        command->add_option("SOURCE", request_.source, "The folder of packed sounds")->required()->type_name("");
+        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
+        command->add_option("--module", request_.baseModule, "The game's module to start from, where it is not found")->type_name("FILE");
+        command->add_flag("--loose", request_.loose, "Files below NAME\\Data... folders instead of archives");
+        command->add_option("--into", request_.into, "Add the archives at the front of the mod MOD's module instead (a sound pack for a gameplay mod)")
+            ->type_name("MOD");
+        command->add_flag("-n,--dry-run", request_.dryRun, "Say what would be written, write nothing");
+        command->add_option("-j,--jobs", jobs_, "Members compressed at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        return command;
+    }
+
+    int run() override {
+        std::string whyNot;
+        const std::optional<unsigned> jobs = parseJobs(jobs_, whyNot);
+        if (!jobs) {
+            complain(whyNot);
+            return kNothingStarted;
+        }
+        request_.jobs = *jobs;
+        if (!requireExisting("SOURCE", request_.source, true)) return kNothingStarted;
+        if (!game_.empty() && !requireExisting("--game", game_, true)) return kNothingStarted;
+        if (!request_.baseModule.empty() && !requireExisting("--module", request_.baseModule, false)) return kNothingStarted;
+        const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
+        if (game_.empty()) {
+            const std::unique_ptr<Registry> registry = makeNativeRegistry();
+            const std::optional<std::string> found = gameInstallFolder(*registry, *files, whyNot);
+            if (!found) {
+                complain(whyNot);
+                return kNothingStarted;
+            }
+            game_ = *found;
+        }
+        // Absolute, so that the line that starts the game works from anywhere.
+        game_ = absolutePath(game_);
+        request_.installFolder = game_;
+
+        AbortFlag abort;
+        abortOnInterrupt(abort, [&] { files->abandonWrites(); });
+        ModOutcome outcome;
+        try {
+            outcome = buildMod(*files, request_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); }, abort);
+        } catch (const ModRefused& refused) {
+            complain(refused.what());
+            return kNothingStarted;
+        } catch (const PackingStopped&) {
+            complain("interrupted; what was written so far stays, with its backups");
+            return kInterrupted;
+        } catch (const std::exception& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+        for (const std::string& problem : outcome.problems) complain("check: " + problem);
+
+        const std::string program =
+            pathIgnoringCase(*files, game_, kGameProgram).value_or(withFinalSeparator(game_, files->style()) + kGameProgram);
+        const GameStart start = gameStart(program, files->style(), outcome.startName);
+        if (!request_.dryRun && outcome.problems.empty()) {
+            std::printf("Start the game with the mod:\n");
+            for (const std::string& line : start.lines) std::printf("  %s\n", printable(line).c_str());
+        }
+        std::fflush(stdout);
+        std::string summary = request_.dryRun ? "dry run: nothing written for " + std::to_string(outcome.files) + " files"
+                                              : "mod " + outcome.startName + ": " + std::to_string(outcome.written.size()) + " written, " +
+                                                    std::to_string(outcome.unchanged.size()) + " unchanged" +
+                                                    (outcome.problems.empty() ? ", checked" : ", " + std::to_string(outcome.problems.size()) + " problems found by the check");
+        if (!outcome.backupFolder.empty()) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game_ + " undoes it)";
+        std::fprintf(stderr, "%s\n", printable(summary).c_str());
+        return outcome.problems.empty() ? kSuccess : kSomeFailed;
+    }
+
+private:
+    ModRequest request_;
+    std::string game_;
+    std::string jobs_ = std::to_string(defaultJobs());
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeMakeModCommand() { return std::make_unique<MakeModCommand>(); }
+
+}  // namespace tamblet::cli

@@ -1,0 +1,76 @@
+// tamblet-cli pack-folder SOURCE TARGET: every .wav/.mp3 below SOURCE to a
+// ".smf" container and its ".bsc" descriptor at the same place below TARGET.
+#include "cli/commands/pack_folder_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+#include "cli/inputs/arguments.h"
+#include "cli/commands/batch_command.h"
+
+namespace tamblet::cli {
+namespace {
+
+class PackFolderCommand final : public Command {
+public:
+    CommandSummary summary() const override {
+        return {"pack-folder", "SOURCE TARGET", "every .wav/.mp3 below SOURCE -> .smf + .bsc below TARGET"};
+    }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "pack-folder", "Pack every .wav and .mp3 file below SOURCE into a .smf container and its .bsc descriptor at the "
+                           "same place below TARGET");
+        command->add_option("SOURCE", options_.source, "Folder searched for .wav and .mp3 files, with its subfolders")
+            ->required()
+            ->type_name("");
+        command->add_option("TARGET", options_.target,
+                            "Folder that receives the containers and descriptors (made when there is something to write)")
+            ->required()
+            ->type_name("");
+        command->add_option("-j,--jobs", jobs_, "Files packed at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        command->add_flag("--json", options_.json, "Print one JSON document of every file instead of the log");
+        command
+            ->add_option("--changed-from", options_.changedFrom,
+                         "Pack only the sounds that differ from their originals: the containers (or, in a folder without any, "
+                         "the plain .wav/.mp3 sounds) at the same paths below this folder, or in this .sga archive. Give it "
+                         "once for each folder or archive; where two hold one path, the first named wins. Sounds whose format "
+                         "differs from their original's are named")
+            ->type_name("ORIGINALS")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command->add_flag("--changed-from-game", options_.changedFromGame,
+                          "The game's own sound archives (tamblet-cli locate --archives) are originals too, after any --changed-from");
+        command->add_flag("--strict", options_.strict,
+                          "Skip a sound whose format differs from its original's, or that the game is unlikely to play, "
+                          "instead of only naming it");
+        command->add_flag("--keep-format", options_.keepFormat,
+                          "Pack each sound as it is; without this, a sound of another format than its original is converted "
+                          "to the original's (rate, channels, sample format, encoding)");
+        command->add_option("--format", options_.formatOfNew,
+                            "Convert the sounds without an original to this format: RATE:CHANNELS:BITS, as 22050:1:16 (BITS also "
+                            "float or ima-adpcm)")
+            ->type_name("FORMAT");
+        command->add_flag("--match-loudness", options_.matchLoudness,
+                          "Make each sound as loud as its original (EBU R 128), its true peak at most -1 dBTP, by at most 24 dB");
+        command->add_flag("--dry-run", options_.dryRun, "Tell what would be packed, and why not; write nothing");
+        command->add_flag("--no-backup", options_.noBackup,
+                          "Replace existing containers and descriptors without keeping them in TARGET/.tamblet-backup");
+        command->add_flag("-q,--quiet", options_.quiet, "No summary line at the end");
+        return command;
+    }
+
+    int run() override { return startBatchCommand(options_, jobs_, BatchKind::PackFolder); }
+
+private:
+    BatchOptions options_;
+    std::string jobs_ = std::to_string(defaultJobs());
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makePackFolderCommand() { return std::make_unique<PackFolderCommand>(); }
+
+}  // namespace tamblet::cli

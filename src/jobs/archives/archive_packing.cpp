@@ -1,0 +1,250 @@
+#include "jobs/archives/archive_packing.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "formats/sga_digests.h"
+#include "formats/sga_writer.h"
+#include "jobs/files/backups.h"
+#include "jobs/files/find_files.h"
+#include "jobs/seams/event_pump.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+
+std::vector<ArchiveSource> filesBelow(FileSystem& files, const std::string& folderText,
+                                      std::vector<std::pair<std::string, std::string>>* unlisted) {
+    const std::string folder = withFinalSeparator(folderText, files.style());
+    NoEvents events;
+    AbortFlag never;
+    std::vector<std::string> found;
+    FindFiles({files, events, never, [&](const std::string& path, const std::string& reason) {
+                   if (unlisted != nullptr) unlisted->emplace_back(path, reason);
+               }},
+              folder, "*", found);
+    std::vector<ArchiveSource> sources;
+    for (const std::string& path : found) {
+        if (fileNamePart(path, files.style()).starts_with(".")) continue;
+        std::string member = path.substr(folder.size());
+        std::replace(member.begin(), member.end(), folderSeparator(files.style()), '\\');
+        sources.push_back({member, path});
+    }
+    return sources;
+}
+
+void makeFoldersFor(FileSystem& files, const std::string& path) {
+    const PathStyle style = files.style();
+    std::string folder(folderPart(path, style));
+    while (folder.size() > 1 && folder.back() == folderSeparator(style)) folder.pop_back();
+    if (folder.empty() || files.folderExists(folder)) return;
+    std::string reason;
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != folderSeparator(style)) continue;
+        const std::string level = folder.substr(0, at);
+        if (files.folderExists(level)) continue;
+        if (const FolderCreation made = files.createFolder(level); !made) reason = made.reason;
+    }
+    if (!files.folderExists(folder)) throw cannotCreateFolder(folder, reason.empty() ? "it could not be made" : reason);
+}
+
+namespace {
+
+struct Packed {
+    sga::PackedMember member;
+    std::uint32_t time = 0;  // the source's, Unix seconds
+};
+
+// Packed members waiting to be written in order: at most a few per thread,
+// so memory stays bounded by a handful of members whatever their number.
+class PackedRing {
+public:
+    PackedRing(std::size_t count, std::size_t room) : slots_(count), room_(room) {}
+
+    // The next member to pack, once there is room for it; none when done or stopped.
+    std::optional<std::size_t> take(const AbortFlag& abort) {
+        std::unique_lock lock(mutex_);
+        roomMade_.wait(lock, [&] { return next_ < written_ + room_ || stopped_; });
+        if (stopped_ || next_ >= slots_.size() || abort.isSet()) return std::nullopt;
+        return next_++;
+    }
+    void put(std::size_t position, Packed member) {
+        const std::lock_guard lock(mutex_);
+        slots_[position] = std::move(member);
+        ready_.notify_all();
+    }
+    void fail(std::exception_ptr failure) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = failure;
+        stopped_ = true;
+        ready_.notify_all();
+        roomMade_.notify_all();
+    }
+    // The member at position once packed (the caller's thread); throws a worker's failure.
+    Packed next(std::size_t position) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return slots_[position].has_value() || failure_ || stopped_; });
+        if (failure_) std::rethrow_exception(failure_);
+        if (!slots_[position]) throw PackingStopped();
+        Packed member = std::move(*slots_[position]);
+        slots_[position].reset();
+        written_ = position + 1;
+        roomMade_.notify_all();
+        return member;
+    }
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        ready_.notify_all();
+        roomMade_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_, roomMade_;
+    std::vector<std::optional<Packed>> slots_;
+    std::size_t room_, next_ = 0, written_ = 0;
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+};
+
+// The write was dropped because the same archive already stands at the target.
+struct SameArchiveStands {};
+
+// What identifies an archive's contents: its size and header (which holds both digests).
+struct ArchiveIdentity {
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 184> header{};
+    bool operator==(const ArchiveIdentity&) const = default;
+};
+
+std::optional<ArchiveIdentity> identityOf(FileSystem& files, const std::string& path) {
+    if (files.whatStandsAt(path).kind != StandingEntry::File) return std::nullopt;
+    try {
+        const std::unique_ptr<InputFile> file = files.openForReading(path);
+        ArchiveIdentity identity;
+        identity.size = file->size();
+        if (file->readAt(0, identity.header) != identity.header.size()) return std::nullopt;
+        return identity;
+    } catch (const FileError&) {
+        return std::nullopt;  // then it is kept and replaced like any other file
+    }
+}
+
+std::string fileNameWithoutArchiveExtension(const std::string& target, PathStyle style) {
+    std::string name(fileNamePart(target, style));
+    std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    if (ending == ".sga") name.resize(name.size() - 4);
+    return name;
+}
+
+}  // namespace
+
+PackedArchive writeArchive(FileSystem& files, const std::string& target, const std::vector<ArchiveSource>& sources,
+                           const ArchivePacking& how, const AbortFlag& abort) {
+    std::vector<std::string> paths;
+    for (const ArchiveSource& source : sources) paths.push_back(source.memberPath);
+    std::optional<sga::ArchivePlan> planned;
+    try {
+        planned.emplace(fileNameWithoutArchiveExtension(target, files.style()), paths);
+    } catch (const sga::ArchiveRefused& refused) {
+        throw cannotCreate(target, refused.what());
+    }
+    sga::ArchivePlan& plan = *planned;
+    const std::size_t count = sources.size();
+    PackedArchive result;
+    result.members = count;
+
+    const std::optional<ArchiveIdentity> standing = how.backups != nullptr ? identityOf(files, target) : std::nullopt;
+    const bool somethingStands = how.backups != nullptr && files.whatStandsAt(target).kind != StandingEntry::Nothing;
+    try {
+        files.writeFileThrough(target, [&](OutputFile& out) {
+            const std::vector<std::uint8_t> placeholder(static_cast<std::size_t>(plan.dataBlockAt()), 0);
+            out.append(placeholder);
+
+            const unsigned threads = std::max(1u, std::min<unsigned>(how.jobs, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
+            PackedRing ring(count, static_cast<std::size_t>(threads) * 2 + 2);
+            const auto pack = [&] {
+                ByteBuffer bytes;
+                try {
+                    Deflater deflater(how.level);
+                    while (const std::optional<std::size_t> position = ring.take(abort)) {
+                        const ArchiveSource& source = sources[plan.order()[*position]];
+                        files.readFile(source.filePath, bytes);
+                        if (bytes.size() > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
+                        const std::int64_t modified = files.whatStandsAt(source.filePath).modified;
+                        ring.put(*position, {sga::packMember(plan.storedName(*position), {bytes.data(), bytes.size()}, deflater),
+                                             static_cast<std::uint32_t>(std::clamp<std::int64_t>(modified, 0, 0xFFFFFFFF))});
+                    }
+                } catch (...) {
+                    ring.fail(std::current_exception());
+                }
+            };
+            std::vector<std::thread> workers;
+            for (unsigned i = 0; i < threads; ++i) workers.emplace_back(pack);
+            struct JoinAll {
+                PackedRing& ring;
+                std::vector<std::thread>& workers;
+                ~JoinAll() {
+                    ring.stop();
+                    for (std::thread& worker : workers) worker.join();
+                }
+            } joinAll{ring, workers};
+
+            for (std::size_t position = 0; position < count; ++position) {
+                if (abort.isSet()) throw PackingStopped();
+                const Packed packed = ring.next(position);
+                const sga::PackedMember& member = packed.member;
+                try {
+                    plan.place(position, member, out.size() - plan.dataBlockAt(), packed.time);
+                } catch (const sga::ArchiveRefused& refused) {
+                    throw cannotCreate(target, refused.what());
+                }
+                out.append(member.bytes);
+                result.bytesIn += member.size;
+                if (member.storage != 0) ++result.compressed;
+                if (how.progress) how.progress(position + 1, count);
+            }
+
+            // The tables, then both digests over what now stands in the file.
+            const std::vector<std::uint8_t> toc = plan.tableOfContents();
+            out.writeAt(184, toc);
+            Md5 tocDigest = sga::startTocDigest();
+            tocDigest.add(toc);
+            Md5 fileDigest = sga::startFileDigest();
+            std::vector<std::uint8_t> buffer(1 << 20);
+            for (std::uint64_t at = 184; at < out.size();) {
+                const std::size_t read = out.readAt(at, buffer);
+                if (read == 0) throw cannotWrite(target, "the archive reads back shorter than it was written");
+                fileDigest.add({buffer.data(), read});
+                at += read;
+            }
+            const auto header = plan.header(fileDigest.finish(), tocDigest.finish());
+            out.writeAt(0, header);
+            result.bytesOut = out.size();
+            if (standing && *standing == ArchiveIdentity{out.size(), header}) throw SameArchiveStands();
+            // Kept only now, when the new archive is whole: a failure before leaves the old one in place.
+            if (somethingStands) result.keptAt = how.backups->keep(target);
+        });
+    } catch (const SameArchiveStands&) {
+        result.unchanged = true;
+    } catch (...) {
+        // The new one could not be named: the old one goes back where it was.
+        if (!result.keptAt.empty() && files.whatStandsAt(target).kind == StandingEntry::Nothing) {
+            try {
+                how.backups->putBack(result.keptAt, target);
+            } catch (const FileError&) {
+            }
+        }
+        throw;
+    }
+    return result;
+}
+
+}  // namespace tamblet

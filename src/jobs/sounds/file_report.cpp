@@ -1,0 +1,67 @@
+#include "jobs/sounds/file_report.h"
+
+#include <algorithm>
+
+#include "audio/sound_conversion.h"
+#include "formats/sound_format.h"
+#include "jobs/sounds/sound_source.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+
+std::string kindName(const FileReport& report) {
+    if (report.unreadable) return "unreadable";
+    if (report.descriptor) return "BSC";
+    const sound::SoundFacts& facts = report.facts.payload;
+    switch (facts.kind) {
+        case sound::Kind::Wave: return "WAVE";
+        case sound::Kind::Mpeg: return facts.mpeg.layer == 3 || facts.mpeg.layer == 0 ? "MP3" : "MPEG";
+        case sound::Kind::Unknown: break;
+    }
+    return "unknown";
+}
+
+FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath, bool loudness) {
+    FileReport report;
+    report.path = std::move(shownPath);
+    report.container = hasExtension(path, ".smf", fileSystem.style());
+    try {
+        const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
+        const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {
+            return input->readAt(offset, into);
+        };
+        if (hasExtension(path, ".bsc", fileSystem.style())) {
+            // A descriptor is small: the template and a name.
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(input->size(), 1 << 16)));
+            bytes.resize(input->readAt(0, bytes));
+            report.descriptor = bsc::examineDescriptor(bytes);
+            report.facts.problems = report.descriptor->problems;
+        } else if (report.container) {
+            report.facts = smf::examineContainer(read, input->size());
+        } else {
+            report.facts.payload = sound::examineSound(read, input->size());
+            report.facts.problems = report.facts.payload.problems;
+        }
+        // pack-folder's warning, where a modder looks before packing.
+        if (!report.descriptor)
+            if (const std::string why = unlikelyToPlay(report.facts.payload); !why.empty())
+                report.warnings.push_back("the game is unlikely to play " + why);
+    } catch (const std::exception& failure) {
+        report.unreadable = true;
+        report.facts.payload.problems = {describeFailure(failure)};
+        report.facts.problems = report.facts.payload.problems;
+        return report;
+    }
+    if (loudness && !report.descriptor && report.facts.payload.kind != sound::Kind::Unknown) {
+        try {
+            const std::unique_ptr<sound::SoundDecoder> decoder = decoderFor(fileSystem.openForReading(path), report.container);
+            report.loudness = audio::measureLoudness(*decoder);
+        } catch (const std::exception& failure) {
+            report.facts.problems.push_back("its loudness could not be measured: " + describeFailure(failure));
+        }
+    }
+    return report;
+}
+
+}  // namespace tamblet
