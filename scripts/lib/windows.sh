@@ -1,6 +1,7 @@
 # The Windows build: cross-compiled with MinGW-w64, run under wine in a
 # private prefix below the build folder, with no dialogs and no debug noise.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth)
+# dpkg-dev and make fetch and build the libraries made from Debian's sources (windows_libraries.sh).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth dpkg-dev make)
 WINE=/usr/lib/wine/wine64
 WINE_PREFIX_DIR="$PWD/build/windows/wineprefix"  # sourced from the checkout's top
 
@@ -15,6 +16,23 @@ init_wine() {
     [ -d "$WINEPREFIX" ] && return 0
     "$WINE" wineboot --init >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w
+}
+
+# Sets the prefix up in the background (a new prefix takes wine a minute),
+# so that it is ready when the Windows tests start; wait_for_wine waits for it.
+WINE_BOOT_PID=""
+start_wine_early() {
+    mkdir -p "$(dirname "$WINE_PREFIX_DIR")"
+    (init_wine) >/dev/null 2>&1 &
+    WINE_BOOT_PID=$!
+}
+
+wait_for_wine() {
+    if [ -n "$WINE_BOOT_PID" ]; then
+        wait "$WINE_BOOT_PID" || true
+        WINE_BOOT_PID=""
+    fi
+    init_wine
 }
 
 # Runs a Windows program without a display.

@@ -1,23 +1,30 @@
 # Libraries the Windows build needs that Debian packages only for Linux, made
 # for MinGW-w64 from Debian's own source packages and installed below
-# build/windows-deps/prefix (include/, lib/, licenses/), once.
+# build/windows-deps/prefix (include/, lib/, bin/, licenses/).
+#
+# Each library is built once per machine: into the user's cache folder
+# (~/.cache/tamblet/windows-libraries/NAME-VERSION), keyed by the Debian
+# version of its source package, which is the version of the Linux package
+# the Linux build uses; a fresh clone copies it from there. A new Debian
+# version builds anew.
 #
 # The sources are fetched with an apt configuration of our own: the deb-src
-# twin of every deb entry the machine has, its own lists and cache below
-# build/windows-deps/apt. apt checks the signatures of the archive's index and
+# twin of every deb entry the machine has, its own lists and cache below the
+# cache folder's apt/. apt checks the signatures of the archive's index and
 # the hashes of every file it fetches; the machine's apt set-up is left as it is.
 WINDOWS_DEPS_DIR="$PWD/build/windows-deps"
 WINDOWS_PREFIX="$WINDOWS_DEPS_DIR/prefix"
+WINDOWS_LIBRARY_CACHE="${TAMBLET_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tamblet}/windows-libraries"
 
 windows_source_apt_options() {
-    local dir=$WINDOWS_DEPS_DIR/apt
+    local dir=$WINDOWS_LIBRARY_CACHE/apt
     echo "-o Dir::Etc::SourceList=$dir/sources.list -o Dir::Etc::SourceParts=$dir/sources.list.d" \
          "-o Dir::State::Lists=$dir/lists -o Dir::Cache=$dir/cache -o Debug::NoLocking=1 -o APT::Sandbox::User=root"
 }
 
 # Writes the private source list (deb-src for each deb entry) and reads its index once.
 windows_source_apt_update() {
-    local dir=$WINDOWS_DEPS_DIR/apt
+    local dir=$WINDOWS_LIBRARY_CACHE/apt
     [ -f "$dir/updated" ] && return 0
     rm -rf "$dir" && mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
     : >"$dir/sources.list"
@@ -38,76 +45,102 @@ windows_source_apt_update() {
     touch "$dir/updated"
 }
 
-# Unpacks Debian's source package NAME below build/windows-deps/src and prints its folder.
+# The Debian version of source package NAME that the machine's Linux package
+# PACKAGE comes from ("1.14-1"), or "latest" where it is not installed.
+debian_source_version() {
+    local package=$1 version
+    version=$(dpkg-query -W -f='${source:Version}' "$package" 2>/dev/null || true)
+    echo "${version:-latest}"
+}
+
+# Unpacks Debian's source package NAME at VERSION (the newest where that one
+# is gone from the archive, or for "latest") into the empty folder DIR and
+# prints the folder of its sources.
 windows_source_package() {
-    local name=$1 src=$WINDOWS_DEPS_DIR/src
+    local name=$1 version=$2 dir=$3
     windows_source_apt_update
-    mkdir -p "$src"
-    local found
-    found=$(find "$src" -maxdepth 1 -type d -name "$name-[0-9]*" | head -1)
-    if [ -z "$found" ]; then
+    mkdir -p "$dir"
+    # shellcheck disable=SC2046
+    if [ "$version" = latest ] || ! (cd "$dir" && apt-get $(windows_source_apt_options) source -qq "$name=$version" >&2 2>/dev/null); then
         # shellcheck disable=SC2046
-        (cd "$src" && apt-get $(windows_source_apt_options) source -qq "$name" >&2)
-        found=$(find "$src" -maxdepth 1 -type d -name "$name-[0-9]*" | head -1)
+        (cd "$dir" && apt-get $(windows_source_apt_options) source -qq "$name" >&2)
     fi
+    local found
+    found=$(find "$dir" -maxdepth 1 -type d -name "$name-[0-9]*" | head -1)
     [ -n "$found" ] || { echo "could not fetch Debian's source package $name" >&2; return 1; }
     echo "$found"
 }
 
+# Builds library NAME (from source package NAME, at the version of the Linux
+# package PACKAGE) with BUILDER into the cache, once, and copies it into the
+# build's prefix. BUILDER gets the sources' folder, a scratch folder and the
+# folder to install into.
+windows_cached_library() {
+    local name=$1 package=$2 builder=$3
+    local version
+    version=$(debian_source_version "$package")
+    local cached=$WINDOWS_LIBRARY_CACHE/$name-${version//[^A-Za-z0-9.+~-]/_}
+    if [ ! -f "$cached/done" ]; then
+        local work=$WINDOWS_LIBRARY_CACHE/work-$name
+        rm -rf "$work" "$cached" && mkdir -p "$work"
+        local src
+        src=$(windows_source_package "$name" "$version" "$work/src")
+        "$builder" "$src" "$work/build" "$cached" || return 1
+        touch "$cached/done"
+        rm -rf "$work"
+    fi
+    mkdir -p "$WINDOWS_PREFIX"
+    cp -a "$cached/." "$WINDOWS_PREFIX/"
+    rm -f "$WINDOWS_PREFIX/done"
+}
+
 # libdeflate (MIT): whole-buffer inflate and deflate of archive members, CRC-32. A static library.
-windows_libdeflate() {
-    [ -f "$WINDOWS_PREFIX/lib/libdeflate.a" ] && return 0
-    local src
-    src=$(windows_source_package libdeflate)
-    make -C "$src" -s CC=x86_64-w64-mingw32-gcc AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >&2
-    mkdir -p "$WINDOWS_PREFIX/include" "$WINDOWS_PREFIX/lib" "$WINDOWS_PREFIX/licenses/libdeflate"
-    cp "$src/libdeflate.h" "$WINDOWS_PREFIX/include/"
-    cp "$src/libdeflatestatic.lib" "$WINDOWS_PREFIX/lib/libdeflate.a"
-    cp "$src/COPYING" "$WINDOWS_PREFIX/licenses/libdeflate/COPYING"
-    echo "libdeflate $(basename "$src" | sed 's/^libdeflate-//'), from Debian's source package libdeflate" >"$WINDOWS_PREFIX/licenses/libdeflate/SOURCE"
+build_windows_libdeflate() {
+    local src=$1 prefix=$3
+    make -C "$src" -s -j"$(nproc)" CC=x86_64-w64-mingw32-gcc AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >&2
+    mkdir -p "$prefix/include" "$prefix/lib" "$prefix/licenses/libdeflate"
+    cp "$src/libdeflate.h" "$prefix/include/"
+    cp "$src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+    cp "$src/COPYING" "$prefix/licenses/libdeflate/COPYING"
+    echo "libdeflate $(basename "$src" | sed 's/^libdeflate-//'), from Debian's source package libdeflate" >"$prefix/licenses/libdeflate/SOURCE"
 }
 
 # libsoxr (LGPL 2.1): resampling. A DLL beside the programs, as its licence
 # prefers; built with its own CMake, without OpenMP (no runtime DLL to ship)
 # and without its tests.
-windows_libsoxr() {
-    [ -f "$WINDOWS_PREFIX/bin/libsoxr.dll" ] && return 0
-    local src build=$WINDOWS_DEPS_DIR/soxr-build
-    src=$(windows_source_package libsoxr)
-    rm -rf "$build"
+build_windows_libsoxr() {
+    local src=$1 build=$2 prefix=$3
     cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DWITH_LSR_BINDINGS=OFF \
-        -DCMAKE_INSTALL_PREFIX="$WINDOWS_PREFIX" >&2
+        -DCMAKE_INSTALL_PREFIX="$prefix" >&2
     cmake --build "$build" >&2
     cmake --install "$build" >&2
-    mkdir -p "$WINDOWS_PREFIX/licenses/libsoxr"
-    cp "$src/COPYING.LGPL" "$src/LICENCE" "$WINDOWS_PREFIX/licenses/libsoxr/"
+    mkdir -p "$prefix/licenses/libsoxr"
+    cp "$src/COPYING.LGPL" "$src/LICENCE" "$prefix/licenses/libsoxr/"
     echo "libsoxr $(basename "$src" | sed 's/^libsoxr-//'), from Debian's source package libsoxr, built as libsoxr.dll" \
-        >"$WINDOWS_PREFIX/licenses/libsoxr/SOURCE"
+        >"$prefix/licenses/libsoxr/SOURCE"
 }
 
 # LAME's libmp3lame (LGPL 2): MP3 encoding. A DLL beside the programs, as for
 # libsoxr; built without its command-line front end. Its export list names
 # lame_init_old, which the library does not define: taken out of the copy
 # built here, or the MinGW linker stops.
-windows_lame() {
-    [ -f "$WINDOWS_PREFIX/bin/libmp3lame-0.dll" ] && return 0
-    local src build=$WINDOWS_DEPS_DIR/lame-build
-    src=$(windows_source_package lame)
+build_windows_lame() {
+    local src=$1 build=$2 prefix=$3
     rm -rf "$build" && cp -a "$src" "$build"
     sed -i '/^lame_init_old$/d' "$build/include/libmp3lame.sym"
-    (cd "$build" && ./configure -q --host=x86_64-w64-mingw32 --prefix="$WINDOWS_PREFIX" --disable-frontend \
-        --disable-static --enable-shared >&2 && make -s >&2 && make -s install >&2) || return 1
-    mkdir -p "$WINDOWS_PREFIX/licenses/lame"
-    cp "$src/COPYING" "$WINDOWS_PREFIX/licenses/lame/COPYING"
+    (cd "$build" && ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-frontend \
+        --disable-static --enable-shared >&2 && make -s -j"$(nproc)" >&2 && make -s install >&2) || return 1
+    mkdir -p "$prefix/licenses/lame"
+    cp "$src/COPYING" "$prefix/licenses/lame/COPYING"
     echo "LAME $(basename "$src" | sed 's/^lame-//'), from Debian's source package lame, built as libmp3lame-0.dll" \
-        >"$WINDOWS_PREFIX/licenses/lame/SOURCE"
+        >"$prefix/licenses/lame/SOURCE"
 }
 
 # Every library the Windows build links.
 windows_libraries() {
-    ensure_packages dpkg-dev make
-    windows_libdeflate
-    windows_libsoxr
-    windows_lame
+    rm -rf "$WINDOWS_PREFIX"
+    windows_cached_library libdeflate libdeflate-dev build_windows_libdeflate
+    windows_cached_library libsoxr libsoxr-dev build_windows_libsoxr
+    windows_cached_library lame libmp3lame-dev build_windows_lame
 }
