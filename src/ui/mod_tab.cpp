@@ -1,5 +1,7 @@
 #include "ui/mod_tab.h"
 
+#include <thread>
+
 #include "jobs/archives/archive_packing.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
@@ -11,10 +13,7 @@ namespace tamblet::ui {
 
 ModTab::ModTab(ModTabServices services) : s_(services) {}
 
-ModTab::~ModTab() {
-    abort_.set();
-    if (worker_.joinable()) worker_.join();
-}
+ModTab::~ModTab() { build_.discard(); }
 
 void ModTab::showFirstTime(const std::string& proposedSource) {
     std::string whyNot;
@@ -81,21 +80,11 @@ void ModTab::buildClicked() {
     }
     s_.view.setBuildEnabled(false);
     s_.view.appendLog("Building the mod " + request_.name + "...");
-    done_ = false;
-    abort_.clear();
-    worker_ = std::thread([this] {
-        try {
-            ModOutcome outcome = buildMod(s_.fileSystem, request_, [this](const std::string& line) {
-                const std::lock_guard lock(mutex_);
-                pendingLog_.push_back(line);
-            }, abort_);
+    build_.start([this](const AbortFlag& cancel, TaskProgress&) {
+        return buildMod(s_.fileSystem, request_, [this](const std::string& line) {
             const std::lock_guard lock(mutex_);
-            outcome_ = std::move(outcome);
-        } catch (const std::exception& failure) {
-            const std::lock_guard lock(mutex_);
-            failure_ = dynamic_cast<const FileError*>(&failure) != nullptr ? describeFailure(failure) : failure.what();
-        }
-        done_ = true;
+            pendingLog_.push_back(line);
+        }, cancel);
     });
 }
 
@@ -106,38 +95,40 @@ void ModTab::tick() {
         lines.swap(pendingLog_);
     }
     for (const std::string& line : lines) s_.view.appendLog(line);
-    if (worker_.joinable() && done_) finishBuild();
+    if (build_.ready()) finishBuild();
 }
 
 void ModTab::finishBuild() {
-    worker_.join();
+    std::optional<ModOutcome> outcome;
+    std::string failure;
+    try {
+        outcome = build_.take();
+    } catch (const std::exception& thrown) {
+        failure = dynamic_cast<const FileError*>(&thrown) != nullptr ? describeFailure(thrown) : thrown.what();
+    }
     tick();
     s_.view.setBuildEnabled(true);
-    if (!failure_.empty()) {
-        s_.view.appendLog("Failed: " + failure_);
-        failure_.clear();
+    if (!failure.empty()) {
+        s_.view.appendLog("Failed: " + failure);
         return;
     }
-    if (!outcome_) return;
-    for (const std::string& problem : outcome_->problems) s_.view.appendLog("Problem: " + problem);
-    if (!outcome_->backupFolder.empty()) s_.view.appendLog("What it replaced is kept in " + outcome_->backupFolder);
-    if (!outcome_->problems.empty()) {
-        s_.view.appendLog("The mod is not ready: the check found " + std::to_string(outcome_->problems.size()) + " problems.");
-        outcome_.reset();
+    for (const std::string& problem : outcome->problems) s_.view.appendLog("Problem: " + problem);
+    if (!outcome->backupFolder.empty()) s_.view.appendLog("What it replaced is kept in " + outcome->backupFolder);
+    if (!outcome->problems.empty()) {
+        s_.view.appendLog("The mod is not ready: the check found " + std::to_string(outcome->problems.size()) + " problems.");
         return;
     }
     const std::string game = request_.installFolder;
     const std::optional<std::string> program = pathIgnoringCase(s_.fileSystem, game, kGameProgram);
     const GameStart start =
-        gameStart(program.value_or(withFinalSeparator(game, s_.fileSystem.style()) + kGameProgram), s_.fileSystem.style(), outcome_->startName);
+        gameStart(program.value_or(withFinalSeparator(game, s_.fileSystem.style()) + kGameProgram), s_.fileSystem.style(), outcome->startName);
     // What to paste: Steam's launch options for a Proton install, else the command line.
-    startLine_ = start.steam ? "-dev -mod " + outcome_->startName : start.lines.back();
+    startLine_ = start.steam ? "-dev -mod " + outcome->startName : start.lines.back();
     s_.view.appendLog("The mod is ready. Start the game with it:");
     for (const std::string& line : start.lines) s_.view.appendLog("  " + line);
     s_.view.setStartLine(startLine_);
     if (program) launch_ = start.launch;
     s_.view.setStartEnabled(program.has_value());
-    outcome_.reset();
 }
 
 void ModTab::copyClicked() {

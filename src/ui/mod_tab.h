@@ -4,17 +4,16 @@
 // its log shown as it goes, then the line that starts the game with the mod,
 // a Copy button for it and a button that starts the game. A toolkit shows
 // what it is told and calls tick() on a timer.
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jobs/mods/mod_builder.h"
 #include "jobs/seams/dialogs.h"
 #include "jobs/seams/program_starter.h"
+#include "jobs/work/background_task.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -80,23 +79,19 @@ public:
     void startClicked();
     /// Shows what the build did since the last tick, and its end.
     void tick();
-    bool building() const { return worker_.joinable(); }
+    bool building() const { return build_.running(); }
 
 private:
     void listOtherMods();
     void finishBuild();
 
     ModTabServices s_;
-    std::thread worker_;
     std::mutex mutex_;
     std::vector<std::string> pendingLog_;
-    std::optional<ModOutcome> outcome_;
-    std::string failure_;
-    std::atomic<bool> done_{false};
-    AbortFlag abort_;
     ModRequest request_;
     std::optional<ProgramStart> launch_;
     std::string startLine_;  // as shown, and copied
+    BackgroundTask<ModOutcome> build_;  // last: it ends before what it uses goes
 };
 
 }  // namespace tamblet::ui

@@ -22,7 +22,7 @@ std::string countText(std::size_t n, const char* one, const char* many) { return
 
 }  // namespace
 
-// An extraction on its thread: what it writes, how far it is, what came of it.
+// An extraction on its thread: what it writes, how far it is (sounds handled), what came of it.
 struct SoundsTab::Extraction {
     struct Item {
         std::string path, shown;
@@ -30,40 +30,30 @@ struct SoundsTab::Extraction {
     };
     std::vector<Item> items;
     std::string target;
-    AbortFlag abort;
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> finished{false};
-    // Read once finished.
-    std::vector<std::string> written, failed;
-    std::size_t replaced = 0;
-    std::string backupFolder;
-    std::thread worker;
+    struct Outcome {
+        std::vector<std::string> written, failed;
+        std::size_t replaced = 0;
+        std::string backupFolder;
+    };
+    BackgroundTask<Outcome> task;
 };
 
 SoundsTab::SoundsTab(SoundsTabServices services) : s_(services), player_(services.audio) {}
 
 SoundsTab::~SoundsTab() {
     player_.stop();
-    if (extraction_) {
-        extraction_->abort.set();
-        extraction_->worker.join();
-    }
+    if (extraction_) extraction_->task.discard();
     cancelWork();
 }
 
 void SoundsTab::cancelWork() {
     if (extraction_) {
         // What it reads belongs to the catalog: it ends first, and says what it did.
-        extraction_->abort.set();
+        extraction_->task.cancel();
         finishExtraction();
     }
-    cancelBuild_.set();
-    if (builder_.joinable()) builder_.join();
-    cancelBuild_.clear();
-    cancelWaveform_.set();
-    if (pendingWaveform_.valid()) pendingWaveform_.wait();
-    pendingWaveform_ = {};
-    cancelWaveform_.clear();
+    builder_.discard();
+    pendingWaveform_.discard();
 }
 
 std::unique_ptr<SoundCatalog> SoundsTab::archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText) {
@@ -158,15 +148,11 @@ void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) 
     player_.stop();
     cancelWork();
     catalog_.reset();
-    opened_.reset();
-    openProblem_.clear();
     openedSource_.reset();
     rows_.clear();
     current_ = -1;
     waveform_ = {};
     waveformEntry_ = ~0u;
-    examined_ = found_ = 0;
-    built_ = false;
     building_ = true;
     s_.view.setSourceText(sourceText);
     s_.view.setStatusText("Searching sounds...");
@@ -175,41 +161,35 @@ void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) 
     s_.view.setPositionText("");
     s_.view.rowsReset();
     s_.view.waveformChanged();
-    builder_ = std::thread([this, open = std::move(open)] {
-        std::string source, problem;
-        std::unique_ptr<SoundCatalog> catalog;
+    builder_.start([this, open = std::move(open)](const AbortFlag& cancel, TaskProgress& progress) {
+        std::string source;
+        OpenedCatalog opened;
         try {
-            catalog = open(source, problem);
+            opened.catalog = open(source, opened.problem);
         } catch (const std::exception& failure) {
-            problem = describeFailure(failure);
+            opened.problem = describeFailure(failure);
         }
         if (!source.empty()) {
             const std::lock_guard<std::mutex> lock(sourceMutex_);
             openedSource_ = source;
         }
-        if (catalog) {
-            catalog->build(cancelBuild_, [this](std::size_t examined, std::size_t found) {
-                found_.store(found, std::memory_order_relaxed);
-                examined_.store(examined, std::memory_order_relaxed);
-            });
-        }
-        opened_ = std::move(catalog);
-        openProblem_ = problem;
-        built_.store(true, std::memory_order_release);
+        if (opened.catalog)
+            opened.catalog->build(cancel, [&progress](std::size_t examined, std::size_t found) { progress.set(examined, found); });
+        return opened;
     });
 }
 
 void SoundsTab::finishCatalog() {
-    builder_.join();
+    OpenedCatalog opened = builder_.take();
     building_ = false;
-    catalog_ = std::move(opened_);
+    catalog_ = std::move(opened.catalog);
     {
         const std::lock_guard<std::mutex> lock(sourceMutex_);
         if (openedSource_) s_.view.setSourceText(*openedSource_);
         openedSource_.reset();
     }
     if (!catalog_) {
-        s_.view.setStatusText(openProblem_);
+        s_.view.setStatusText(opened.problem);
         return;
     }
     applyRows();
@@ -217,11 +197,10 @@ void SoundsTab::finishCatalog() {
 
 void SoundsTab::tick() {
     if (extraction_) {
-        if (extraction_->finished.load(std::memory_order_acquire))
+        if (extraction_->task.ready())
             finishExtraction();
         else
-            s_.view.setStatusText("Extracting " +
-                                  std::to_string(std::min(extraction_->done.load(std::memory_order_relaxed) + 1, extraction_->items.size())) +
+            s_.view.setStatusText("Extracting " + std::to_string(std::min(extraction_->task.progress().done() + 1, extraction_->items.size())) +
                                   " of " + std::to_string(extraction_->items.size()) + "...");
     }
     if (building_) {
@@ -230,15 +209,15 @@ void SoundsTab::tick() {
             if (openedSource_) s_.view.setSourceText(*openedSource_);
             openedSource_.reset();
         }
-        if (built_.load(std::memory_order_acquire)) {
+        if (builder_.ready()) {
             finishCatalog();
-        } else if (found_.load(std::memory_order_relaxed) > 0) {
-            s_.view.setStatusText("Reading sounds: " + std::to_string(examined_.load(std::memory_order_relaxed)) + " of " +
-                                  std::to_string(found_.load(std::memory_order_relaxed)) + "...");
+        } else if (builder_.progress().total() > 0) {
+            s_.view.setStatusText("Reading sounds: " + std::to_string(builder_.progress().done()) + " of " +
+                                  std::to_string(builder_.progress().total()) + "...");
         }
     }
-    if (pendingWaveform_.valid() && pendingWaveform_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        waveform_ = pendingWaveform_.get();
+    if (pendingWaveform_.ready()) {
+        waveform_ = pendingWaveform_.take();
         s_.view.waveformChanged();
     }
     if (wasPlaying_) {
@@ -379,10 +358,7 @@ void SoundsTab::updatePosition() {
 }
 
 void SoundsTab::startWaveform() {
-    cancelWaveform_.set();
-    if (pendingWaveform_.valid()) pendingWaveform_.wait();
-    pendingWaveform_ = {};
-    cancelWaveform_.clear();
+    pendingWaveform_.discard();
     waveform_ = {};
     const CatalogEntry* entry = entryAt(current_);
     waveformEntry_ = entry ? rows_[static_cast<std::size_t>(current_)] : ~0u;
@@ -390,9 +366,9 @@ void SoundsTab::startWaveform() {
     if (!entry) return;
     s_.view.setPositionText(entry->seconds >= 0 ? lengthText(0) + " / " + lengthText(entry->seconds) : "");
     FileSystem* files = &catalog_->fileSystem();
-    pendingWaveform_ = std::async(std::launch::async, [files, path = entry->path, cancel = &cancelWaveform_] {
+    pendingWaveform_.start([files, path = entry->path](const AbortFlag& cancel, TaskProgress&) {
         try {
-            return measureWaveform(*openSound(*files, path), cancel);
+            return measureWaveform(*openSound(*files, path), &cancel);
         } catch (const std::exception&) {
             return Waveform{};  // nothing to draw; playing it says why
         }
@@ -409,7 +385,7 @@ double SoundsTab::playedFraction() const {
 
 void SoundsTab::extractSelected(const std::vector<int>& rows) {
     if (extraction_) {
-        extraction_->abort.set();
+        extraction_->task.cancel();
         return;
     }
     if (!catalogReady() || rows.empty()) {
@@ -426,7 +402,9 @@ void SoundsTab::extractSelected(const std::vector<int>& rows) {
     extraction_ = std::move(extraction);
     s_.view.setExtractCaption(kAbortExtractionCaption);
     s_.view.setStatusText("Extracting 1 of " + std::to_string(job.items.size()) + "...");
-    job.worker = std::thread([this, &job, &sources = catalog_->fileSystem(), root = catalog_->root()] {
+    job.task.start([this, &job, &sources = catalog_->fileSystem(), root = catalog_->root()](const AbortFlag& abort,
+                                                                                            TaskProgress& progress) {
+        Extraction::Outcome outcome;
         try {
             BackupRun backups(s_.fileSystem, job.target, backupStamp(std::chrono::system_clock::now()));
             const ContainerInspector noInspection;
@@ -435,23 +413,24 @@ void SoundsTab::extractSelected(const std::vector<int>& rows) {
             unwrap.keepReplacedIn(&backups);
             copy.keepReplacedIn(&backups);
             std::string knownFolder;
+            std::size_t done = 0;
             for (const Extraction::Item& item : job.items) {
-                if (job.abort.isSet()) break;
+                if (abort.isSet()) break;
                 ConvertedFile file;
                 try {
                     (item.container ? static_cast<FileConversion&>(unwrap) : copy).convert(item.path, file, knownFolder);
-                    job.written.push_back(file.relative);
+                    outcome.written.push_back(file.relative);
                 } catch (const std::exception& failure) {
-                    job.failed.push_back(item.shown + ": " + describeFailure(failure));
+                    outcome.failed.push_back(item.shown + ": " + describeFailure(failure));
                 }
-                job.done.fetch_add(1, std::memory_order_relaxed);
+                progress.set(++done, job.items.size());
             }
-            job.replaced = backups.count();
-            job.backupFolder = backups.folder();
+            outcome.replaced = backups.count();
+            outcome.backupFolder = backups.folder();
         } catch (const std::exception& failure) {
-            job.failed.push_back(job.target + ": " + describeFailure(failure));
+            outcome.failed.push_back(job.target + ": " + describeFailure(failure));
         }
-        job.finished.store(true, std::memory_order_release);
+        return outcome;
     });
 }
 
@@ -467,16 +446,17 @@ std::string grouped(std::size_t n) {
 }  // namespace
 
 void SoundsTab::finishExtraction() {
-    std::unique_ptr<Extraction> job = std::move(extraction_);
-    job->worker.join();
+    std::unique_ptr<Extraction> extraction = std::move(extraction_);
+    const Extraction::Outcome outcome = extraction->task.take();
+    const Extraction::Outcome* job = &outcome;
+    const std::size_t handled = extraction->task.progress().done(), count = extraction->items.size();
     s_.view.setExtractCaption(kExtractSelectedCaption);
     if (catalog_) s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
     const std::size_t written = job->written.size(), failed = job->failed.size();
-    std::string summary = countText(written, "sound", "sounds") + " written to " + job->target;
+    std::string summary = countText(written, "sound", "sounds") + " written to " + extraction->target;
     if (job->replaced > 0) summary += "; " + std::to_string(job->replaced) + " replaced, replaced files kept in " + job->backupFolder;
     if (failed > 0) summary += "; " + std::to_string(failed) + " could not be written";
-    const std::size_t handled = job->done.load();
-    if (handled < job->items.size()) summary += "; aborted: " + grouped(job->items.size() - handled) + " not extracted";
+    if (handled < count) summary += "; aborted: " + grouped(count - handled) + " not extracted";
     // The names, what failed first, at most a screenful of them.
     constexpr std::size_t kNamesShown = 25;
     std::string names;

@@ -5,18 +5,17 @@
 // extraction of the selected sounds. A toolkit shows what it is told and
 // calls tick() on a timer (every few tens of milliseconds).
 #include <atomic>
-#include <future>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jobs/seams/dialogs.h"
 #include "jobs/sounds/sound_catalog.h"
 #include "jobs/sounds/waveform.h"
+#include "jobs/work/background_task.h"
 #include "platform/audio_out.h"
 #include "platform/registry.h"
 #include "ui/sound_player.h"
@@ -157,14 +156,13 @@ private:
     SoundsTabServices s_;
     SoundPlayer player_;
     std::unique_ptr<SoundCatalog> catalog_;
-    std::unique_ptr<SoundCatalog> opened_;  // the catalog's thread's, until it is done
-    std::string openProblem_;               // the same
     std::mutex sourceMutex_;
-    std::optional<std::string> openedSource_;  // the source line, once the thread knows it
-    std::thread builder_;
-    AbortFlag cancelBuild_;
-    std::atomic<std::size_t> examined_{0}, found_{0};
-    std::atomic<bool> built_{false};
+    std::optional<std::string> openedSource_;  // the source line, once the catalog's thread knows it
+    struct OpenedCatalog {
+        std::unique_ptr<SoundCatalog> catalog;
+        std::string problem;  // why there is none
+    };
+    BackgroundTask<OpenedCatalog> builder_;  // progress: sounds examined of found
     bool building_ = false;
 
     std::string typed_;
@@ -175,8 +173,7 @@ private:
     bool wasPlaying_ = false;
     std::string lastProblem_;
 
-    std::future<Waveform> pendingWaveform_;
-    AbortFlag cancelWaveform_;
+    BackgroundTask<Waveform> pendingWaveform_;
     std::uint32_t waveformEntry_ = ~0u;
     Waveform waveform_;
 

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <future>
 #include <mutex>
-#include <thread>
 
 #include "formats/sga.h"
 #include "formats/sga_digests.h"
+#include "jobs/work/thread_group.h"
 #include "platform/file_error.h"
 
 namespace tamblet {
@@ -38,9 +38,10 @@ ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned j
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> bytes{0};
     std::atomic<bool> stopped{false};
+    std::atomic<bool> leaving{false};  // the calling thread's share failed: the others stop too
     const auto readMembers = [&] {
         std::vector<std::uint8_t> buffer(1 << 18);
-        for (std::size_t i; (i = next.fetch_add(1)) < archive.members().size();) {
+        for (std::size_t i; !leaving && (i = next.fetch_add(1)) < archive.members().size();) {
             if (abort.isSet()) {
                 stopped = true;
                 return;
@@ -68,10 +69,7 @@ ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned j
         }
     };
     const unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(check.members, 1))));
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(readMembers);
-    readMembers();
-    for (std::thread& helper : helpers) helper.join();
+    runOnThreads(threads, [&](unsigned) { readMembers(); }, [&] { leaving = true; });
 
     check.faults = digestsChecked.get();
     for (std::size_t i = 0; i < memberFaults.size(); ++i)

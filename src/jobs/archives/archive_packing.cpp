@@ -6,13 +6,13 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "formats/sga_digests.h"
 #include "formats/sga_writer.h"
 #include "jobs/files/backups.h"
 #include "jobs/files/find_files.h"
 #include "jobs/seams/event_pump.h"
+#include "jobs/work/thread_group.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -186,16 +186,9 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
                     ring.fail(std::current_exception());
                 }
             };
-            std::vector<std::thread> workers;
-            for (unsigned i = 0; i < threads; ++i) workers.emplace_back(pack);
-            struct JoinAll {
-                PackedRing& ring;
-                std::vector<std::thread>& workers;
-                ~JoinAll() {
-                    ring.stop();
-                    for (std::thread& worker : workers) worker.join();
-                }
-            } joinAll{ring, workers};
+            // Stopped and joined when this scope ends, also when a write fails.
+            ThreadGroup workers([&ring] { ring.stop(); });
+            workers.start(threads, [&](unsigned) { pack(); });
 
             for (std::size_t position = 0; position < count; ++position) {
                 if (abort.isSet()) throw PackingStopped();

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "jobs/work/thread_group.h"
 
 namespace tamblet {
 
@@ -51,8 +52,15 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
             }
         }
     };
-    std::vector<std::jthread> workers;
-    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(worker, i);
+    // A report that throws leaves through the group: the workers are told to stop and joined first.
+    ThreadGroup workers([&] {
+        {
+            const std::lock_guard stopping(mutex);
+            stop = true;
+        }
+        workerMayGo.notify_all();
+    });
+    workers.start(threads, worker);
 
     std::unique_lock lock(mutex);
     for (;;) {
@@ -79,7 +87,7 @@ std::size_t runOrderedWork(std::size_t count, unsigned threads, const OrderedWor
     stop = true;
     lock.unlock();
     workerMayGo.notify_all();
-    workers.clear();  // joins
+    workers.join();
     return started;
 }
 

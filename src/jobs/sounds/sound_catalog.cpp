@@ -13,6 +13,7 @@
 #include "jobs/files/find_files.h"
 #include "formats/sound_file_name.h"
 #include "jobs/sounds/sound_source.h"
+#include "jobs/work/thread_group.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -21,13 +22,13 @@ namespace {
 // Lets the search stop when the catalog is cancelled.
 class CancelWatch final : public EventPump {
 public:
-    CancelWatch(AbortFlag& cancel, AbortFlag& search) : cancel_(cancel), search_(search) {}
+    CancelWatch(const AbortFlag& cancel, AbortFlag& search) : cancel_(cancel), search_(search) {}
     void letEventsRun() override {
         if (cancel_.isSet()) search_.set();
     }
 
 private:
-    AbortFlag& cancel_;
+    const AbortFlag& cancel_;
     AbortFlag& search_;
 };
 
@@ -78,7 +79,7 @@ CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::
     return entry;
 }
 
-void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t, std::size_t)>& progress) {
+void SoundCatalog::build(const AbortFlag& cancel, const std::function<void(std::size_t, std::size_t)>& progress) {
     entries_.clear();
     complete_ = false;
     std::vector<std::string> files;
@@ -94,8 +95,9 @@ void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t
     std::vector<CatalogEntry> found(count);
     std::vector<char> made(count, 0);
     std::atomic<std::size_t> next{0}, finished{0};
+    std::atomic<bool> leaving{false};  // the calling thread's share failed: the others stop too
     const auto work = [&](bool reports) {
-        for (std::size_t i; !cancel.isSet() && (i = next.fetch_add(1)) < count;) {
+        for (std::size_t i; !cancel.isSet() && !leaving && (i = next.fetch_add(1)) < count;) {
             found[i] = catalogEntry(*fileSystem_, files[i], std::string(relativePart(files[i], root_)));
             if (dataSourceOf_) found[i].dataSource = dataSourceOf_(files[i]);
             made[i] = 1;
@@ -104,10 +106,7 @@ void SoundCatalog::build(AbortFlag& cancel, const std::function<void(std::size_t
         }
     };
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs_, count / 8 + 1));
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, false);
-    work(true);
-    for (std::thread& helper : helpers) helper.join();
+    runOnThreads(threads, [&](unsigned worker) { work(worker == 0); }, [&] { leaving = true; });
     for (std::size_t i = 0; i < count; ++i)
         if (made[i]) entries_.push_back(std::move(found[i]));
     if (progress && entries_.size() == count) progress(count, count);

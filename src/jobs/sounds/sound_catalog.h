@@ -50,7 +50,7 @@ public:
     /// found) after the search and as files are done, on the calling thread; a
     /// set cancel ends the work at the next file. Safe to run on a thread of
     /// its own while nothing else touches the catalog.
-    void build(AbortFlag& cancel, const std::function<void(std::size_t examined, std::size_t found)>& progress = nullptr);
+    void build(const AbortFlag& cancel, const std::function<void(std::size_t examined, std::size_t found)>& progress = nullptr);
 
 private:
     FileSystem* fileSystem_;
