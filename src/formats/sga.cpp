@@ -106,7 +106,8 @@ bool isSafePathPart(std::string_view part) {
     return !part.empty() && part != "." && part != ".." && part.find_first_of("/\\:") == std::string_view::npos;
 }
 
-Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating) : file_(std::move(file)), inflating_(inflating) {
+Archive::Archive(std::unique_ptr<InputFile> file, Inflating inflating, std::shared_ptr<MemberBuffers> buffers)
+    : file_(std::move(file)), inflating_(inflating), buffers_(buffers ? std::move(buffers) : std::make_shared<MemberBuffers>()) {
     const std::string& path = file_->path();
     const std::uint64_t fileSize = file_->size();
     if (fileSize < kHeaderSize)
@@ -211,28 +212,23 @@ FileError Archive::memberFailure(const Member& member, const std::string& reason
     return cannotRead(path(), "member " + member.path() + ": " + reason);
 }
 
-namespace {
-
-// Buffers of members read before, kept for the next ones: a fresh buffer for
-// every member would cost the system a page fault for every 4 KB of sound.
-std::mutex recycledMutex;
-std::vector<ByteBuffer> recycled;
-
-ByteBuffer reusedBuffer() {
-    const std::lock_guard lock(recycledMutex);
-    if (recycled.empty()) return {};
-    ByteBuffer buffer = std::move(recycled.back());
-    recycled.pop_back();
+ByteBuffer MemberBuffers::take() {
+    const std::lock_guard lock(mutex_);
+    if (kept_.empty()) return {};
+    ByteBuffer buffer = std::move(kept_.back());
+    kept_.pop_back();
     buffer.clear();
     return buffer;
 }
 
-void recycle(ByteBuffer buffer) {
+void MemberBuffers::give(ByteBuffer buffer) {
     constexpr std::size_t kKept = 16, kLargestKept = 64 << 20;
     if (buffer.capacity() == 0 || buffer.capacity() > kLargestKept) return;
-    const std::lock_guard lock(recycledMutex);
-    if (recycled.size() < kKept) recycled.push_back(std::move(buffer));
+    const std::lock_guard lock(mutex_);
+    if (kept_.size() < kKept) kept_.push_back(std::move(buffer));
 }
+
+namespace {
 
 // A member's bytes, read or inflated from the archive as far as a read asks.
 // A member of up to kWindow bytes is kept whole once read, so that the
@@ -244,7 +240,7 @@ void recycle(ByteBuffer buffer) {
 class MemberFile final : public InputFile {
 public:
     MemberFile(const Archive& archive, const Member& member, std::string shownPath)
-        : archive_(archive), member_(member), path_(std::move(shownPath)), bytes_(reusedBuffer()) {
+        : archive_(archive), member_(member), path_(std::move(shownPath)), bytes_(archive.buffers().take()) {
         // Room for the whole member at once, but never what a stated size alone asks for.
         const std::uint64_t room = std::min<std::uint64_t>(
             kWindow, member_.compressed()
@@ -265,7 +261,7 @@ public:
     }
     ~MemberFile() override {
         if (stream_) inflateEnd(stream_.get());
-        recycle(std::move(bytes_));
+        archive_.buffers().give(std::move(bytes_));
     }
     MemberFile(const MemberFile&) = delete;
     MemberFile& operator=(const MemberFile&) = delete;
@@ -382,7 +378,7 @@ private:
             libdeflate_zlib_decompress_ex(decompressor, stored.data(), stored.size(), whole.data(), whole.size(), &used, &made);
         libdeflate_free_decompressor(decompressor);
         if (result != LIBDEFLATE_SUCCESS || made != member_.size) return false;
-        recycle(std::move(bytes_));
+        archive_.buffers().give(std::move(bytes_));
         bytes_ = std::move(whole);
         windowStart_ = 0;
         crc_ = libdeflate_crc32(0, bytes_.data(), bytes_.size());

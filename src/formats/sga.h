@@ -5,10 +5,12 @@
 // their CRC-32 once read to the end.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "formats/sga_layout.h"
+#include "platform/byte_buffer.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 
@@ -55,6 +57,21 @@ bool isSafePathPart(std::string_view part);
 // step. Whole and Streamed force one way, for tests of both.
 enum class Inflating { Auto, Whole, Streamed };
 
+// Buffers of members read before, kept for the next ones: a fresh buffer for
+// every member would cost the system a page fault for every 4 KB of sound.
+// One set is shared by the archives read together; safe on several threads.
+class MemberBuffers {
+public:
+    /// A kept buffer (emptied), or a new one.
+    ByteBuffer take();
+    /// Keeps buffer for a later member, unless enough are kept or it is very large.
+    void give(ByteBuffer buffer);
+
+private:
+    std::mutex mutex_;
+    std::vector<ByteBuffer> kept_;
+};
+
 class Archive {
 public:
     /// Reads and checks the table of contents of file, which the archive
@@ -62,7 +79,9 @@ public:
     /// ARCHIVE") with what is wrong ("table of contents reaches past the end
     /// of the file"). A member whose own data is faulty is listed with its
     /// problem; only faults of the tables themselves make the archive fail.
-    explicit Archive(std::unique_ptr<InputFile> file, Inflating inflating = Inflating::Auto);
+    /// buffers: shared with the archives read together (null: the archive's own).
+    explicit Archive(std::unique_ptr<InputFile> file, Inflating inflating = Inflating::Auto,
+                     std::shared_ptr<MemberBuffers> buffers = nullptr);
 
     const std::string& path() const { return file_->path(); }
     const std::vector<Section>& sections() const { return sections_; }
@@ -81,10 +100,12 @@ public:
     FileError memberFailure(const Member& member, const std::string& reason) const;
     InputFile& file() const { return *file_; }
     Inflating inflating() const { return inflating_; }
+    MemberBuffers& buffers() const { return *buffers_; }
 
 private:
     std::unique_ptr<InputFile> file_;
     Inflating inflating_;
+    std::shared_ptr<MemberBuffers> buffers_;
     std::vector<Section> sections_;
     std::vector<Member> members_;
 };

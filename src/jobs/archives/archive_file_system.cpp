@@ -215,7 +215,9 @@ std::string archivesRoot(const std::vector<std::string>& archives) {
 std::unique_ptr<ArchiveFileSystem> openArchives(FileSystem& fileSystem, const std::vector<std::string>& paths,
                                                 const ArchiveFileSystem::MemberFilter& include) {
     std::vector<std::unique_ptr<sga::Archive>> archives;
-    for (const std::string& path : paths) archives.push_back(std::make_unique<sga::Archive>(fileSystem.openForReading(path)));
+    const auto buffers = std::make_shared<sga::MemberBuffers>();  // one set for the archives read as one tree
+    for (const std::string& path : paths)
+        archives.push_back(std::make_unique<sga::Archive>(fileSystem.openForReading(path), sga::Inflating::Auto, buffers));
     return std::make_unique<ArchiveFileSystem>(fileSystem.style(), archivesRoot(paths), std::move(archives), include);
 }
 
