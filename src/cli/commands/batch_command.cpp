@@ -251,7 +251,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
         if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
     }
 
-    abortOnInterrupt(abort, [] { fileSystem->abandonWrites(); });
+    const InterruptGuard interrupts(abort, [] { fileSystem->abandonWrites(); });
     NoEvents events;
     TerminalOptions terminal{progressWanted(stderr), options.json, options.quiet};
     if (kind == BatchKind::PackFolder) terminal.done = "packed";

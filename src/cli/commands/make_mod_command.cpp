@@ -77,7 +77,7 @@ public:
         request_.installFolder = game_;
 
         AbortFlag abort;
-        abortOnInterrupt(abort, [&] { files->abandonWrites(); });
+        const InterruptGuard interrupts(abort, [&] { files->abandonWrites(); });
         ModOutcome outcome;
         try {
             outcome = buildMod(*files, request_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); }, abort);

@@ -72,7 +72,7 @@ public:
             return kNothingStarted;
         }
         AbortFlag abort;
-        abortOnInterrupt(abort, [&] { files->abandonWrites(); });
+        const InterruptGuard interrupts(abort, [&] { files->abandonWrites(); });
         std::string archiveFolder(folderPart(archive_, style));
         if (archiveFolder.empty()) archiveFolder = std::string(".") + folderSeparator(style);
         BackupRun backups(*files, archiveFolder, backupStamp(std::chrono::system_clock::now()));

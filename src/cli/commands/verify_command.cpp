@@ -42,7 +42,7 @@ public:
             if (!requireExisting("ARCHIVE", archive, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
         AbortFlag abort;
-        abortOnInterrupt(abort, [] {});
+        const InterruptGuard interrupts(abort, {});
         nlohmann::json document = nlohmann::json::array();
         std::size_t faulty = 0;
         StatusLine status(stderr);

@@ -9,9 +9,16 @@
 
 namespace tamblet::cli {
 
-// Routes the first SIGINT to abort.set(); on a second SIGINT or on SIGTERM
-// runs beforeExit, then ends the program. Call before any thread is started;
-// abort must outlive the program's run.
-void abortOnInterrupt(AbortFlag& abort, std::function<void()> beforeExit);
+// While it lives, the first SIGINT sets abort; a second SIGINT or a SIGTERM
+// runs beforeExit, then ends the program. Once it is gone, neither is touched
+// again (a signal then ends the program at once), so both may be a command's
+// locals. Make the first one before any thread is started; one at a time.
+class InterruptGuard {
+public:
+    InterruptGuard(AbortFlag& abort, std::function<void()> beforeExit);
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
 
 }  // namespace tamblet::cli
