@@ -14,6 +14,7 @@
 #include "cli/commands/batch_command.h"
 #include "cli/inputs/named_sound.h"
 #include "cli/terminal/outcome.h"
+#include "cli/inputs/jobs_option.h"
 #include "jobs/archives/archive_file_system.h"
 #include "platform/native.h"
 
@@ -43,7 +44,7 @@ public:
             ->type_name("");
         command->add_flag("--raw", options_.raw,
                           "From archives: write every member as it is stored (descriptors and all), not only the sounds");
-        command->add_option("-j,--jobs", jobs_, "Files converted at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        jobs_.declare(*command, "Files converted");
         command->add_flag("--skip-existing", options_.skipExisting,
                           "Leave outputs that exist as they are (resume a run, keep edited sounds)");
         command->add_flag("--json", options_.json, "Print one JSON document of every file instead of the log");
@@ -63,7 +64,7 @@ public:
                 complain("extract --module FILE (or --game) takes TARGET only (tamblet-cli extract --help)");
                 return kNothingStarted;
             }
-            return startBatchCommand(options_, jobs_, BatchKind::Extract);
+            return startBatchCommand(options_, jobs_.typed(), BatchKind::Extract);
         }
         if (sources_.empty()) {
             complain("extract needs a SOURCE and a TARGET (tamblet-cli extract --help)");
@@ -116,7 +117,7 @@ private:
                 return kNothingStarted;
             }
             options.source = sources[0];
-            return startBatchCommand(options, jobs_, BatchKind::Extract);
+            return startBatchCommand(options, jobs_.typed(), BatchKind::Extract);
         }
         if (archiveArguments != sources.size()) {
             for (const std::string& source : sources)
@@ -124,12 +125,12 @@ private:
                     complain("SOURCE " + source + ": " + (sources.size() > 1 ? "several sources must all be archives (.sga)" : "not a folder"));
             return kNothingStarted;
         }
-        return startBatchCommand(options, jobs_, BatchKind::Extract);
+        return startBatchCommand(options, jobs_.typed(), BatchKind::Extract);
     }
 
     BatchOptions options_;
     std::vector<std::string> sources_;
-    std::string jobs_ = std::to_string(defaultJobs());
+    JobsOption jobs_;
 };
 
 }  // namespace

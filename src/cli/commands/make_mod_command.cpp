@@ -9,6 +9,7 @@
 #include "cli/terminal/interrupt.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
+#include "cli/inputs/jobs_option.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
@@ -47,17 +48,13 @@ public:
         command->add_option("--into", request_.into, "Add the archives at the front of the mod MOD's module instead (a sound pack for a gameplay mod)")
             ->type_name("MOD");
         command->add_flag("-n,--dry-run", request_.dryRun, "Say what would be written, write nothing");
-        command->add_option("-j,--jobs", jobs_, "Members compressed at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        jobs_.declare(*command, "Members compressed");
         return command;
     }
 
     int run() override {
-        std::string whyNot;
-        const std::optional<unsigned> jobs = parseJobs(jobs_, whyNot);
-        if (!jobs) {
-            complain(whyNot);
-            return kNothingStarted;
-        }
+        const std::optional<unsigned> jobs = jobs_.value();
+        if (!jobs) return kNothingStarted;
         request_.jobs = *jobs;
         if (!requireExisting("SOURCE", request_.source, true)) return kNothingStarted;
         if (!game_.empty() && !requireExisting("--game", game_, true)) return kNothingStarted;
@@ -65,6 +62,7 @@ public:
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
         if (game_.empty()) {
             const std::unique_ptr<Registry> registry = makeNativeRegistry();
+            std::string whyNot;
             const std::optional<std::string> found = gameInstallFolder(*registry, *files, whyNot);
             if (!found) {
                 complain(whyNot);
@@ -113,7 +111,7 @@ public:
 private:
     ModRequest request_;
     std::string game_;
-    std::string jobs_ = std::to_string(defaultJobs());
+    JobsOption jobs_;
 };
 
 }  // namespace

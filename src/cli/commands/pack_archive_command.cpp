@@ -10,6 +10,7 @@
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
 #include "cli/terminal/status_line.h"
+#include "cli/inputs/jobs_option.h"
 #include "jobs/files/backups.h"
 #include "jobs/archives/archive_packing.h"
 #include "platform/file_error.h"
@@ -31,19 +32,15 @@ public:
         command->add_option("ARCHIVE", archive_, "The archive to write (an existing one is kept in .tamblet-backup beside it)")
             ->required()
             ->type_name("");
-        command->add_option("-j,--jobs", jobs_, "Members compressed at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        jobs_.declare(*command, "Members compressed");
         command->add_flag("--json", json_, "Print one JSON document of what was written");
         command->add_flag("-q,--quiet", quiet_, "No summary line at the end");
         return command;
     }
 
     int run() override {
-        std::string whyNot;
-        const std::optional<unsigned> jobs = parseJobs(jobs_, whyNot);
-        if (!jobs) {
-            complain(whyNot);
-            return kNothingStarted;
-        }
+        const std::optional<unsigned> jobs = jobs_.value();
+        if (!jobs) return kNothingStarted;
         if (!requireExisting("FOLDER", folder_, true)) return kNothingStarted;
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
         const PathStyle style = files->style();
@@ -125,7 +122,7 @@ public:
 
 private:
     std::string folder_, archive_;
-    std::string jobs_ = std::to_string(defaultJobs());
+    JobsOption jobs_;
     bool json_ = false, quiet_ = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include "cli/inputs/arguments.h"
 #include "cli/commands/batch_command.h"
+#include "cli/inputs/jobs_option.h"
 
 namespace tamblet::cli {
 namespace {
@@ -30,7 +31,7 @@ public:
                             "Folder that receives the containers and descriptors (made when there is something to write)")
             ->required()
             ->type_name("");
-        command->add_option("-j,--jobs", jobs_, "Files packed at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        jobs_.declare(*command, "Files packed");
         command->add_flag("--json", options_.json, "Print one JSON document of every file instead of the log");
         command
             ->add_option("--changed-from", options_.changedFrom,
@@ -62,11 +63,11 @@ public:
         return command;
     }
 
-    int run() override { return startBatchCommand(options_, jobs_, BatchKind::PackFolder); }
+    int run() override { return startBatchCommand(options_, jobs_.typed(), BatchKind::PackFolder); }
 
 private:
     BatchOptions options_;
-    std::string jobs_ = std::to_string(defaultJobs());
+    JobsOption jobs_;
 };
 
 }  // namespace

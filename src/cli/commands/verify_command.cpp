@@ -9,6 +9,7 @@
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
 #include "cli/terminal/status_line.h"
+#include "cli/inputs/jobs_option.h"
 #include "jobs/archives/archive_check.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -25,19 +26,15 @@ public:
             "verify", "Check each ARCHIVE through and through: the digests of its header and every member read to its end "
                       "(inflated, its CRC-32 compared); prints one line per archive, and one per fault");
         command->add_option("ARCHIVE", archives_, "The archives to check")->required()->type_name("");
-        command->add_option("-j,--jobs", jobs_, "Members read at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+        jobs_.declare(*command, "Members read");
         command->add_flag("--json", json_, "Print one JSON document of every archive and fault");
         command->add_flag("--members-only", membersOnly_, "Check only the members, not the digests of the header (a faster check)");
         return command;
     }
 
     int run() override {
-        std::string whyNot;
-        const std::optional<unsigned> jobs = parseJobs(jobs_, whyNot);
-        if (!jobs) {
-            complain(whyNot);
-            return kNothingStarted;
-        }
+        const std::optional<unsigned> jobs = jobs_.value();
+        if (!jobs) return kNothingStarted;
         for (const std::string& archive : archives_)
             if (!requireExisting("ARCHIVE", archive, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
@@ -91,7 +88,7 @@ public:
 
 private:
     std::vector<std::string> archives_;
-    std::string jobs_ = std::to_string(defaultJobs());
+    JobsOption jobs_;
     bool json_ = false;
     bool membersOnly_ = false;
 };
