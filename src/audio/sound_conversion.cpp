@@ -136,11 +136,10 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
                 return target;
             }
             const auto kbps = bits.rfind("mp3-", 0) == 0 ? number(bits.substr(4), 320) : std::nullopt;
-            const std::span<const unsigned> allowed = mp3BitRates(target.sampleRate);
-            if (kbps && target.channels <= 2 && std::find(allowed.begin(), allowed.end(), *kbps) != allowed.end()) {
+            if (kbps) {
                 target.encoding = Encoding::Mp3, target.bits = 0, target.bitRate = static_cast<std::uint16_t>(*kbps);
                 target.mode = target.channels == 1 ? Mp3Mode::Mono : Mp3Mode::JointStereo;
-                return target;
+                if (targetProblem(target, target.sampleRate, target.channels).empty()) return target;
             }
         }
     }
@@ -319,6 +318,40 @@ ConvertedSound encodeMatched(const PreparedSound& sound, const Loudness& edit, L
 
 ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& target, double gainDb) {
     return encodeSound(prepareSound(input, target), gainDb);
+}
+
+std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
+                                          sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud) {
+    const PreparedSound prepared = prepareSound(input, target);
+    if (loudnessOriginal == nullptr) return Conversion{encodeSound(prepared), ""};
+    const Loudness theirs = measureLoudness(*loudnessOriginal, false);  // only its loudness counts
+    const Loudness ours = measurePrepared(prepared, theirs);
+    LoudnessMatch match = matchLoudness(ours, theirs);
+    if (unlessAsLoud && std::abs(match.gain) < 0.05) return std::nullopt;
+    Conversion made{encodeMatched(prepared, ours, match), ""};
+    made.loudness = describeMatch(ours, theirs, match);
+    return made;
+}
+
+std::string targetProblem(const TargetFormat& target, std::uint32_t inputRate, std::uint16_t inputChannels) {
+    if (target.encoding == Encoding::Mp3) {
+        // An MP3 holds its rate and bit rate in every frame head: only the pairs MPEG allows.
+        const std::uint32_t rate = target.sampleRate != 0 ? target.sampleRate : inputRate;
+        const std::span<const unsigned> allowed = mp3BitRates(rate);
+        if (allowed.empty())
+            return "an MP3 cannot have " + std::to_string(rate) +
+                   " Hz; give --rate 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000";
+        if (std::find(allowed.begin(), allowed.end(), target.bitRate) == allowed.end()) {
+            std::string list;
+            for (const unsigned kbps : allowed) list += (list.empty() ? "" : ", ") + std::to_string(kbps);
+            return "an MP3 at " + std::to_string(rate) + " Hz cannot have " + std::to_string(target.bitRate) + " kbit/s; it has " + list;
+        }
+        const unsigned channels = target.channels != 0 ? target.channels : inputChannels;
+        if (channels != 1 && channels != 2) return "an MP3 holds one or two channels, not " + std::to_string(channels);
+    }
+    if (target.encoding == Encoding::Pcm && target.bits != 8 && target.bits != 16 && target.bits != 24 && target.bits != 32)
+        return "--bits " + std::to_string(target.bits) + ": PCM samples have 8, 16, 24 or 32 bits";
+    return "";
 }
 
 }  // namespace tamblet::audio

@@ -35,6 +35,12 @@ std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::s
 // "mp3-KBPS"), or nothing with the reason in whyNot.
 std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::string& whyNot);
 
+// Why a sound cannot be written as target, or "": an MP3 has a rate and bit
+// rate MPEG allows together and one or two channels; PCM samples have 8, 16,
+// 24 or 32 bits. inputRate and inputChannels stand for what target keeps of
+// the input (its 0s). Checked before any work.
+std::string targetProblem(const TargetFormat& target, std::uint32_t inputRate, std::uint16_t inputChannels);
+
 // "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz IMA ADPCM mono",
 // "MP3 128 kbit/s 44100 Hz joint stereo".
 std::string describeTarget(const TargetFormat& target);
@@ -86,5 +92,19 @@ ConvertedSound encodeMatched(const PreparedSound& sound, const Loudness& edit, L
 
 // Both steps at once.
 ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& target, double gainDb = 0);
+
+// A sound made like its original: brought to target and, given the
+// original's decoder, as loud as it (only the original's loudness is
+// measured, not its true peak).
+struct Conversion {
+    ConvertedSound sound;
+    std::string loudness;  // describeMatch's words, when matched
+};
+// The one conversion path of convert and pack-folder. With unlessAsLoud, a
+// sound within 0.05 dB of its original's loudness is not encoded: nullopt
+// (for a sound already in its original's format). Throws what prepareSound
+// and encodeSound throw.
+std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
+                                          sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud = false);
 
 }  // namespace tamblet::audio

@@ -26,4 +26,30 @@ std::unique_ptr<SoundDecoder> openDecoder(ReadAt read, std::uint64_t size) {
     return openMpegDecoder(std::move(read), size);
 }
 
+std::unique_ptr<SoundDecoder> decoderOver(InputFile& file, std::uint64_t start) {
+    return openDecoder(readerOf(file, start), file.size() > start ? file.size() - start : 0);
+}
+
+namespace {
+
+// Holds the file the decoder reads from; both go together.
+class OwningDecoder final : public SoundDecoder {
+public:
+    OwningDecoder(std::unique_ptr<InputFile> file, std::uint64_t start) : file_(std::move(file)), decoder_(decoderOver(*file_, start)) {}
+    const PcmFormat& format() const override { return decoder_->format(); }
+    std::size_t read(std::span<std::int16_t> out) override { return decoder_->read(out); }
+    std::size_t readFloat(std::span<float> out) override { return decoder_->readFloat(out); }
+    void seek(std::uint64_t frame) override { decoder_->seek(frame); }
+
+private:
+    std::unique_ptr<InputFile> file_;
+    std::unique_ptr<SoundDecoder> decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundDecoder> decoderOwning(std::unique_ptr<InputFile> file, std::uint64_t start) {
+    return std::make_unique<OwningDecoder>(std::move(file), start);
+}
+
 }  // namespace tamblet::sound

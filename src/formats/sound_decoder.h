@@ -52,4 +52,10 @@ public:
 // neither or uses an encoding this program cannot decode.
 std::unique_ptr<SoundDecoder> openDecoder(ReadAt read, std::uint64_t size);
 
+// A decoder of the sound in file from start on (a container's after its
+// header); the file must outlive it. Throws as openDecoder does.
+std::unique_ptr<SoundDecoder> decoderOver(InputFile& file, std::uint64_t start = 0);
+// The same, keeping file open for as long as the decoder lives.
+std::unique_ptr<SoundDecoder> decoderOwning(std::unique_ptr<InputFile> file, std::uint64_t start = 0);
+
 }  // namespace tamblet::sound

@@ -296,15 +296,6 @@ SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize) {
     return facts;
 }
 
-ReadAt readerOver(std::span<const std::uint8_t> bytes) {
-    return [bytes](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
-        if (offset >= bytes.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(into.size(), bytes.size() - offset);
-        std::memcpy(into.data(), bytes.data() + offset, n);
-        return n;
-    };
-}
-
 SoundFacts examineSound(std::span<const std::uint8_t> head, std::uint64_t totalSize) {
     return examineSound(readerOver(head), totalSize);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/read_at.h"
+
 namespace tamblet::sound {
 
 enum class Kind { Wave, Mpeg, Unknown };
@@ -52,12 +54,6 @@ struct SoundFacts {
 
     bool healthy() const { return kind != Kind::Unknown && problems.empty(); }
 };
-
-// Reads up to into.size() bytes from offset; fewer at the end of what it can read.
-using ReadAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> into)>;
-
-// A ReadAt over bytes in memory (which must outlive it).
-ReadAt readerOver(std::span<const std::uint8_t> bytes);
 
 // The facts of a sound of totalSize bytes, read through read: a few small
 // windows (the chunk headers of a WAVE file, the first frame of an MPEG

@@ -43,6 +43,11 @@ std::uint32_t inputRate(const sound::SoundFacts& facts) {
     return facts.kind == sound::Kind::Mpeg ? static_cast<std::uint32_t>(facts.mpeg.sampleRate) : facts.wave.sampleRate;
 }
 
+std::uint16_t inputChannels(const sound::SoundFacts& facts) {
+    if (facts.kind == sound::Kind::Mpeg) return facts.mpeg.channelMode == "mono" ? 1 : 2;
+    return facts.wave.channels;
+}
+
 }  // namespace
 
 int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE* out) {
@@ -90,21 +95,12 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         if (target.encoding != audio::Encoding::Mp3) target.mode = audio::Mp3Mode::JointStereo;
         target.encoding = audio::Encoding::Mp3, target.bits = 0, target.bitRate = request.mp3;
     }
-    if (target.encoding == audio::Encoding::Mp3) {
-        // An MP3 holds its rate and bit rate in every frame head: only the pairs MPEG allows.
-        const std::uint32_t rate = target.sampleRate != 0 ? target.sampleRate : inputRate(input->report.facts.payload);
-        const std::span<const unsigned> allowed = audio::mp3BitRates(rate);
-        if (allowed.empty()) {
-            complain("an MP3 cannot have " + std::to_string(rate) + " Hz; give --rate 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000");
+    const sound::SoundFacts& inputFacts = input->report.facts.payload;
+    if (target.encoding == audio::Encoding::Mp3)
+        if (const std::string why = audio::targetProblem(target, inputRate(inputFacts), inputChannels(inputFacts)); !why.empty()) {
+            complain(why);
             return kNothingStarted;
         }
-        if (std::find(allowed.begin(), allowed.end(), target.bitRate) == allowed.end()) {
-            std::string list;
-            for (const unsigned kbps : allowed) list += (list.empty() ? "" : ", ") + std::to_string(kbps);
-            complain("an MP3 at " + std::to_string(rate) + " Hz cannot have " + std::to_string(target.bitRate) + " kbit/s; it has " + list);
-            return kNothingStarted;
-        }
-    }
     const bool mp3Named = hasExtension(request.output, ".mp3", fileSystem.style());
     if (mp3Named != (target.encoding == audio::Encoding::Mp3) && (mp3Named || hasExtension(request.output, ".wav", fileSystem.style()))) {
         complain(request.output + ": the sound would be " + (mp3Named ? "a WAVE file" : "an MP3") + "; name it ." +
@@ -113,34 +109,25 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
     }
     if (target.bits == 0 && target.encoding != audio::Encoding::Mp3) {
         // Neither given nor like an original: the input's own PCM width where it has one, else 16.
-        const sound::SoundFacts& facts = input->report.facts.payload;
+        const sound::SoundFacts& facts = inputFacts;
         const bool pcm = facts.kind == sound::Kind::Wave && facts.wave.formatTag == 1;
         target.bits = pcm ? facts.wave.bitsPerSample : 16;
         if (facts.kind == sound::Kind::Wave && facts.wave.formatTag == 3) target.encoding = audio::Encoding::Float, target.bits = 32;
     }
-    if (target.encoding == audio::Encoding::Pcm && target.bits != 8 && target.bits != 16 && target.bits != 24 && target.bits != 32) {
-        complain("--bits " + std::to_string(target.bits) + ": PCM samples have 8, 16, 24 or 32 bits");
+    if (const std::string why = audio::targetProblem(target, inputRate(inputFacts), inputChannels(inputFacts)); !why.empty()) {
+        complain(why);
         return kNothingStarted;
     }
 
     try {
         const std::unique_ptr<sound::SoundDecoder> decoder =
             decoderFor(input->named.on(fileSystem).openForReading(input->named.path), input->report.container);
-        const audio::PreparedSound prepared = audio::prepareSound(*decoder, target);
-        std::string loudnessLine;
-        std::optional<audio::ConvertedSound> made;
-        if (loudnessFrom != nullptr) {
-            const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderFor(
-                loudnessFrom->named.on(fileSystem).openForReading(loudnessFrom->named.path), loudnessFrom->report.container);
-            const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
-            const audio::Loudness ours = audio::measurePrepared(prepared, theirs);
-            audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
-            made = audio::encodeMatched(prepared, ours, match);
-            loudnessLine = printable(request.input) + ": " + audio::describeMatch(ours, theirs, match) + "\n";
-        } else {
-            made = audio::encodeSound(prepared);
-        }
-        const audio::ConvertedSound& converted = *made;
+        std::unique_ptr<sound::SoundDecoder> originalDecoder;
+        if (loudnessFrom != nullptr)
+            originalDecoder = decoderFor(loudnessFrom->named.on(fileSystem).openForReading(loudnessFrom->named.path), loudnessFrom->report.container);
+        const audio::Conversion made = *audio::convertMatching(*decoder, target, originalDecoder.get());
+        const std::string loudnessLine = made.loudness.empty() ? "" : printable(request.input) + ": " + made.loudness + "\n";
+        const audio::ConvertedSound& converted = made.sound;
         const bool container = hasExtension(request.output, ".smf", fileSystem.style());
         fileSystem.writeFile(request.output, container ? smf::wrap(converted.file) : converted.file);
         const std::string formatLine = printable(request.input) + ": " + audio::describeShort(input->report.facts.payload) +

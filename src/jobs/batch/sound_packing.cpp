@@ -43,13 +43,6 @@ bool sameBytes(InputFile& sound, InputFile& container, std::uint64_t offset) {
     return true;
 }
 
-// A decoder of the sound in input from offset on (after a container's header).
-std::unique_ptr<sound::SoundDecoder> decoderOver(InputFile& input, std::uint64_t offset) {
-    const std::uint64_t size = input.size() > offset ? input.size() - offset : 0;
-    return sound::openDecoder(
-        [&input, offset](std::uint64_t at, std::span<std::uint8_t> into) { return input.readAt(offset + at, into); }, size);
-}
-
 }  // namespace
 
 SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts,
@@ -68,9 +61,7 @@ SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& so
                 return comparison;
             }
             const std::uint64_t payloadSize = original.size() > at ? original.size() - at : 0;
-            comparison.original = sound::examineSound(
-                [&original, at](std::uint64_t offset, std::span<std::uint8_t> into) { return original.readAt(offset + at, into); },
-                payloadSize);
+            comparison.original = sound::examineSound(sound::readerOf(original, at), payloadSize);
             const std::string format = soundFormat(facts), originalFormat = soundFormat(*comparison.original);
             // The original's own format is what the game plays, whatever it is.
             if (format != originalFormat) comparison.formatProblem = format + "; the original: " + originalFormat;
@@ -147,22 +138,15 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
             return false;
         }
     }
-    const std::unique_ptr<sound::SoundDecoder> decoder = decoderOver(*file.input, 0);
-    const audio::PreparedSound prepared = audio::prepareSound(*decoder, *target);
-    std::string what = audio::describeShort(facts) + " -> " + audio::describeTarget(prepared.format);
-    std::optional<audio::ConvertedSound> converted;
-    if (louder) {
-        const std::unique_ptr<sound::SoundDecoder> originalDecoder = decoderOver(*comparison.originalFile, comparison.originalAt);
-        const audio::Loudness theirs = audio::measureLoudness(*originalDecoder, false);  // only its loudness counts
-        const audio::Loudness ours = audio::measurePrepared(prepared, theirs);
-        audio::LoudnessMatch match = audio::matchLoudness(ours, theirs);
-        // As loud as its original already, in its original's format: nothing to do.
-        if (!formatChanged && std::abs(match.gain) < 0.05) return false;
-        converted = audio::encodeMatched(prepared, ours, match);
-        what += "; " + audio::describeMatch(ours, theirs, match);
-    } else {
-        converted = audio::encodeSound(prepared);
-    }
+    const std::unique_ptr<sound::SoundDecoder> decoder = sound::decoderOver(*file.input);
+    const std::unique_ptr<sound::SoundDecoder> originalDecoder =
+        louder ? sound::decoderOver(*comparison.originalFile, comparison.originalAt) : nullptr;
+    // As loud as its original already, in its original's format: nothing to do.
+    const std::optional<audio::Conversion> made = audio::convertMatching(*decoder, *target, originalDecoder.get(), !formatChanged);
+    if (!made) return false;
+    const audio::ConvertedSound* converted = &made->sound;
+    std::string what = audio::describeShort(facts) + " -> " + audio::describeTarget(converted->format);
+    if (!made->loudness.empty()) what += "; " + made->loudness;
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
     file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());
     file.adjusted = std::move(what);

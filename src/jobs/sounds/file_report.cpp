@@ -28,9 +28,7 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
     report.container = hasExtension(path, ".smf", fileSystem.style());
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
-        const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) {
-            return input->readAt(offset, into);
-        };
+        const sound::ReadAt read = sound::readerOf(*input);
         if (hasExtension(path, ".bsc", fileSystem.style())) {
             // A descriptor is small: the template and a name.
             std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(input->size(), 1 << 16)));

@@ -60,7 +60,7 @@ CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::
     entry.container = hasExtension(path, ".smf", fileSystem.style());
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(path);
-        const sound::ReadAt read = [&input](std::uint64_t offset, std::span<std::uint8_t> into) { return input->readAt(offset, into); };
+        const sound::ReadAt read = sound::readerOf(*input);
         const sound::SoundFacts facts = entry.container ? smf::examineContainer(read, input->size()).payload
                                                         : sound::examineSound(read, input->size());
         entry.kind = kindOf(facts);
