@@ -53,8 +53,10 @@ void startSignalThread() {
                 if (sigwait(&signals, &signal) != 0) continue;
                 Routing& routes = routing();
                 const std::lock_guard lock(routes.mutex);
-                if (signal == SIGINT && routes.abort != nullptr && !interrupted.exchange(true)) {
-                    routes.abort->set();
+                // The first Ctrl-C asks the command to stop; once its guard is gone (the
+                // run has ended, its summary printed) it is taken and changes nothing.
+                if (signal == SIGINT && !interrupted.exchange(true)) {
+                    if (routes.abort != nullptr) routes.abort->set();
                     continue;
                 }
                 if (routes.beforeExit) routes.beforeExit();

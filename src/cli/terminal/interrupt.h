@@ -11,8 +11,9 @@ namespace tamblet::cli {
 
 // While it lives, the first SIGINT sets abort; a second SIGINT or a SIGTERM
 // runs beforeExit, then ends the program. Once it is gone, neither is touched
-// again (a signal then ends the program at once), so both may be a command's
-// locals. Make the first one before any thread is started; one at a time.
+// again (a first SIGINT is then taken and changes nothing; a second one or a
+// SIGTERM ends the program at once), so both may be a command's locals. Make
+// the first one before any thread is started; one at a time.
 class InterruptGuard {
 public:
     InterruptGuard(AbortFlag& abort, std::function<void()> beforeExit);
