@@ -157,6 +157,133 @@ std::size_t countOtherJobsFiles(FileSystem& fileSystem, const std::string& folde
 
 }  // namespace
 
+namespace {
+
+// Where the sounds are read from: the SOURCE folder on the disk, or archives
+// (named, or through a module) read in place.
+struct BatchSource {
+    std::shared_ptr<ArchiveFileSystem> archives;  // null for a folder
+    std::string shown;                            // SOURCE, or the archives' root, as the log names it
+};
+
+// The source named by options, checked before any work; nullopt after saying why.
+std::optional<BatchSource> openSource(FileSystem& fileSystem, const BatchOptions& options) {
+    BatchSource source{nullptr, options.source};
+    if (options.module.chosen()) {
+        std::optional<ModuleView> view = openChosenModule(fileSystem, options.module);
+        if (!view) return std::nullopt;
+        source.archives = view->files;
+        source.shown = source.archives->rootFolder();
+        source.shown.pop_back();
+    } else if (!options.archives.empty()) {
+        try {
+            ArchiveParts parts(options.archiveParts);
+            source.archives = openArchives(fileSystem, options.archives,
+                                           options.archiveParts.empty()
+                                               ? nullptr
+                                               : ArchiveFileSystem::MemberFilter([&parts](const sga::Archive& archive, const sga::Member& member) {
+                                                     return parts.takes(archive, member);
+                                                 }));
+            if (const std::optional<std::size_t> unmatched = parts.unmatched()) {
+                const auto& [archive, part] = options.archiveParts[*unmatched];
+                complain(archive + ": no member or folder " + part + " (tamblet-cli list shows them)");
+                return std::nullopt;
+            }
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));  // an archive that cannot be read at all: nothing can start
+            return std::nullopt;
+        }
+        source.shown = archivesRoot(options.archives);
+    } else {
+        std::string whyNot;
+        fileSystem.enumerate(withFinalSeparator(options.source, fileSystem.style()) + "*", kDirectory, &whyNot);
+        if (!whyNot.empty()) {
+            complain("cannot read SOURCE " + options.source + ": " + whyNot);
+            return std::nullopt;
+        }
+    }
+    return source;
+}
+
+// The originals the sounds are compared with: folders (of containers, or of
+// plain extracted sounds) and archives, the first named winning where two
+// hold one path; each told on standard error. Null without --changed-from;
+// false after saying why they cannot be read.
+bool gatherOriginals(FileSystem& fileSystem, const BatchOptions& options, std::unique_ptr<Originals>& originals,
+                     std::vector<std::unique_ptr<ArchiveFileSystem>>& originalArchives) {
+    std::vector<std::string> from = options.changedFrom;
+    if (options.changedFromGame) {
+        const std::unique_ptr<Registry> registry = makeNativeRegistry();
+        const GameArchives game = findGameArchives(*registry, fileSystem);
+        if (!game.gameFound || game.paths.empty()) {
+            complain("--changed-from-game: " + (game.gameFound ? "no archive of the game holds sounds" : "the game was not found: " + registry->explainNotFound()) +
+                     " (--changed-from names originals)");
+            return false;
+        }
+        from.insert(from.end(), game.paths.begin(), game.paths.end());
+    }
+    if (from.empty()) return true;
+    originals = std::make_unique<Originals>();
+    for (const std::string& path : from) {
+        const StandingEntry there = fileSystem.whatStandsAt(path);
+        if (there.kind != StandingEntry::Folder && !looksLikeArchive(fileSystem, path)) {
+            complain("--changed-from " + path + ": " +
+                     (there.kind == StandingEntry::File
+                          ? "a file that is no .sga archive; give the folder of the original containers or sounds, or the game's .sga archives"
+                          : "no such folder or archive"));
+            return false;
+        }
+        std::string what;
+        try {
+            if (there.kind == StandingEntry::Folder) {
+                const std::size_t before = originals->size();
+                const Originals::Kind kind = originals->add(fileSystem, withFinalSeparator(path, fileSystem.style()));
+                const std::size_t count = originals->size() - before;
+                what = kind == Originals::Kind::Containers ? std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)")
+                       : kind == Originals::Kind::Sounds   ? std::to_string(count) + (count == 1 ? " plain sound (.wav/.mp3)" : " plain sounds (.wav/.mp3)")
+                                                           : "no .smf, .wav or .mp3 file";
+            } else {
+                originalArchives.push_back(openArchives(fileSystem, {path}));
+                const std::size_t before = originals->size();
+                originals->add(*originalArchives.back(), originalArchives.back()->rootFolder());
+                const std::size_t count = originals->size() - before;
+                what = std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)");
+            }
+        } catch (const FileError& failure) {
+            complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
+            return false;
+        }
+        std::fprintf(stderr, "originals: %s in %s\n", what.c_str(), printable(path).c_str());
+    }
+    if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
+    return true;
+}
+
+// Why a run found nothing to do, where the likely reason can be told: archives
+// without containers, an install whose sounds are all in archives, or the
+// arguments of the other job.
+void explainNothingFound(FileSystem& fileSystem, const BatchOptions& options, BatchKind kind, const BatchSource& source) {
+    if (source.archives) {
+        if (const std::size_t members = source.archives->members().size(); members > 0 && !options.raw)
+            complain(source.shown + " holds " + std::to_string(members) + (members == 1 ? " member" : " members") +
+                     " but no .smf file: --raw writes every member as it is");
+    } else if (const std::vector<std::string> found = archivesBelow(fileSystem, options.source); kind == BatchKind::Extract && !found.empty()) {
+        // An install as the game ships it: every sound is in its archives.
+        std::string named;
+        for (std::size_t i = 0; i < found.size() && i < 3; ++i) named += " " + shellQuoted(found[i]);
+        complain(options.source + " holds " + std::to_string(found.size()) + (found.size() == 1 ? " .sga archive" : " .sga archives") +
+                 " but no .smf file; extract from the archives: tamblet-cli extract" + named + (found.size() > 3 ? " ..." : "") + " " +
+                 shellQuoted(options.target));
+    } else if (const std::size_t other = countOtherJobsFiles(fileSystem, options.source, kind); other > 0) {
+        const std::string count = std::to_string(other), files = other == 1 ? " file" : " files";
+        complain(kind == BatchKind::Extract
+                     ? options.source + " holds " + count + " .wav/.mp3" + files + ": to pack them, use pack-folder"
+                     : options.source + " holds " + count + " .smf" + files + ": to unpack them, use extract");
+    }
+}
+
+}  // namespace
+
 int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     const auto started = std::chrono::steady_clock::now();
     // Both outlive the program's static objects: the signals' thread may use
@@ -165,91 +292,11 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     static AbortFlag abort;
 
     // Archives are read through a file system of their own; the outputs go to the disk.
-    std::shared_ptr<ArchiveFileSystem> archives;
-    std::string source = options.source;
-    if (options.module.chosen()) {
-        std::optional<ModuleView> view = openChosenModule(*fileSystem, options.module);
-        if (!view) return kNothingStarted;
-        archives = view->files;
-        source = archives->rootFolder();
-        source.pop_back();
-    } else if (!options.archives.empty()) {
-        try {
-            ArchiveParts parts(options.archiveParts);
-            archives = openArchives(*fileSystem, options.archives,
-                                    options.archiveParts.empty() ? nullptr
-                                                                 : ArchiveFileSystem::MemberFilter([&parts](const sga::Archive& archive, const sga::Member& member) {
-                                                                       return parts.takes(archive, member);
-                                                                   }));
-            if (const std::optional<std::size_t> unmatched = parts.unmatched()) {
-                const auto& [archive, part] = options.archiveParts[*unmatched];
-                complain(archive + ": no member or folder " + part + " (tamblet-cli list shows them)");
-                return kNothingStarted;
-            }
-        } catch (const FileError& failure) {
-            complain(describeFailure(failure));  // an archive that cannot be read at all: nothing can start
-            return kNothingStarted;
-        }
-        source = archivesRoot(options.archives);
-    } else {
-        std::string whyNot;
-        fileSystem->enumerate(withFinalSeparator(options.source, fileSystem->style()) + "*", kDirectory, &whyNot);
-        if (!whyNot.empty()) {
-            complain("cannot read SOURCE " + options.source + ": " + whyNot);
-            return kNothingStarted;
-        }
-    }
-
-    // The originals the sounds are compared with: folders (of containers, or
-    // of plain extracted sounds) and archives, the first named winning where two hold one path.
+    const std::optional<BatchSource> source = openSource(*fileSystem, options);
+    if (!source) return kNothingStarted;
     std::vector<std::unique_ptr<ArchiveFileSystem>> originalArchives;
     std::unique_ptr<Originals> originals;
-    std::vector<std::string> from = options.changedFrom;
-    if (options.changedFromGame) {
-        const std::unique_ptr<Registry> registry = makeNativeRegistry();
-        const GameArchives game = findGameArchives(*registry, *fileSystem);
-        if (!game.gameFound || game.paths.empty()) {
-            complain("--changed-from-game: " + (game.gameFound ? "no archive of the game holds sounds" : "the game was not found: " + registry->explainNotFound()) +
-                     " (--changed-from names originals)");
-            return kNothingStarted;
-        }
-        from.insert(from.end(), game.paths.begin(), game.paths.end());
-    }
-    if (!from.empty()) {
-        originals = std::make_unique<Originals>();
-        for (const std::string& path : from) {
-            const StandingEntry there = fileSystem->whatStandsAt(path);
-            if (there.kind != StandingEntry::Folder && !looksLikeArchive(*fileSystem, path)) {
-                complain("--changed-from " + path + ": " +
-                         (there.kind == StandingEntry::File
-                              ? "a file that is no .sga archive; give the folder of the original containers or sounds, or the game's .sga archives"
-                              : "no such folder or archive"));
-                return kNothingStarted;
-            }
-            std::string what;
-            try {
-                if (there.kind == StandingEntry::Folder) {
-                    const std::size_t before = originals->size();
-                    const Originals::Kind kind = originals->add(*fileSystem, withFinalSeparator(path, fileSystem->style()));
-                    const std::size_t count = originals->size() - before;
-                    what = kind == Originals::Kind::Containers ? std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)")
-                           : kind == Originals::Kind::Sounds   ? std::to_string(count) + (count == 1 ? " plain sound (.wav/.mp3)" : " plain sounds (.wav/.mp3)")
-                                                               : "no .smf, .wav or .mp3 file";
-                } else {
-                    originalArchives.push_back(openArchives(*fileSystem, {path}));
-                    const std::size_t before = originals->size();
-                    originals->add(*originalArchives.back(), originalArchives.back()->rootFolder());
-                    const std::size_t count = originals->size() - before;
-                    what = std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)");
-                }
-            } catch (const FileError& failure) {
-                complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
-                return kNothingStarted;
-            }
-            std::fprintf(stderr, "originals: %s in %s\n", what.c_str(), printable(path).c_str());
-        }
-        if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
-    }
+    if (!gatherOriginals(*fileSystem, options, originals, originalArchives)) return kNothingStarted;
 
     const InterruptGuard interrupts(abort, [] { fileSystem->abandonWrites(); });
     NoEvents events;
@@ -257,7 +304,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     if (kind == BatchKind::PackFolder) terminal.done = "packed";
     terminal.comparing = originals != nullptr;
     terminal.dryRun = options.dryRun;
-    TerminalView view(source, options.target, stdout, stderr, terminal);
+    TerminalView view(source->shown, options.target, stdout, stderr, terminal);
     BackupRun backups(*fileSystem, withFinalSeparator(options.target, fileSystem->style()), backupStamp(std::chrono::system_clock::now()));
     BatchContext context{view, *fileSystem, events, abort};
     context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
@@ -265,19 +312,16 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.keepExisting = options.skipExisting;
     std::string madeTop;  // the highest folder made for the target, if any
     context.makeTarget = [&madeTop](const std::string& target) { return makeTargetFolder(target, madeTop); };
-    context.sourceFileSystem = archives.get();
+    context.sourceFileSystem = source->archives.get();
     context.backups = options.noBackup ? nullptr : &backups;
     context.dryRun = options.dryRun;
     context.originals = originals.get();
     context.strict = options.strict;
     context.adjusting.toOriginalFormat = originals != nullptr && !options.keepFormat;
     context.adjusting.matchLoudness = options.matchLoudness;
-    if (!options.formatOfNew.empty()) {
-        std::string whyNot;
-        context.adjusting.formatOfNew = audio::parseTargetFormat(options.formatOfNew, whyNot);
-    }
+    context.adjusting.formatOfNew = options.formatOfNew;
     context.keepEarlierAbort = true;
-    if (archives) context.shownPath = [&archives](const std::string& path) { return archives->memberName(path); };
+    if (source->archives) context.shownPath = [archives = source->archives](const std::string& path) { return archives->memberName(path); };
     const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
                                       : kind == BatchKind::Extract ? runExtractionJob(context)
                                                                    : runBatchPackingJob(context);
@@ -289,24 +333,8 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     // The summary said whether the run was cut short; the exit code says the same.
     if (outcome.aborted) return kInterrupted;
     if (outcome.targetUnusable) return kNothingStarted;
-    if (outcome.found == 0 && !outcome.aborted) {
-        if (archives) {
-            if (const std::size_t members = archives->members().size(); members > 0 && !options.raw)
-                complain(source + " holds " + std::to_string(members) + (members == 1 ? " member" : " members") +
-                         " but no .smf file: --raw writes every member as it is");
-        } else if (const std::vector<std::string> found = archivesBelow(*fileSystem, options.source); kind == BatchKind::Extract && !found.empty()) {
-            // An install as the game ships it: every sound is in its archives.
-            std::string named;
-            for (std::size_t i = 0; i < found.size() && i < 3; ++i) named += " " + shellQuoted(found[i]);
-            complain(options.source + " holds " + std::to_string(found.size()) + (found.size() == 1 ? " .sga archive" : " .sga archives") +
-                     " but no .smf file; extract from the archives: tamblet-cli extract" + named + (found.size() > 3 ? " ..." : "") + " " +
-                     shellQuoted(options.target));
-        } else if (const std::size_t other = countOtherJobsFiles(*fileSystem, options.source, kind); other > 0) {
-            const std::string count = std::to_string(other), files = other == 1 ? " file" : " files";
-            complain(kind == BatchKind::Extract
-                         ? options.source + " holds " + count + " .wav/.mp3" + files + ": to pack them, use pack-folder"
-                         : options.source + " holds " + count + " .smf" + files + ": to unpack them, use extract");
-        }
+    if (outcome.found == 0) {
+        explainNothingFound(*fileSystem, options, kind, *source);
         return kSomeFailed;
     }
     if (outcome.skipped > 0 || outcome.unlistedFolders > 0) return kSomeFailed;
@@ -321,7 +349,7 @@ int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind k
         return kNothingStarted;
     }
     options.jobs = *parsed;
-    if (!options.formatOfNew.empty() && !audio::parseTargetFormat(options.formatOfNew, whyNot)) {
+    if (!options.formatTyped.empty() && !(options.formatOfNew = audio::parseTargetFormat(options.formatTyped, whyNot))) {
         complain("--format " + whyNot);
         return kNothingStarted;
     }

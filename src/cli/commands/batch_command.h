@@ -2,10 +2,12 @@
 // extract and pack-folder from a terminal: the batch job with the terminal's
 // view, Ctrl-C as Abort, the target folder made when there is something to
 // write, and the answers of a good command line when there is nothing to do.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "audio/sound_conversion.h"
 #include "jobs/batch/batch_job.h"
 
 #include "cli/inputs/module_source.h"
@@ -25,7 +27,8 @@ struct BatchOptions {
     bool changedFromGame = false;          // pack-folder: the game's sound archives are originals too, after those
     bool strict = false;                // pack-folder: skip sounds of a likely wrong format
     bool keepFormat = false;            // pack-folder: pack sounds as they are, not in their originals' format
-    std::string formatOfNew;            // pack-folder: RATE:CHANNELS:BITS for sounds without an original ("" none)
+    std::string formatTyped;            // pack-folder: RATE:CHANNELS:BITS for sounds without an original ("" none)
+    std::optional<audio::TargetFormat> formatOfNew;  // the same, read by startBatchCommand
     bool matchLoudness = false;         // pack-folder: each sound as loud as its original
     unsigned jobs = 1;
     bool skipExisting = false;

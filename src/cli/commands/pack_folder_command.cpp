@@ -50,7 +50,7 @@ public:
         command->add_flag("--keep-format", options_.keepFormat,
                           "Pack each sound as it is; without this, a sound of another format than its original is converted "
                           "to the original's (rate, channels, sample format, encoding)");
-        command->add_option("--format", options_.formatOfNew,
+        command->add_option("--format", options_.formatTyped,
                             "Convert the sounds without an original to this format: RATE:CHANNELS:BITS, as 22050:1:16 (BITS also "
                             "float or ima-adpcm)")
             ->type_name("FORMAT");
