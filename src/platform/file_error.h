@@ -2,6 +2,16 @@
 // Failures of file operations. The message is the text a user sees in an
 // error box ("Cannot open file C:\snd\door.wav"); the reason says why, for
 // places that have room for it (the command line, the skipped-file report).
+//
+// The one error convention of the program:
+// - Work on one file (read, decode, convert, write) throws: a FileError with
+//   the path and the system's reason, or the format's own error (a
+//   sound::DecodeError, an archive refused) with what is wrong. The batch
+//   loop catches it, names the file and goes on with the next one.
+// - A check before any work (a target format, a module, the originals, the
+//   arguments) returns an optional, or a "why not" text, and does not throw:
+//   its caller says why and starts nothing (exit 2 on the command line).
+// - describeFailure gives the whole story of either kind for a log line.
 #include <stdexcept>
 #include <string>
 
