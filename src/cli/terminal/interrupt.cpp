@@ -78,11 +78,14 @@ InterruptGuard::InterruptGuard(AbortFlag& abort, std::function<void()>) {
 InterruptGuard::~InterruptGuard() { abortToSet = nullptr; }
 #else
 InterruptGuard::InterruptGuard(AbortFlag& abort, std::function<void()> beforeExit) {
+    {
+        Routing& routes = routing();
+        const std::lock_guard lock(routes.mutex);
+        routes.abort = &abort;
+        routes.beforeExit = std::move(beforeExit);
+    }
+    // Only now: a Ctrl-C the thread takes at once must find the flag to set.
     startSignalThread();
-    Routing& routes = routing();
-    const std::lock_guard lock(routes.mutex);
-    routes.abort = &abort;
-    routes.beforeExit = std::move(beforeExit);
 }
 
 InterruptGuard::~InterruptGuard() {
