@@ -8,6 +8,7 @@
 #include "jobs/batch/extraction_job.h"
 #include "jobs/archives/archive_file_system.h"
 #include "platform/path_text.h"
+#include "support/sound_bytes.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
@@ -25,10 +26,6 @@ using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-Bytes wave(const std::string& tail) {
-    const std::string text = "RIFF" + tail;
-    return Bytes(text.begin(), text.end());
-}
 Bytes mp3() { return {0xFF, 0xFB, 0x90, 0x44, 1, 2, 3}; }
 
 // The archives live on the in-memory file system's drive C:; the outputs go to D:\out.
@@ -69,14 +66,14 @@ struct ArchiveJob {
 TEST(ArchiveExtraction, UnwrapsEverySoundAtItsPathBelowTheSectionRoot) {
     for (const unsigned jobs : {1u, 3u}) {
         ArchiveJob job({{
-            {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(wave("rifle")), true},
+            {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(testing::riffFile("rifle")), true},
             {"sound\\wav\\speech\\hello.smf", smf::wrap(mp3())},
             {"sound\\wav\\speech\\hello.bsc", testing::bytesOf("descriptor")},
         }});
         const BatchOutcome outcome = runExtractionJob(job.context(jobs));
         EXPECT_EQ(outcome.converted, 2u);
         EXPECT_EQ(outcome.skipped, 0u);
-        EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\weapons\\rifle_01.wav"), wave("rifle"));
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\weapons\\rifle_01.wav"), testing::riffFile("rifle"));
         EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\speech\\hello.mp3"), mp3());
         EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "sound\\wav\\speech\\hello.mp3",
                                               "sound\\wav\\weapons\\rifle_01.wav", "", "Finished."}))
@@ -86,16 +83,16 @@ TEST(ArchiveExtraction, UnwrapsEverySoundAtItsPathBelowTheSectionRoot) {
 
 TEST(ArchiveExtraction, SectionsAndArchivesMergeIntoOneTree) {
     ArchiveJob job({
-        {{"speech\\a.smf", smf::wrap(wave("a"))}},
-        {{"speech\\b.smf", smf::wrap(wave("b")), true}, {"Speech\\a.smf", smf::wrap(wave("again"))}},
+        {{"speech\\a.smf", smf::wrap(testing::riffFile("a"))}},
+        {{"speech\\b.smf", smf::wrap(testing::riffFile("b")), true}, {"Speech\\a.smf", smf::wrap(testing::riffFile("again"))}},
         // Several sections: each one's alias is the first folder.
-        {{"a.smf", smf::wrap(wave("data"))}, {"a.smf", smf::wrap(wave("music")), false, "music"}},
+        {{"a.smf", smf::wrap(testing::riffFile("data"))}, {"a.smf", smf::wrap(testing::riffFile("music")), false, "music"}},
     });
     const BatchOutcome outcome = runExtractionJob(job.context());
     EXPECT_EQ(job.outputs(), (Lines{"d:\\out\\data\\a.wav", "d:\\out\\music\\a.wav", "d:\\out\\speech\\a.wav",
                                     "d:\\out\\speech\\b.wav"}));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave("a"));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\a.wav"), wave("music"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), testing::riffFile("a"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\a.wav"), testing::riffFile("music"));
     // The second archive's file at the first one's path is not written over it.
     ASSERT_EQ(job.view.skipped.size(), 1u);
     EXPECT_EQ(job.view.skipped[0].second, "an earlier file of this run was already written to D:\\out\\speech\\a.wav");
@@ -105,10 +102,10 @@ TEST(ArchiveExtraction, SectionsAndArchivesMergeIntoOneTree) {
 TEST(ArchiveExtraction, UnsafeAndDamagedMembersAreSkippedWithTheirReasonAndNothingLeavesTheTarget) {
     ArchiveLayout layout;
     const std::vector<ArchiveMember> members = {
-        {"..\\..\\escape.smf", smf::wrap(wave("escape"))},
-        {"sound\\c:evil.smf", smf::wrap(wave("drive"))},
-        {"sound\\bad crc.smf", smf::wrap(wave("crc"))},
-        {"sound\\good.smf", smf::wrap(wave("good")), true},
+        {"..\\..\\escape.smf", smf::wrap(testing::riffFile("escape"))},
+        {"sound\\c:evil.smf", smf::wrap(testing::riffFile("drive"))},
+        {"sound\\bad crc.smf", smf::wrap(testing::riffFile("crc"))},
+        {"sound\\good.smf", smf::wrap(testing::riffFile("good")), true},
     };
     ArchiveJob job({members});
     // Damage the CRC of "bad crc.smf" in the archive on C:.
@@ -135,13 +132,13 @@ TEST(ArchiveExtraction, UnsafeAndDamagedMembersAreSkippedWithTheirReasonAndNothi
 
 TEST(ArchiveExtraction, TheCopyJobWritesEveryMemberAsItIs) {
     ArchiveJob job({{
-        {"sound\\a.smf", smf::wrap(wave("a")), true},
+        {"sound\\a.smf", smf::wrap(testing::riffFile("a")), true},
         {"sound\\a.bsc", testing::bytesOf("descriptor"), true},
         {"readme.txt", testing::bytesOf("")},
     }});
     const BatchOutcome outcome = runCopyJob(job.context(2));
     EXPECT_EQ(outcome.converted, 3u);
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.smf"), smf::wrap(wave("a")));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.smf"), smf::wrap(testing::riffFile("a")));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\a.bsc"), testing::bytesOf("descriptor"));
     EXPECT_TRUE(job.fs.fileExists("D:\\out\\readme.txt"));
 }
@@ -150,11 +147,11 @@ TEST(ArchiveExtraction, TheCopyJobWritesEveryMemberAsItIs) {
 // or a hang, and nothing is written outside the target.
 TEST(ArchiveExtraction, DamagedArchivesNeverCrashNorWriteOutsideTheTarget) {
     const std::vector<ArchiveMember> members = {
-        {"sound\\wav\\a.smf", smf::wrap(wave(std::string(3000, 'a'))), true},
-        {"sound\\wav\\b.smf", smf::wrap(wave("b")), false},
+        {"sound\\wav\\a.smf", smf::wrap(testing::riffFile(std::string(3000, 'a'))), true},
+        {"sound\\wav\\b.smf", smf::wrap(testing::riffFile("b")), false},
         {"sound\\wav\\deep\\c.smf", smf::wrap(mp3()), true},
         {"sound\\d.bsc", testing::bytesOf("descriptor"), false},
-        {"music\\e.smf", smf::wrap(wave("e")), true, "music"},
+        {"music\\e.smf", smf::wrap(testing::riffFile("e")), true, "music"},
     };
     ArchiveLayout layout;
     const Bytes original = makeArchive(members, &layout);

@@ -7,6 +7,7 @@
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/files/restore.h"
+#include "support/sound_bytes.h"
 #include "support/bytes.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
@@ -20,7 +21,6 @@ using testing::RecordingView;
 using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes wave(const std::string& tail) { return testing::bytesOf("RIFF" + tail); }
 
 struct Runs {
     MemoryFileSystem fs;
@@ -57,35 +57,35 @@ TEST(Backups, AnEditedOutputIsKeptAndRestoreBringsItBack) {
     for (const unsigned jobs : {1u, 2u}) {
         SCOPED_TRACE(std::to_string(jobs) + " jobs");
         Runs runs;
-        runs.fs.addFile("C:\\game\\speech\\a.smf", smf::wrap(wave("game a")));
-        runs.fs.addFile("C:\\game\\speech\\b.smf", smf::wrap(wave("game b")));
+        runs.fs.addFile("C:\\game\\speech\\a.smf", smf::wrap(testing::riffFile("game a")));
+        runs.fs.addFile("C:\\game\\speech\\b.smf", smf::wrap(testing::riffFile("game b")));
         EXPECT_EQ(runs.extract(nullptr, jobs), "") << "nothing was replaced: no backup folder";
-        runs.fs.addFile("D:\\sounds\\speech\\a.wav", wave("my edit"));
+        runs.fs.addFile("D:\\sounds\\speech\\a.wav", testing::riffFile("my edit"));
 
         BatchOutcome outcome;
         const std::string kept = runs.extract(&outcome, jobs);
         EXPECT_EQ(kept, "D:\\sounds\\.tamblet-backup\\20261211-120000\\");
-        EXPECT_EQ(runs.fs.fileBytes(kept + "speech\\a.wav"), wave("my edit"));
-        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), wave("game a"));
+        EXPECT_EQ(runs.fs.fileBytes(kept + "speech\\a.wav"), testing::riffFile("my edit"));
+        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), testing::riffFile("game a"));
         EXPECT_EQ(outcome.replaced, 1u);
         EXPECT_EQ(outcome.upToDate, 1u) << "b.wav held the same bytes";
 
         // restore, and restore again: the edit, then the game's sound.
         EXPECT_EQ(runs.restoreLast().restored, std::vector<std::string>{"speech\\a.wav"});
-        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), wave("my edit"));
+        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), testing::riffFile("my edit"));
         EXPECT_FALSE(runs.fs.folderExists(kept)) << "an emptied run is gone";
         runs.restoreLast();
-        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), wave("game a"));
+        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), testing::riffFile("game a"));
         runs.restoreLast();
-        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), wave("my edit"));
+        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\speech\\a.wav"), testing::riffFile("my edit"));
         EXPECT_EQ(keptRuns(runs.fs, "D:\\sounds\\").size(), 1u);
     }
 }
 
 TEST(Backups, AnOutputWithTheSameBytesIsNotWrittenAgain) {
     Runs runs;
-    runs.fs.addFile("C:\\game\\a.smf", smf::wrap(wave("a")));
-    runs.fs.addFile("C:\\game\\b.smf", smf::wrap(wave("b")));
+    runs.fs.addFile("C:\\game\\a.smf", smf::wrap(testing::riffFile("a")));
+    runs.fs.addFile("C:\\game\\b.smf", smf::wrap(testing::riffFile("b")));
     runs.extract();
     EXPECT_EQ(runs.writes, 2);
     BatchOutcome outcome;
@@ -108,13 +108,13 @@ TEST(Backups, AFailedReplaceLosesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Runs runs;
-        runs.fs.addFile("C:\\game\\a.smf", smf::wrap(wave("the game's sound, longer than the edit")));
-        runs.fs.addFile("D:\\sounds\\a.wav", wave("my edit"));
+        runs.fs.addFile("C:\\game\\a.smf", smf::wrap(testing::riffFile("the game's sound, longer than the edit")));
+        runs.fs.addFile("D:\\sounds\\a.wav", testing::riffFile("my edit"));
         c.fault(runs.fs);
         BatchOutcome outcome;
         runs.extract(&outcome);
         EXPECT_EQ(outcome.skipped, 1u);
-        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.wav"), wave("my edit"));
+        EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.wav"), testing::riffFile("my edit"));
         EXPECT_TRUE(keptRuns(runs.fs, "D:\\sounds\\").empty());
         EXPECT_FALSE(runs.fs.folderExists("D:\\sounds\\.tamblet-backup")) << "no empty run folder is left behind";
     }
@@ -144,8 +144,8 @@ TEST(Backups, TheSearchNeverEntersTheBackupFolder) {
     runs.view.source = "D:\\sounds\\";
     runs.view.target = "D:\\mod\\";
     runs.fs.addFolder("D:\\mod");
-    runs.fs.addFile("D:\\sounds\\.tamblet-backup\\20261212-120000\\old.wav", wave("old"));
-    runs.fs.addFile("D:\\sounds\\new.wav", wave("new"));
+    runs.fs.addFile("D:\\sounds\\.tamblet-backup\\20261212-120000\\old.wav", testing::riffFile("old"));
+    runs.fs.addFile("D:\\sounds\\new.wav", testing::riffFile("new"));
     BatchContext context{runs.view, runs.fs, runs.pump, runs.abort};
     const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.found, 1u);

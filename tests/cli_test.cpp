@@ -13,6 +13,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "support/sound_bytes.h"
 #include "support/cli_run.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
@@ -34,18 +35,14 @@ std::string changeExtensionOf(const std::string& path, const std::string& extens
     return path.substr(0, path.rfind('.')) + extension;
 }
 
-Bytes wave(const std::string& tail) {
-    const std::string text = "RIFF" + tail;
-    return Bytes(text.begin(), text.end());
-}
 
 TEST(Cli, ExtractPrintsTheLogAndWritesEachPayload) {
     TempFolder tmp;
     const std::vector<std::pair<std::string, Bytes>> sounds = {
-        {"speech/a", wave("one")},
+        {"speech/a", testing::riffFile("one")},
         {"weapons/deep/er/b", Bytes{0xFF, 0xFB, 1, 2}},
-        {"with space/Gr\xC3\xB6\xC3\x9F" "e \xE9\x9F\xB3", wave("unicode")},
-        {"-dash", wave("dash")},
+        {"with space/Gr\xC3\xB6\xC3\x9F" "e \xE9\x9F\xB3", testing::riffFile("unicode")},
+        {"-dash", testing::riffFile("dash")},
     };
     for (const auto& [name, payload] : sounds) tmp.write("src/" + name + ".smf", smf::wrap(payload));
     const CliRun run = cli({"extract", tmp / "src", tmp / "out/"});
@@ -61,8 +58,8 @@ TEST(Cli, ExtractPrintsTheLogAndWritesEachPayload) {
 
 TEST(Cli, ExitCodes) {
     TempFolder tmp;
-    tmp.write("good/a.smf", smf::wrap(wave("x")));
-    tmp.write("mixed/a.smf", smf::wrap(wave("x")));
+    tmp.write("good/a.smf", smf::wrap(testing::riffFile("x")));
+    tmp.write("mixed/a.smf", smf::wrap(testing::riffFile("x")));
     tmp.write("mixed/b.smf", "short");
     tmp.write("none/readme.txt", "x");
     tmp.write("afile", "x");
@@ -94,7 +91,7 @@ TEST(Cli, ExitCodes) {
 
 TEST(Cli, SkippedFilesAreNamedWithTheirReasonOnStandardError) {
     TempFolder tmp;
-    tmp.write("src/a.smf", smf::wrap(wave("x")));
+    tmp.write("src/a.smf", smf::wrap(testing::riffFile("x")));
     const std::string bad = tmp.write("src/b.smf", "short");
     const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
     EXPECT_EQ(run.exitCode, 1);
@@ -107,8 +104,8 @@ TEST(Cli, SkippedFilesAreNamedWithTheirReasonOnStandardError) {
 
 TEST(Cli, WhatIsInTheWayIsNamed) {
     TempFolder tmp;
-    tmp.write("src/a.smf", smf::wrap(wave("a")));
-    tmp.write("src/sub/b.smf", smf::wrap(wave("b")));
+    tmp.write("src/a.smf", smf::wrap(testing::riffFile("a")));
+    tmp.write("src/sub/b.smf", smf::wrap(testing::riffFile("b")));
     const std::string file = tmp.write("afile", "x");
     const CliRun onFile = cli({"extract", tmp / "src", file});
     EXPECT_EQ(onFile.exitCode, 2);
@@ -119,7 +116,7 @@ TEST(Cli, WhatIsInTheWayIsNamed) {
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_NE(blocked.err.find(": Cannot create folder " + (tmp / "out/sub/") + ": File exists\n"), std::string::npos)
         << blocked.err;
-    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("a"));
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), testing::riffFile("a"));
 }
 
 // A WAVE file of 8-bit mono at 8000 Hz whose data chunk states stated bytes and holds present.
@@ -225,7 +222,7 @@ TEST(Cli, AnyNumberOfJobsGivesTheSameFilesAndTheSameLog) {
     TempFolder tmp;
     for (int i = 0; i < 120; ++i)
         tmp.write("src/d" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".smf",
-                  smf::wrap(i % 4 == 0 ? Bytes{0xFF, 0xFB, 0x90, std::uint8_t(i)} : wave(std::string(static_cast<std::size_t>(i) * 97, 'w'))));
+                  smf::wrap(i % 4 == 0 ? Bytes{0xFF, 0xFB, 0x90, std::uint8_t(i)} : testing::riffFile(std::string(static_cast<std::size_t>(i) * 97, 'w'))));
     tmp.write("src/d3/short.smf", "short");
     const CliRun one = cli({"extract", "--jobs", "1", tmp / "src", tmp / "out1"});
     EXPECT_EQ(one.exitCode, 1);
@@ -244,14 +241,14 @@ TEST(Cli, AnyNumberOfJobsGivesTheSameFilesAndTheSameLog) {
 
 TEST(Cli, SkipExistingKeepsEditedOutputs) {
     TempFolder tmp;
-    tmp.write("src/a.smf", smf::wrap(wave("a")));
-    tmp.write("src/sub/b.smf", smf::wrap(wave("b")));
+    tmp.write("src/a.smf", smf::wrap(testing::riffFile("a")));
+    tmp.write("src/sub/b.smf", smf::wrap(testing::riffFile("b")));
     const std::string edited = tmp.write("out/sub/b.wav", "my edit");
     const CliRun run = cli({"extract", "--skip-existing", tmp / "src", tmp / "out"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Searching .smf files...\n\nStarting...\n\na.wav\n\nFinished.\n");
     EXPECT_EQ(readWholeFile(edited), bytesOf("my edit"));
-    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("a"));
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), testing::riffFile("a"));
     EXPECT_NE(run.err.find("kept " + edited + ": it exists\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1 converted, 0 skipped, 1 kept, "), std::string::npos) << run.err;
     EXPECT_EQ(cli({"extract", "--quiet", "--skip-existing", tmp / "src", tmp / "out"}).err.find("converted"), std::string::npos);
@@ -259,7 +256,7 @@ TEST(Cli, SkipExistingKeepsEditedOutputs) {
 
 TEST(Cli, JsonReportsEveryFileForScripts) {
     TempFolder tmp;
-    tmp.write("src/a.smf", smf::wrap(wave("aa")));
+    tmp.write("src/a.smf", smf::wrap(testing::riffFile("aa")));
     const std::string bad = tmp.write("src/b.smf", "short");
     tmp.write("src/c.smf", smf::wrap(Bytes{0xFF, 0xFB, 0x90, 0x00}));
     const CliRun run = cli({"extract", "--json", tmp / "src", tmp / "out"});
@@ -339,32 +336,32 @@ TEST(Cli, ExtractsATree200LevelsDeep) {
     TempFolder tmp;
     std::string relative;
     for (int level = 0; level < 200; ++level) relative += "level/";
-    tmp.write("src/" + relative + "deep.smf", smf::wrap(wave("deep")));
+    tmp.write("src/" + relative + "deep.smf", smf::wrap(testing::riffFile("deep")));
     const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(readWholeFile(tmp / ("out/" + relative + "deep.wav")), wave("deep"));
+    EXPECT_EQ(readWholeFile(tmp / ("out/" + relative + "deep.wav")), testing::riffFile("deep"));
 }
 
 TEST(Cli, NeverOverwritesAnOutputOfTheSameRun) {
     TempFolder tmp;
-    tmp.write("src/a.SMF", smf::wrap(wave("upper")));  // listed first: names sort by their bytes
-    const std::string lower = tmp.write("src/a.smf", smf::wrap(wave("lower")));
+    tmp.write("src/a.SMF", smf::wrap(testing::riffFile("upper")));  // listed first: names sort by their bytes
+    const std::string lower = tmp.write("src/a.smf", smf::wrap(testing::riffFile("lower")));
     const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("upper")) << "the first file's sound stays";
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), testing::riffFile("upper")) << "the first file's sound stays";
     EXPECT_NE(run.err.find("skipped " + lower + ": an earlier file of this run was already written to"),
               std::string::npos) << run.err;
 }
 
 TEST(Cli, AFifoNamedLikeAContainerIsSkippedWithoutBlocking) {
     TempFolder tmp;
-    tmp.write("src/a.smf", smf::wrap(wave("x")));
+    tmp.write("src/a.smf", smf::wrap(testing::riffFile("x")));
     std::filesystem::create_directories(tmp / "src");
     ASSERT_EQ(::mkfifo((tmp / "src/pipe.smf").c_str(), 0644), 0);
     const CliRun run = cli({"extract", tmp / "src", tmp / "out"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
-    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), wave("x"));
+    EXPECT_EQ(readWholeFile(tmp / "out/a.wav"), testing::riffFile("x"));
 }
 
 TEST(Cli, PackThenExtractGivesTheSoundBackByteForByte) {
@@ -447,9 +444,9 @@ void openToEveryone(const std::string& path) {
 TEST(Cli, NamesThatAreNotTextAreEscapedAndJsonStaysValid) {
     TempFolder tmp;
     const std::string notUtf8 = "\xFF\xFE";
-    tmp.write("src/" + notUtf8 + ".smf", smf::wrap(wave("a")));
-    tmp.write("src/new\nline.smf", smf::wrap(wave("b")));
-    tmp.write("src/esc\x1B[31m.smf", smf::wrap(wave("c")));
+    tmp.write("src/" + notUtf8 + ".smf", smf::wrap(testing::riffFile("a")));
+    tmp.write("src/new\nline.smf", smf::wrap(testing::riffFile("b")));
+    tmp.write("src/esc\x1B[31m.smf", smf::wrap(testing::riffFile("c")));
     tmp.write("src/short.smf", "x");
 
     const CliRun plain = cli({"extract", tmp / "src", tmp / "out"});
@@ -776,7 +773,7 @@ std::string writeArchive(const TempFolder& tmp, const std::string& name, const s
 
 TEST(Cli, ExtractListAndDescribeTheGamesArchives) {
     TempFolder tmp;
-    const Bytes rifle = wave("rifle"), theme = Bytes{0xFF, 0xFB, 0x90, 0x44, 0, 0, 0, 0};
+    const Bytes rifle = testing::riffFile("rifle"), theme = Bytes{0xFF, 0xFB, 0x90, 0x44, 0, 0, 0, 0};
     for (const bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "stored");
         const std::string archive = writeArchive(tmp, "Sound.sga", {
@@ -820,12 +817,12 @@ TEST(Cli, ExtractListAndDescribeTheGamesArchives) {
 
     // Several archives are one tree; damaged and unsafe members are skipped with their reason.
     const std::string second = writeArchive(tmp, "Speech.sga", {
-        {"sound\\speech\\hello.smf", smf::wrap(wave("hello")), true},
-        {"..\\..\\escape.smf", smf::wrap(wave("escape"))},
+        {"sound\\speech\\hello.smf", smf::wrap(testing::riffFile("hello")), true},
+        {"..\\..\\escape.smf", smf::wrap(testing::riffFile("escape"))},
     });
     const CliRun both = cli({"extract", "--jobs", "2", tmp / "Sound.sga", second, tmp / "both"});
     EXPECT_EQ(both.exitCode, 1);
-    EXPECT_EQ(readWholeFile(tmp / "both/sound/speech/hello.wav"), wave("hello"));
+    EXPECT_EQ(readWholeFile(tmp / "both/sound/speech/hello.wav"), testing::riffFile("hello"));
     EXPECT_EQ(readWholeFile(tmp / "both/sound/wav/weapons/rifle_01.wav"), rifle);
     EXPECT_NE(both.err.find("member ..\\..\\escape.smf: its folder ..\\.. is no safe path"), std::string::npos) << both.err;
     EXPECT_FALSE(std::filesystem::exists(tmp / "escape.wav"));
@@ -834,7 +831,7 @@ TEST(Cli, ExtractListAndDescribeTheGamesArchives) {
     EXPECT_EQ(listBad.exitCode, 1);
     EXPECT_NE(listBad.err.find("Speech.sga: member ..\\..\\escape.smf: its folder ..\\.. is no safe path"), std::string::npos) << listBad.err;
 
-    Bytes damaged = makeArchive({{"a.smf", smf::wrap(wave("a"))}});
+    Bytes damaged = makeArchive({{"a.smf", smf::wrap(testing::riffFile("a"))}});
     damaged.resize(200);
     const std::string broken = tmp.write("Broken.sga", damaged);
     for (const std::vector<std::string>& command : {std::vector<std::string>{"extract", broken, tmp / "broken"},
@@ -861,7 +858,7 @@ TEST(Cli, LocateArchivesPrintsTheGamesArchivesThatHoldSounds) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("holds sounds"), std::string::npos) << none.err;
 
-    const Bytes sound = makeArchive({{"a.smf", smf::wrap(wave("a"))}});
+    const Bytes sound = makeArchive({{"a.smf", smf::wrap(testing::riffFile("a"))}});
     std::ofstream(archives + "Sound.sga", std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), static_cast<std::streamsize>(sound.size()));
     const Bytes art = makeArchive({{"art.rgd", bytesOf("no sound")}});
     std::ofstream(archives + "Art.sga", std::ios::binary).write(reinterpret_cast<const char*>(art.data()), static_cast<std::streamsize>(art.size()));

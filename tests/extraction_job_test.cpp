@@ -9,6 +9,7 @@
 #include "formats/smf.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/files/find_files.h"
+#include "support/sound_bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 
@@ -21,10 +22,6 @@ using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-Bytes wave(const std::string& tail = "wave data") {
-    const std::string text = "RIFF" + tail;
-    return Bytes(text.begin(), text.end());
-}
 
 Bytes mp3() { return {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB}; }
 
@@ -52,10 +49,10 @@ struct Job {
 
 TEST(ExtractionJob, UnwrapsIntoTheMirroredTreeAndDrivesTheWindowInOrder) {
     Job job("C:\\game\\ww2\\data\\sound\\wav\\", "D:\\out\\");
-    job.container("C:\\game\\ww2\\data\\sound\\wav\\speech\\a.smf", wave());
+    job.container("C:\\game\\ww2\\data\\sound\\wav\\speech\\a.smf", testing::riffFile());
     const BatchOutcome outcome = job.run();
 
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), testing::riffFile());
     EXPECT_EQ(job.fs.createdFolders(), (Lines{"D:\\out\\speech\\"}));
     EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "speech\\a.wav", "", "Finished."}));
     EXPECT_EQ(job.view.calls, (Lines{
@@ -74,18 +71,18 @@ TEST(ExtractionJob, UnwrapsIntoTheMirroredTreeAndDrivesTheWindowInOrder) {
 
 TEST(ExtractionJob, KindByteChoosesTheOutputExtension) {
     Job job;
-    job.container("C:\\src\\w.smf", wave());
+    job.container("C:\\src\\w.smf", testing::riffFile());
     job.container("C:\\src\\m.smf", mp3());
     job.container("C:\\src\\o.smf", {'O', 'g', 'g', 'S'});
     job.container("C:\\src\\empty.smf", {});
-    job.container("C:\\src\\noext\\plain.SMF", wave());
+    job.container("C:\\src\\noext\\plain.SMF", testing::riffFile());
     job.run();
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\w.wav"), wave());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\w.wav"), testing::riffFile());
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\m.mp3"), mp3());
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\o.mp3"), (Bytes{'O', 'g', 'g', 'S'}));
     EXPECT_TRUE(job.fs.fileExists("D:\\out\\empty.mp3")) << "a 12-byte container gives an empty file";
     EXPECT_TRUE(job.fs.fileBytes("D:\\out\\empty.mp3").empty());
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\noext\\plain.wav"), wave());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\noext\\plain.wav"), testing::riffFile());
     EXPECT_EQ(job.view.barPosition, 4) << "every file converted, the gauge at its maximum";
     EXPECT_EQ(job.view.barMaximum, 4);
 }
@@ -93,7 +90,7 @@ TEST(ExtractionJob, KindByteChoosesTheOutputExtension) {
 TEST(ExtractionJob, MissingTargetFolderOnlyShowsAMessage) {
     for (const char* target : {"<select target folder>", "D:\\nowhere\\", ""}) {
         Job job("C:\\src\\", target);
-        job.container("C:\\src\\a.smf", wave());
+        job.container("C:\\src\\a.smf", testing::riffFile());
         const BatchOutcome outcome = job.run();
         EXPECT_EQ(job.view.calls, (Lines{"message Select target folder first."})) << target;
         EXPECT_FALSE(outcome.started);
@@ -114,7 +111,7 @@ TEST(ExtractionJob, EmptyTreeLogsNoFilesAndNeverShowsTheGauge) {
 
 TEST(ExtractionJob, AFailedFileIsListedAtTheEndWithItsFullPath) {
     Job job;
-    job.container("C:\\src\\a.smf", wave());
+    job.container("C:\\src\\a.smf", testing::riffFile());
     job.fs.addFile("C:\\src\\b.smf", "short");
     const BatchOutcome outcome = job.run();
     EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "a.wav", "", "Finished.", "",
@@ -141,16 +138,16 @@ TEST(ExtractionJob, EachKindOfFileFailureSkipsOnlyThatFile) {
     };
     for (const Case& c : cases) {
         Job job;
-        job.container("C:\\src\\a.smf", wave());
-        job.container("C:\\src\\bad\\x.smf", wave(std::string(300, 'w')));
-        job.container("C:\\src\\z\\z.smf", wave());
+        job.container("C:\\src\\a.smf", testing::riffFile());
+        job.container("C:\\src\\bad\\x.smf", testing::riffFile(std::string(300, 'w')));
+        job.container("C:\\src\\z\\z.smf", testing::riffFile());
         c.arrange(job);
         const BatchOutcome outcome = job.run();
         EXPECT_EQ(outcome.converted, 2u) << c.what;
         ASSERT_EQ(job.view.skipped.size(), 1u) << c.what;
         EXPECT_EQ(job.view.skipped[0].first, "C:\\src\\bad\\x.smf") << c.what;
-        EXPECT_NE(job.fs.fileBytes("D:\\out\\bad\\x.wav"), wave(std::string(300, 'w'))) << c.what;
-        EXPECT_EQ(job.fs.fileBytes("D:\\out\\z\\z.wav"), wave()) << c.what << ": later files still convert";
+        EXPECT_NE(job.fs.fileBytes("D:\\out\\bad\\x.wav"), testing::riffFile(std::string(300, 'w'))) << c.what;
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\z\\z.wav"), testing::riffFile()) << c.what << ": later files still convert";
         EXPECT_EQ(job.view.barPosition, 2) << c.what << ": the gauge stands at N - k";
         EXPECT_EQ(job.view.logLines().back(), "C:\\src\\bad\\x.smf") << c.what;
     }
@@ -158,7 +155,7 @@ TEST(ExtractionJob, EachKindOfFileFailureSkipsOnlyThatFile) {
 
 TEST(ExtractionJob, AFolderThatCannotBeMadeIsNamedWithItsReason) {
     Job job;
-    job.container("C:\\src\\bad\\deeper\\x.smf", wave());
+    job.container("C:\\src\\bad\\deeper\\x.smf", testing::riffFile());
     job.fs.failCreateFolder("D:\\out\\bad\\");
     job.run();
     ASSERT_EQ(job.view.skipped.size(), 1u);
@@ -167,15 +164,15 @@ TEST(ExtractionJob, AFolderThatCannotBeMadeIsNamedWithItsReason) {
 
 TEST(ExtractionJob, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
     Job job;
-    for (const char* name : {"a", "b", "c"}) job.container(std::string("C:\\src\\sub\\") + name + ".smf", wave(name));
+    for (const char* name : {"a", "b", "c"}) job.container(std::string("C:\\src\\sub\\") + name + ".smf", testing::riffFile(name));
     job.pump.everyTurn = [&job](int) {  // once the first file is written
         if (job.view.progressText == "File 1/3" && job.fs.fileExists("D:\\out\\sub\\a.wav")) job.fs.removeFolder("D:\\out\\sub");
     };
     const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 3u);
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\sub\\a.wav"));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\b.wav"), wave("b"));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\c.wav"), wave("c"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\b.wav"), testing::riffFile("b"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\sub\\c.wav"), testing::riffFile("c"));
 }
 
 TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
@@ -195,9 +192,9 @@ TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
             MemoryFileSystem fs;
             fs.setCaseSensitive('C');
             fs.addFolder("D:\\out");
-            fs.addFile(c.first, smf::wrap(wave("first")));
-            fs.addFile(c.second, smf::wrap(wave("second")));
-            fs.addFile("C:\\src\\b.smf", smf::wrap(wave("b")));
+            fs.addFile(c.first, smf::wrap(testing::riffFile("first")));
+            fs.addFile(c.second, smf::wrap(testing::riffFile("second")));
+            fs.addFile("C:\\src\\b.smf", smf::wrap(testing::riffFile("b")));
             fs.slowWrites(std::chrono::milliseconds(20));
             RecordingView view;
             view.source = "C:\\src\\";
@@ -209,7 +206,7 @@ TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
             const BatchOutcome outcome = runExtractionJob(context);
             const std::string what = std::string(c.second) + ", " + std::to_string(jobs) + " jobs";
             EXPECT_EQ(outcome.converted, 2u) << what;
-            EXPECT_EQ(fs.fileBytes(c.written), wave("first")) << what << ": the first file's sound stays";
+            EXPECT_EQ(fs.fileBytes(c.written), testing::riffFile("first")) << what << ": the first file's sound stays";
             ASSERT_EQ(view.skipped.size(), 1u) << what;
             EXPECT_EQ(view.skipped[0].first, c.second) << what;
             EXPECT_EQ(view.skipped[0].second, std::string("an earlier file of this run was already written to ") + c.written)
@@ -224,16 +221,16 @@ TEST(ExtractionJob, ASourceThatChangesWhileItIsReadFailsAndLeavesNoOutput) {
         Bytes whenOpened;
         Bytes whenRead;
     };
-    const Bytes whole = smf::wrap(wave(std::string(100, 'x')));
+    const Bytes whole = smf::wrap(testing::riffFile(std::string(100, 'x')));
     const Case cases[] = {
-        {"5 bytes when opened, 40 when read", Bytes(5, 'f'), smf::wrap(wave(std::string(24, 'x')))},
+        {"5 bytes when opened, 40 when read", Bytes(5, 'f'), smf::wrap(testing::riffFile(std::string(24, 'x')))},
         {"cut short during the copy", whole, Bytes(whole.begin(), whole.begin() + 50)},
         {"grown during the copy", whole, [&] { Bytes b = whole; b.resize(300, 'y'); return b; }()},
     };
     for (const Case& c : cases) {
         for (unsigned jobs : {1u, 2u}) {
             Job job;
-            job.container("C:\\src\\good.smf", wave());
+            job.container("C:\\src\\good.smf", testing::riffFile());
             job.fs.addFile("C:\\src\\moving.smf", c.whenOpened);
             job.fs.changeWhileRead("C:\\src\\moving.smf", c.whenRead);
             BatchContext context{job.view, job.fs, job.pump, job.abort};
@@ -268,7 +265,7 @@ TEST(ExtractionJob, SkipExistingKeepsOnlyASoundFile) {
     };
     for (const Case& c : cases) {
         Job job;
-        job.container("C:\\src\\a.smf", wave());
+        job.container("C:\\src\\a.smf", testing::riffFile());
         c.arrange(job.fs);
         BatchContext context{job.view, job.fs, job.pump, job.abort};
         context.keepExisting = true;
@@ -286,8 +283,8 @@ TEST(ExtractionJob, SkipExistingKeepsOnlyASoundFile) {
 
 TEST(ExtractionJob, FoldersThatCannotBeListedAreToldToTheView) {
     Job job;
-    job.container("C:\\src\\a.smf", wave());
-    job.container("C:\\src\\locked\\b.smf", wave());
+    job.container("C:\\src\\a.smf", testing::riffFile());
+    job.container("C:\\src\\locked\\b.smf", testing::riffFile());
     job.fs.failEnumeration("C:\\src\\locked\\");
     const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 1u);
@@ -298,17 +295,17 @@ TEST(ExtractionJob, FoldersThatCannotBeListedAreToldToTheView) {
 
 TEST(ExtractionJob, ExistingOutputIsReplacedWithoutAsking) {
     Job job;
-    job.container("C:\\src\\a.smf", wave("new"));
+    job.container("C:\\src\\a.smf", testing::riffFile("new"));
     job.fs.addFile("D:\\out\\a.wav", "old old old");
     job.run();
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.wav"), wave("new"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.wav"), testing::riffFile("new"));
     EXPECT_TRUE(job.view.messages.empty());
 }
 
 TEST(ExtractionJob, MirrorStepCreatesMissingFoldersOneLevelAtATime) {
     Job job;
-    job.container("C:\\src\\a\\b\\c\\one.smf", wave());
-    job.container("C:\\src\\a\\b\\c\\two.smf", wave());
+    job.container("C:\\src\\a\\b\\c\\one.smf", testing::riffFile());
+    job.container("C:\\src\\a\\b\\c\\two.smf", testing::riffFile());
     job.fs.addFolder("D:\\out\\a");
     job.run();
     EXPECT_EQ(job.fs.createdFolders(), (Lines{"D:\\out\\a\\b\\", "D:\\out\\a\\b\\c\\"}));
@@ -317,7 +314,7 @@ TEST(ExtractionJob, MirrorStepCreatesMissingFoldersOneLevelAtATime) {
 
 TEST(ExtractionJob, AbortDuringAFileCompletesItAndStartsNoOther) {
     Job job;
-    for (int i = 0; i < 10; ++i) job.container("C:\\src\\f" + std::to_string(i) + ".smf", wave());
+    for (int i = 0; i < 10; ++i) job.container("C:\\src\\f" + std::to_string(i) + ".smf", testing::riffFile());
     job.abortAfter("File 3/10");
     const BatchOutcome outcome = job.run();
     EXPECT_EQ(outcome.converted, 3u);
@@ -330,8 +327,8 @@ TEST(ExtractionJob, AbortDuringAFileCompletesItAndStartsNoOther) {
 
 TEST(ExtractionJob, AbortIsTakenInAfterAFailedFileToo) {
     Job job;
-    job.container("C:\\src\\f0.smf", wave());
-    job.container("C:\\src\\f1.smf", wave());
+    job.container("C:\\src\\f0.smf", testing::riffFile());
+    job.container("C:\\src\\f1.smf", testing::riffFile());
     for (int i = 2; i < 10; ++i) job.fs.addFile("C:\\src\\f" + std::to_string(i) + ".smf", "bad");
     job.abortAfter("File 3/10");  // the third file fails
     const BatchOutcome outcome = job.run();
@@ -343,7 +340,7 @@ TEST(ExtractionJob, AbortIsTakenInAfterAFailedFileToo) {
 TEST(ExtractionJob, AnAbortBeforeTheStartClearsOrStandsAsTheFrontEndAsks) {
     for (const bool keep : {false, true}) {
         Job job;  // the window's Start forgets an earlier Abort; the command line's Ctrl-C before the start stands
-        job.container("C:\\src\\a.smf", wave());
+        job.container("C:\\src\\a.smf", testing::riffFile());
         job.abort.set();
         BatchContext context{job.view, job.fs, job.pump, job.abort};
         context.keepEarlierAbort = keep;
@@ -356,15 +353,15 @@ TEST(ExtractionJob, AnAbortBeforeTheStartClearsOrStandsAsTheFrontEndAsks) {
 TEST(ExtractionJob, AbortDuringTheSearch) {
     {
         Job job;  // before any file was found
-        job.container("C:\\src\\sub\\a.smf", wave());
+        job.container("C:\\src\\sub\\a.smf", testing::riffFile());
         job.pump.at[1] = [&job] { job.abort.set(); };
         job.run();
         EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "No .smf files found.", ""}));
     }
     {
         Job job;  // after the root's own file was found
-        job.container("C:\\src\\a.smf", wave());
-        job.container("C:\\src\\sub\\b.smf", wave());
+        job.container("C:\\src\\a.smf", testing::riffFile());
+        job.container("C:\\src\\sub\\b.smf", testing::riffFile());
         job.pump.at[2] = [&job] { job.abort.set(); };
         job.run();
         EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "", "Finished."}));
@@ -376,17 +373,17 @@ TEST(ExtractionJob, AbortDuringTheSearch) {
 
 TEST(ExtractionJob, StartClearsAnAbortLeftFromAnEarlierRun) {
     Job job;
-    job.container("C:\\src\\a.smf", wave());
+    job.container("C:\\src\\a.smf", testing::riffFile());
     job.abort.set();
     EXPECT_EQ(job.run().converted, 1u);
 }
 
 TEST(ExtractionJob, FolderTextsWithoutFinalSeparatorMeanThatFolder) {
     Job job("C:\\src", "D:\\out");
-    job.container("C:\\src\\speech\\a.smf", wave());
-    job.container("C:\\src1\\sibling.smf", wave());
+    job.container("C:\\src\\speech\\a.smf", testing::riffFile());
+    job.container("C:\\src1\\sibling.smf", testing::riffFile());
     job.run();
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), wave());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\a.wav"), testing::riffFile());
     EXPECT_EQ(job.view.logLines()[4], "speech\\a.wav");
     EXPECT_EQ(job.fs.allFiles().size(), 3u) << "the sibling folder C:\\src1 is not searched";
 }
@@ -409,7 +406,7 @@ struct ParallelRun {
         fs.addFolder("D:\\out");
         for (int i = 0; i < 60; ++i) {
             const std::string name = "C:\\src\\d" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".smf";
-            fs.addFile(name, smf::wrap(i % 3 == 0 ? mp3() : wave(std::string(static_cast<std::size_t>(i) * 10, 'x'))));
+            fs.addFile(name, smf::wrap(i % 3 == 0 ? mp3() : testing::riffFile(std::string(static_cast<std::size_t>(i) * 10, 'x'))));
         }
         fs.addFile("C:\\src\\d3\\short.smf", "short");
         if (arrange) arrange(fs);
@@ -434,7 +431,7 @@ TEST(ExtractionJobInParallel, EveryNumberOfJobsGivesTheSameFilesAndTheSameWindow
              fs.failWriteHalfWay("D:\\out\\d5\\f40.wav");
              fs.failCreateFolder("D:\\out\\d4\\");
          }},
-        {"two outputs of one name", [](MemoryFileSystem& fs) { fs.addFile("C:\\src\\d1\\f1.SMF.smf", smf::wrap(wave())); }},
+        {"two outputs of one name", [](MemoryFileSystem& fs) { fs.addFile("C:\\src\\d1\\f1.SMF.smf", smf::wrap(testing::riffFile())); }},
     };
     for (const Case& c : cases) {
         ParallelRun one(c.arrange);
@@ -478,7 +475,7 @@ TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
     // as Ctrl-C may come at any moment.
     for (unsigned jobs : {1u, 2u, 8u}) {
         Job job;
-        for (int i = 0; i < 600; ++i) job.container("C:\\src\\f" + std::to_string(1000 + i) + ".smf", wave());
+        for (int i = 0; i < 600; ++i) job.container("C:\\src\\f" + std::to_string(1000 + i) + ".smf", testing::riffFile());
         std::atomic<int> writes = 0;
         job.fs.afterEachWrite([&](const std::string&) {
             if (++writes == 20) job.abort.set();

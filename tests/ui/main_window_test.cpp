@@ -11,6 +11,7 @@
 #include "formats/bsc.h"
 #include "formats/smf.h"
 #include "platform/posix_file_system.h"
+#include "support/sound_bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
@@ -56,16 +57,12 @@ std::string textOf(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-std::vector<std::uint8_t> wave(const std::string& tail) {
-    const std::string text = "RIFF" + tail;
-    return {text.begin(), text.end()};
-}
 
 // A window whose folders were chosen through the folder buttons: a tree of
 // containers f0.smf ... below "game" and an empty "out".
 struct TreeWindow {
     explicit TreeWindow(int files) : f(fs) {
-        for (int i = 0; i < files; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave(std::to_string(i))));
+        for (int i = 0; i < files; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(testing::riffFile(std::to_string(i))));
         std::filesystem::create_directories(tmp / "out");
         f.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
         f.window.SpeedButton1->click();
@@ -238,8 +235,8 @@ private slots:
 
     void extractionThroughTheWindow() {
         testing::TempFolder tmp;
-        tmp.write("game/speech/a.smf", smf::wrap(wave("a")));
-        tmp.write("game/b.smf", smf::wrap(wave("b")));
+        tmp.write("game/speech/a.smf", smf::wrap(testing::riffFile("a")));
+        tmp.write("game/b.smf", smf::wrap(testing::riffFile("b")));
         std::filesystem::create_directories(tmp / "out");
         PosixFileSystem fs;
         Fixture f(fs);
@@ -267,8 +264,8 @@ private slots:
         f.window.btnStart->click();
 
         QCOMPARE(seenWhileRunning, (QStringList{"Abort", "0", QString::number(Qt::WaitCursor)}));
-        QCOMPARE(testing::readWholeFile(tmp / "out/speech/a.wav"), wave("a"));
-        QCOMPARE(testing::readWholeFile(tmp / "out/b.wav"), wave("b"));
+        QCOMPARE(testing::readWholeFile(tmp / "out/speech/a.wav"), testing::riffFile("a"));
+        QCOMPARE(testing::readWholeFile(tmp / "out/b.wav"), testing::riffFile("b"));
         QCOMPARE(memoLines(f.window), (QStringList{"Searching .smf files...", "", "Starting...", "", "b.wav", "speech/a.wav",
                                                   "", "Finished.", ""}));
         QCOMPARE(f.window.btnClose->text(), QStringLiteral("Close"));
@@ -638,13 +635,13 @@ private slots:
 
     void packagingButtonWritesBothFiles() {
         testing::MemoryFileSystem fs;
-        fs.addFile("C:\\snd\\door.wav", wave("door"));
+        fs.addFile("C:\\snd\\door.wav", testing::riffFile("door"));
         fs.addFolder("D:\\mod");
         Fixture f(fs, "C:\\");
         f.dialogs.openAnswers = {"C:\\snd\\door.wav"};
         f.dialogs.saveAnswers = {"D:\\mod\\door.bsc"};
         f.window.Button1->click();
-        QCOMPARE(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(wave("door")));
+        QCOMPARE(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(testing::riffFile("door")));
         QCOMPARE(fs.fileBytes("D:\\mod\\door.bsc"), bsc::buildDescriptor("door"));
         QCOMPARE(f.dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{{"information Information", "Files saved."}}));
     }

@@ -18,6 +18,7 @@
 #include "formats/smf.h"
 #include "platform/win32_file_system.h"
 #include "platform/win32_text.h"
+#include "support/sound_bytes.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
@@ -71,7 +72,6 @@ struct Window {
     }
 };
 
-std::vector<std::uint8_t> wave(const std::string& tail) { return testing::bytesOf("RIFF" + tail); }
 
 TEST(Win32Window, ControlsStandWhereTheDesignSaysAndFollowTheirAnchors) {
     testing::MemoryFileSystem fs;
@@ -165,7 +165,7 @@ TEST(Win32Window, StartWithoutTargetOnlyAsksForIt) {
 struct Tree {
     testing::TempFolder tmp;
     explicit Tree(int files) {
-        for (int i = 0; i < files; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(wave(std::to_string(i))));
+        for (int i = 0; i < files; ++i) tmp.write("game/f" + std::to_string(i) + ".smf", smf::wrap(testing::riffFile(std::to_string(i))));
         std::filesystem::create_directories(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "out").c_str())));
     }
     bool exists(const std::string& relative) {
@@ -175,7 +175,7 @@ struct Tree {
 
 TEST(Win32Window, ExtractionThroughTheWindow) {
     Tree tree(2);
-    tree.tmp.write("game/speech/a.smf", smf::wrap(wave("a")));
+    tree.tmp.write("game/speech/a.smf", smf::wrap(testing::riffFile("a")));
     Win32FileSystem fs;
     Window w(fs);
     w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
@@ -198,7 +198,7 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     });
     w.click("btnStart");
     EXPECT_EQ(seenWhileRunning, "Abort 0");
-    EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), wave("a"));
+    EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), testing::riffFile("a"));
     EXPECT_EQ(w.frmMain.text("Memo"),
               "Searching .smf files...\r\n\r\nStarting...\r\n\r\nf0.wav\r\nf1.wav\r\nspeech\\a.wav\r\n\r\nFinished.\r\n");
     EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
@@ -384,7 +384,7 @@ void clickAsUser(HWND control) {
 // A window over containers C:\game\f10000.smf ... in memory.
 struct MemoryTreeWindow {
     explicit MemoryTreeWindow(int files) : w(fs) {
-        for (int i = 0; i < files; ++i) fs.addFile("C:\\game\\f" + std::to_string(10000 + i) + ".smf", smf::wrap(wave("x")));
+        for (int i = 0; i < files; ++i) fs.addFile("C:\\game\\f" + std::to_string(10000 + i) + ".smf", smf::wrap(testing::riffFile("x")));
         fs.addFolder("D:\\out");
         w.dialogs.folderAnswers = {"C:\\game\\", "D:\\out\\"};
         w.click("SpeedButton1");
@@ -407,7 +407,7 @@ TEST(Win32Window, TheLogOfALongRunIsShownWholeInBothTabs) {
     testing::MemoryFileSystem fs;
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = "f" + std::to_string(10000 + i);
-        fs.addFile("C:\\game\\" + name + ".smf", smf::wrap(wave(name)));
+        fs.addFile("C:\\game\\" + name + ".smf", smf::wrap(testing::riffFile(name)));
         fs.addFile("C:\\edits\\" + name + ".wav", testing::pcmWave(4, 22050, [i](std::uint32_t) { return static_cast<std::int16_t>(i); }));
     }
     fs.failRead("C:\\game\\f12999.smf");
@@ -520,7 +520,7 @@ TEST(Win32Window, StartFolderFromTheRegistry) {
 
 TEST(Win32Window, FolderButtonsAndPackaging) {
     testing::MemoryFileSystem fs;
-    fs.addFile("C:\\snd\\door.wav", wave("door"));
+    fs.addFile("C:\\snd\\door.wav", testing::riffFile("door"));
     fs.addFolder("D:\\mod");
     Window w(fs);
     w.dialogs.folderAnswers = {std::nullopt, "D:\\"};
@@ -532,7 +532,7 @@ TEST(Win32Window, FolderButtonsAndPackaging) {
     w.dialogs.openAnswers = {"C:\\snd\\door.wav"};
     w.dialogs.saveAnswers = {"D:\\mod\\door.bsc"};
     w.click("Button1");
-    EXPECT_EQ(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(wave("door")));
+    EXPECT_EQ(fs.fileBytes("D:\\mod\\door.smf"), smf::wrap(testing::riffFile("door")));
     EXPECT_EQ(fs.fileBytes("D:\\mod\\door.bsc"), bsc::buildDescriptor("door"));
     EXPECT_EQ(w.dialogs.boxes, (Boxes{{"information Information", "Files saved."}}));
 }
