@@ -123,9 +123,9 @@ windows_smoke_test() {
 windows_conversion_check() {
     local dir=build/windows/conversions linux=$PWD/build/default/tamblet-cli windows=$PWD/build/windows/tamblet-cli.exe
     rm -rf "$dir" && mkdir -p "$dir"
-    sox -n -r 48000 -c 2 -e floating-point -b 32 "$dir/edit.wav" synth 1.3 sine 1000 pinknoise vol 0.4 2>/dev/null
-    sox -n -r 22050 -c 1 -b 16 "$dir/original.wav" synth 1 sine 500 gain -20 2>/dev/null
-    sox -n -r 22050 -c 1 -e ima-adpcm "$dir/original-ima.wav" synth 1 sine 500 gain -20 2>/dev/null
+    sox -R -n -r 48000 -c 2 -e floating-point -b 32 "$dir/edit.wav" synth 1.3 sine 1000 pinknoise vol 0.4 2>/dev/null
+    sox -R -n -r 22050 -c 1 -b 16 "$dir/original.wav" synth 1 sine 500 gain -20 2>/dev/null
+    sox -R -n -r 22050 -c 1 -e ima-adpcm "$dir/original-ima.wav" synth 1 sine 500 gain -20 2>/dev/null
     lame --quiet -b 64 "$dir/original.wav" "$dir/original.mp3"
     local worst=0 name
     for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav like:original.mp3 loud:original.mp3; do
