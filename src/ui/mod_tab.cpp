@@ -108,7 +108,7 @@ void ModTab::finishBuild() {
     }
     tick();
     s_.view.setBuildEnabled(true);
-    if (!failure.empty()) {
+    if (!outcome) {
         s_.view.appendLog("Failed: " + failure);
         return;
     }
