@@ -153,7 +153,6 @@ void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) 
     current_ = -1;
     waveform_ = {};
     waveformEntry_ = ~0u;
-    building_ = true;
     s_.view.setSourceText(sourceText);
     s_.view.setStatusText("Searching sounds...");
     s_.view.setPlayCaption("Play");
@@ -181,7 +180,6 @@ void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) 
 
 void SoundsTab::finishCatalog() {
     OpenedCatalog opened = builder_.take();
-    building_ = false;
     catalog_ = std::move(opened.catalog);
     {
         const std::lock_guard<std::mutex> lock(sourceMutex_);
@@ -203,7 +201,7 @@ void SoundsTab::tick() {
             s_.view.setStatusText("Extracting " + std::to_string(std::min(extraction_->task.progress().done() + 1, extraction_->items.size())) +
                                   " of " + std::to_string(extraction_->items.size()) + "...");
     }
-    if (building_) {
+    if (builder_.running()) {
         {
             const std::lock_guard<std::mutex> lock(sourceMutex_);
             if (openedSource_) s_.view.setSourceText(*openedSource_);
@@ -232,12 +230,12 @@ void SoundsTab::tick() {
 
 void SoundsTab::filterChanged(const std::string& typed) {
     typed_ = typed;
-    if (!building_) applyRows();
+    if (!builder_.running()) applyRows();
 }
 
 void SoundsTab::sortBy(CatalogColumn column, bool descending) {
     order_ = std::make_pair(column, descending);
-    if (!building_) applyRows();
+    if (!builder_.running()) applyRows();
 }
 
 void SoundsTab::applyRows() {
@@ -448,20 +446,19 @@ std::string grouped(std::size_t n) {
 void SoundsTab::finishExtraction() {
     std::unique_ptr<Extraction> extraction = std::move(extraction_);
     const Extraction::Outcome outcome = extraction->task.take();
-    const Extraction::Outcome* job = &outcome;
     const std::size_t handled = extraction->task.progress().done(), count = extraction->items.size();
     s_.view.setExtractCaption(kExtractSelectedCaption);
     if (catalog_) s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
-    const std::size_t written = job->written.size(), failed = job->failed.size();
+    const std::size_t written = outcome.written.size(), failed = outcome.failed.size();
     std::string summary = countText(written, "sound", "sounds") + " written to " + extraction->target;
-    if (job->replaced > 0) summary += "; " + std::to_string(job->replaced) + " replaced, replaced files kept in " + job->backupFolder;
+    if (outcome.replaced > 0) summary += "; " + std::to_string(outcome.replaced) + " replaced, replaced files kept in " + outcome.backupFolder;
     if (failed > 0) summary += "; " + std::to_string(failed) + " could not be written";
     if (handled < count) summary += "; aborted: " + grouped(count - handled) + " not extracted";
     // The names, what failed first, at most a screenful of them.
     constexpr std::size_t kNamesShown = 25;
     std::string names;
     std::size_t shown = 0;
-    for (const std::vector<std::string>* list : {&job->failed, &job->written})
+    for (const std::vector<std::string>* list : {&outcome.failed, &outcome.written})
         for (const std::string& name : *list)
             if (shown < kNamesShown) {
                 names += name + "\n";

@@ -4,7 +4,6 @@
 // order, playback and the waveform of the selected sound, and the
 // extraction of the selected sounds. A toolkit shows what it is told and
 // calls tick() on a timer (every few tens of milliseconds).
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -128,9 +127,9 @@ public:
 
     /// The catalog shown (null before the first one is read).
     const SoundCatalog* catalog() const { return catalog_.get(); }
-    bool catalogReady() const { return catalog_ && !building_; }
+    bool catalogReady() const { return catalog_ && !builder_.running(); }
     /// A source is being found, opened or read.
-    bool searching() const { return building_; }
+    bool searching() const { return builder_.running(); }
 
 private:
     struct Extraction;
@@ -162,8 +161,7 @@ private:
         std::unique_ptr<SoundCatalog> catalog;
         std::string problem;  // why there is none
     };
-    BackgroundTask<OpenedCatalog> builder_;  // progress: sounds examined of found
-    bool building_ = false;
+    BackgroundTask<OpenedCatalog> builder_;  // running while the catalog is read; progress: sounds examined of found
 
     std::string typed_;
     std::optional<std::pair<CatalogColumn, bool>> order_;
