@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
-#include <mutex>
 
 #include "formats/sga.h"
 #include "formats/sga_digests.h"
@@ -30,9 +28,9 @@ ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned j
     check.members = archive.members().size();
 
     // The digests are read on a thread of their own while the members are inflated.
-    std::future<std::vector<ArchiveFault>> digestsChecked =
-        digests ? std::async(std::launch::async, [&] { return digestFaults(*files.openForReading(path)); })
-                : std::async(std::launch::deferred, [] { return std::vector<ArchiveFault>{}; });
+    std::vector<ArchiveFault> digestsFaults;
+    ThreadGroup digestReader;
+    if (digests) digestReader.start(1, [&](unsigned) { digestsFaults = digestFaults(*files.openForReading(path)); });
 
     std::vector<std::string> memberFaults(archive.members().size());
     std::atomic<std::size_t> next{0};
@@ -71,7 +69,8 @@ ArchiveCheck checkArchive(FileSystem& files, const std::string& path, unsigned j
     const unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(check.members, 1))));
     runOnThreads(threads, [&](unsigned) { readMembers(); }, [&] { leaving = true; });
 
-    check.faults = digestsChecked.get();
+    digestReader.join();
+    check.faults = std::move(digestsFaults);
     for (std::size_t i = 0; i < memberFaults.size(); ++i)
         if (!memberFaults[i].empty()) check.faults.push_back({archive.members()[i].path(), memberFaults[i]});
     check.bytes = bytes;
