@@ -341,14 +341,11 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     return kSuccess;
 }
 
-int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind kind) {
-    std::string whyNot;
-    const std::optional<unsigned> parsed = parseJobs(jobs, whyNot);
-    if (!parsed) {
-        complain(whyNot);
-        return kNothingStarted;
-    }
+int startBatchCommand(BatchOptions options, const JobsOption& jobs, BatchKind kind) {
+    const std::optional<unsigned> parsed = jobs.value();
+    if (!parsed) return kNothingStarted;
     options.jobs = *parsed;
+    std::string whyNot;
     if (!options.formatTyped.empty() && !(options.formatOfNew = audio::parseTargetFormat(options.formatTyped, whyNot))) {
         complain("--format " + whyNot);
         return kNothingStarted;

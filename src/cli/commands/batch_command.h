@@ -10,6 +10,7 @@
 #include "audio/sound_conversion.h"
 #include "jobs/batch/batch_job.h"
 
+#include "cli/inputs/jobs_option.h"
 #include "cli/inputs/module_source.h"
 
 namespace tamblet::cli {
@@ -41,8 +42,8 @@ enum class BatchKind { Extract, PackFolder };
 // Runs the job; returns the exit code (0, 1, 2, 130).
 int runBatchCommand(const BatchOptions& options, BatchKind kind);
 
-// The same, once --jobs (as typed) is read and a SOURCE folder is known to
-// exist; 2 when either is wrong.
-int startBatchCommand(BatchOptions options, const std::string& jobs, BatchKind kind);
+// The same, once --jobs is read and a SOURCE folder is known to exist; 2 when
+// either is wrong.
+int startBatchCommand(BatchOptions options, const JobsOption& jobs, BatchKind kind);
 
 }  // namespace tamblet::cli

@@ -64,7 +64,7 @@ public:
                 complain("extract --module FILE (or --game) takes TARGET only (tamblet-cli extract --help)");
                 return kNothingStarted;
             }
-            return startBatchCommand(options_, jobs_.typed(), BatchKind::Extract);
+            return startBatchCommand(options_, jobs_, BatchKind::Extract);
         }
         if (sources_.empty()) {
             complain("extract needs a SOURCE and a TARGET (tamblet-cli extract --help)");
@@ -117,7 +117,7 @@ private:
                 return kNothingStarted;
             }
             options.source = sources[0];
-            return startBatchCommand(options, jobs_.typed(), BatchKind::Extract);
+            return startBatchCommand(options, jobs_, BatchKind::Extract);
         }
         if (archiveArguments != sources.size()) {
             for (const std::string& source : sources)
@@ -125,7 +125,7 @@ private:
                     complain("SOURCE " + source + ": " + (sources.size() > 1 ? "several sources must all be archives (.sga)" : "not a folder"));
             return kNothingStarted;
         }
-        return startBatchCommand(options, jobs_.typed(), BatchKind::Extract);
+        return startBatchCommand(options, jobs_, BatchKind::Extract);
     }
 
     BatchOptions options_;

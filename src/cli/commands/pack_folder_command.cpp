@@ -63,7 +63,7 @@ public:
         return command;
     }
 
-    int run() override { return startBatchCommand(options_, jobs_.typed(), BatchKind::PackFolder); }
+    int run() override { return startBatchCommand(options_, jobs_, BatchKind::PackFolder); }
 
 private:
     BatchOptions options_;

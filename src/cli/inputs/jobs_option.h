@@ -17,8 +17,6 @@ public:
     /// The number given (1 to 64), or one per core, at most 8; nullopt after
     /// saying on standard error why the text given is none (exit 2).
     std::optional<unsigned> value() const;
-    /// As typed, for a caller that checks it later.
-    const std::string& typed() const { return typed_; }
 
 private:
     std::string typed_;
