@@ -279,7 +279,7 @@ TEST(SoundConversion, Mp3WeWriteDecodesToExactlyTheSamplesThatWentIn) {
         const PreparedSound prepared = prepareSound(*decoder, target);
         const ConvertedSound ours = encodeSound(prepared);
         const sound::SoundFacts facts = sound::examineSound(ours.file, ours.file.size());
-        EXPECT_EQ(describeShort(facts), what);
+        EXPECT_EQ(sound::formatOf(facts).brief(), what);
         EXPECT_TRUE(facts.mpeg.lengthHeader == "Info" || facts.mpeg.lengthHeader == "Xing") << what;
         // The encoder's delay and padding are stated and trimmed: the same length, and in step with the input.
         const Decoded out = decode(ours.file);

@@ -18,10 +18,6 @@ constexpr std::uint16_t kPcmTag = 1, kFloatTag = 3, kImaTag = 0x11;
 // matchLoudness's ceiling for the true peak (dBTP) and bound on the gain (dB).
 constexpr double kCeiling = -1.0, kMaxGain = 24.0;
 
-std::string channelWords(unsigned channels) {
-    return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
-}
-
 std::uint16_t imaBlockAlign(std::uint32_t rate, unsigned channels) {
     return static_cast<std::uint16_t>(256 * channels * std::max<std::uint32_t>(1, rate / 11025));
 }
@@ -46,19 +42,13 @@ std::vector<std::uint8_t> imaData(std::span<const float> samples, unsigned chann
     return data;
 }
 
-// A variable rate's first frame holds only its header, at a rate of its own:
-// the average of the frames after it stands for the sound.
-int soundBitRate(const sound::MpegFacts& mpeg) {
-    return mpeg.averageBitRate > 0 && mpeg.lengthHeader != "Info" ? mpeg.averageBitRate : mpeg.bitRate;
-}
-
 Mp3Mode mp3Mode(const std::string& name) {
     for (const Mp3Mode mode : {Mp3Mode::Stereo, Mp3Mode::JointStereo, Mp3Mode::DualChannel, Mp3Mode::Mono})
         if (mp3ModeName(mode) == name) return mode;
     return Mp3Mode::JointStereo;
 }
 
-std::optional<TargetFormat> mp3Like(const sound::MpegFacts& mpeg, std::string& whyNot) {
+std::optional<TargetFormat> mp3Like(const sound::SoundFormat& mpeg, std::string& whyNot) {
     if (mpeg.layer != 3) {
         whyNot = mpeg.layer == 0 ? "its format is not known" : "writing MPEG layer " + std::to_string(mpeg.layer) + " is not supported";
         return std::nullopt;
@@ -69,7 +59,7 @@ std::optional<TargetFormat> mp3Like(const sound::MpegFacts& mpeg, std::string& w
         whyNot = "writing MP3 at " + std::to_string(rate) + " Hz is not supported";
         return std::nullopt;
     }
-    const int wanted = soundBitRate(mpeg);
+    const int wanted = mpeg.bitRate;
     const unsigned bitRate = *std::min_element(rates.begin(), rates.end(), [wanted](unsigned a, unsigned b) {
         return std::abs(static_cast<int>(a) - wanted) < std::abs(static_cast<int>(b) - wanted);
     });
@@ -86,7 +76,7 @@ std::optional<TargetFormat> mp3Like(const sound::MpegFacts& mpeg, std::string& w
 }  // namespace
 
 std::optional<TargetFormat> targetLike(const sound::SoundFacts& original, std::string& whyNot) {
-    if (original.kind == sound::Kind::Mpeg) return mp3Like(original.mpeg, whyNot);
+    if (original.kind == sound::Kind::Mpeg) return mp3Like(sound::formatOf(original), whyNot);
     if (original.kind != sound::Kind::Wave || !original.wave.formatKnown) {
         whyNot = "its format is not known";
         return std::nullopt;
@@ -148,27 +138,27 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
     return std::nullopt;
 }
 
-std::string describeTarget(const TargetFormat& target) {
-    if (target.encoding == Encoding::Mp3)
-        return "MP3 " + std::to_string(target.bitRate) + " kbit/s " + std::to_string(target.sampleRate) + " Hz " +
-               mp3ModeName(target.channels == 1 ? Mp3Mode::Mono : target.mode == Mp3Mode::Mono ? Mp3Mode::JointStereo : target.mode);
-    const std::string samples = target.encoding == Encoding::Float      ? "float"
-                                : target.encoding == Encoding::ImaAdpcm ? "IMA ADPCM"
-                                                                        : std::to_string(target.bits) + " bit";
-    return std::to_string(target.sampleRate) + " Hz " + samples + " " + channelWords(target.channels);
+sound::SoundFormat asSoundFormat(const TargetFormat& target) {
+    sound::SoundFormat format;
+    format.known = true;
+    format.sampleRate = target.sampleRate;
+    format.channels = target.channels;
+    if (target.encoding == Encoding::Mp3) {
+        format.kind = sound::Kind::Mpeg;
+        format.layer = 3;
+        format.mpegVersion = target.sampleRate >= 32000 ? "1" : target.sampleRate >= 16000 ? "2" : "2.5";
+        format.firstBitRate = format.bitRate = target.bitRate;
+        format.channelMode =
+            mp3ModeName(target.channels == 1 ? Mp3Mode::Mono : target.mode == Mp3Mode::Mono ? Mp3Mode::JointStereo : target.mode);
+        return format;
+    }
+    format.kind = sound::Kind::Wave;
+    format.formatTag = target.encoding == Encoding::Float ? kFloatTag : target.encoding == Encoding::ImaAdpcm ? kImaTag : kPcmTag;
+    format.bits = target.bits;
+    return format;
 }
 
-std::string describeShort(const sound::SoundFacts& facts) {
-    if (facts.kind == sound::Kind::Mpeg && facts.mpeg.layer > 0)
-        return "MP3 " + std::to_string(soundBitRate(facts.mpeg)) + " kbit/s " + std::to_string(facts.mpeg.sampleRate) + " Hz " +
-               facts.mpeg.channelMode;
-    if (facts.kind != sound::Kind::Wave || !facts.wave.formatKnown) return "unknown format";
-    const sound::WaveFacts& w = facts.wave;
-    const std::string samples = w.formatTag == kFloatTag ? "float"
-                                : w.formatTag == kPcmTag ? std::to_string(w.bitsPerSample) + " bit"
-                                                         : sound::formatName(w.formatTag);
-    return std::to_string(w.sampleRate) + " Hz " + samples + " " + channelWords(w.channels);
-}
+std::string describeTarget(const TargetFormat& target) { return asSoundFormat(target).brief(); }
 
 PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wanted) {
     const sound::PcmFormat& from = input.format();

@@ -11,6 +11,7 @@
 #include "audio/mp3_encoder.h"
 #include "formats/sound_decoder.h"
 #include "formats/sound_facts.h"
+#include "formats/sound_format.h"
 
 namespace tamblet::audio {
 
@@ -41,11 +42,11 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
 // the input (its 0s). Checked before any work.
 std::string targetProblem(const TargetFormat& target, std::uint32_t inputRate, std::uint16_t inputChannels);
 
-// "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz IMA ADPCM mono",
-// "MP3 128 kbit/s 44100 Hz joint stereo".
+// The format a sound written as target has (its 0s kept as 0).
+sound::SoundFormat asSoundFormat(const TargetFormat& target);
+// Its brief words: "22050 Hz 16 bit mono", "44100 Hz float stereo", "22050 Hz
+// IMA ADPCM mono", "MP3 128 kbit/s 44100 Hz joint stereo".
 std::string describeTarget(const TargetFormat& target);
-// The same words for a sound's own format ("48000 Hz float stereo", "MP3 128 kbit/s 44100 Hz stereo").
-std::string describeShort(const sound::SoundFacts& facts);
 
 // A sound decoded and brought to the target's rate and channels, in float,
 // before any gain and before its samples are written.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/little_endian.h"
+#include "formats/sound_format.h"
 
 namespace tamblet::sound {
 namespace {
@@ -318,24 +319,8 @@ std::string formatName(std::uint16_t formatTag) {
 }
 
 std::string describeFormat(const SoundFacts& facts) {
-    std::string text;
-    if (facts.kind == Kind::Wave && facts.wave.formatKnown) {
-        const WaveFacts& w = facts.wave;
-        text = (w.extensible ? "extensible " : "") + formatName(w.formatTag);
-        if (w.bitsPerSample > 0) text += " " + std::to_string(w.bitsPerSample) + " bit";
-        text += ", " + std::to_string(w.sampleRate) + " Hz, ";
-        text += w.channels == 1 ? std::string("mono") : w.channels == 2 ? std::string("stereo") : std::to_string(w.channels) + " channels";
-    } else if (facts.kind == Kind::Mpeg && facts.mpeg.layer > 0) {
-        const MpegFacts& m = facts.mpeg;
-        static constexpr const char* kLayers[] = {"", "I", "II", "III"};
-        text = "MPEG " + m.version + " layer " + kLayers[m.layer] + ", " + std::to_string(m.bitRate) + " kbit/s, " +
-               std::to_string(m.sampleRate) + " Hz, " + m.channelMode;
-    } else if (facts.kind == Kind::Unknown) {
-        text = !facts.identified.empty() ? facts.identified
-               : facts.firstBytes.empty() ? "empty"
-                                          : "starts with " + hexBytes(facts.firstBytes);
-    }
-    return text;
+    if (facts.kind != Kind::Unknown) return formatOf(facts).describe();
+    return !facts.identified.empty() ? facts.identified : facts.firstBytes.empty() ? "empty" : "starts with " + hexBytes(facts.firstBytes);
 }
 
 std::string describeFacts(const SoundFacts& facts) {

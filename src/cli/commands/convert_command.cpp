@@ -10,6 +10,7 @@
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
 #include "formats/smf.h"
+#include "formats/sound_format.h"
 #include "jobs/sounds/sound_source.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -37,15 +38,6 @@ std::optional<Opened> openNamed(FileSystem& fileSystem, const std::string& what,
         return std::nullopt;
     }
     return Opened{std::move(*named), std::move(report)};
-}
-
-std::uint32_t inputRate(const sound::SoundFacts& facts) {
-    return facts.kind == sound::Kind::Mpeg ? static_cast<std::uint32_t>(facts.mpeg.sampleRate) : facts.wave.sampleRate;
-}
-
-std::uint16_t inputChannels(const sound::SoundFacts& facts) {
-    if (facts.kind == sound::Kind::Mpeg) return facts.mpeg.channelMode == "mono" ? 1 : 2;
-    return facts.wave.channels;
 }
 
 }  // namespace
@@ -96,8 +88,9 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         target.encoding = audio::Encoding::Mp3, target.bits = 0, target.bitRate = request.mp3;
     }
     const sound::SoundFacts& inputFacts = input->report.facts.payload;
+    const sound::SoundFormat inputFormat = sound::formatOf(inputFacts);
     if (target.encoding == audio::Encoding::Mp3)
-        if (const std::string why = audio::targetProblem(target, inputRate(inputFacts), inputChannels(inputFacts)); !why.empty()) {
+        if (const std::string why = audio::targetProblem(target, inputFormat.sampleRate, inputFormat.channels); !why.empty()) {
             complain(why);
             return kNothingStarted;
         }
@@ -109,12 +102,11 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
     }
     if (target.bits == 0 && target.encoding != audio::Encoding::Mp3) {
         // Neither given nor like an original: the input's own PCM width where it has one, else 16.
-        const sound::SoundFacts& facts = inputFacts;
-        const bool pcm = facts.kind == sound::Kind::Wave && facts.wave.formatTag == 1;
-        target.bits = pcm ? facts.wave.bitsPerSample : 16;
-        if (facts.kind == sound::Kind::Wave && facts.wave.formatTag == 3) target.encoding = audio::Encoding::Float, target.bits = 32;
+        const bool wave = inputFormat.kind == sound::Kind::Wave;
+        target.bits = wave && inputFormat.formatTag == 1 ? inputFormat.bits : 16;
+        if (wave && inputFormat.formatTag == 3) target.encoding = audio::Encoding::Float, target.bits = 32;
     }
-    if (const std::string why = audio::targetProblem(target, inputRate(inputFacts), inputChannels(inputFacts)); !why.empty()) {
+    if (const std::string why = audio::targetProblem(target, inputFormat.sampleRate, inputFormat.channels); !why.empty()) {
         complain(why);
         return kNothingStarted;
     }
@@ -130,7 +122,7 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         const audio::ConvertedSound& converted = made.sound;
         const bool container = hasExtension(request.output, ".smf", fileSystem.style());
         fileSystem.writeFile(request.output, container ? smf::wrap(converted.file) : converted.file);
-        const std::string formatLine = printable(request.input) + ": " + audio::describeShort(input->report.facts.payload) +
+        const std::string formatLine = printable(request.input) + ": " + sound::formatOf(input->report.facts.payload).brief() +
                                        " -> " + audio::describeTarget(converted.format) + "\n";
         std::fputs(formatLine.c_str(), out);
         std::fputs(loudnessLine.c_str(), out);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/terminal/printable.h"
+#include "formats/sound_format.h"
 
 namespace tamblet::cli {
 namespace {
@@ -20,17 +21,17 @@ std::string formatOf(const FileReport& report) {
 }
 
 nlohmann::json fieldsOf(const FileReport& report) {
-    const sound::SoundFacts& facts = report.facts.payload;
-    if (report.unreadable || facts.kind == sound::Kind::Unknown) return {{"encoding", nullptr}};
-    if (facts.kind == sound::Kind::Wave)
-        return {{"encoding", sound::formatName(facts.wave.formatTag)},
-                {"sampleRate", facts.wave.sampleRate},
-                {"channels", facts.wave.channels},
-                {"bitsPerSample", facts.wave.bitsPerSample}};
-    return {{"encoding", "MPEG " + facts.mpeg.version + " layer " + std::to_string(facts.mpeg.layer)},
-            {"sampleRate", facts.mpeg.sampleRate},
-            {"bitRate", facts.mpeg.bitRate},
-            {"channelMode", facts.mpeg.channelMode}};
+    const sound::SoundFormat format = sound::formatOf(report.facts.payload);
+    if (report.unreadable || format.kind == sound::Kind::Unknown) return {{"encoding", nullptr}};
+    if (format.kind == sound::Kind::Wave)
+        return {{"encoding", sound::formatName(format.formatTag)},
+                {"sampleRate", format.sampleRate},
+                {"channels", format.channels},
+                {"bitsPerSample", format.bits}};
+    return {{"encoding", "MPEG " + format.mpegVersion + " layer " + std::to_string(format.layer)},
+            {"sampleRate", format.sampleRate},
+            {"bitRate", format.firstBitRate},
+            {"channelMode", format.channelMode}};
 }
 
 using Counts = std::map<std::string, std::pair<std::size_t, nlohmann::json>>;

@@ -62,14 +62,15 @@ SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& so
             }
             const std::uint64_t payloadSize = original.size() > at ? original.size() - at : 0;
             comparison.original = sound::examineSound(sound::readerOf(original, at), payloadSize);
-            const std::string format = soundFormat(facts), originalFormat = soundFormat(*comparison.original);
+            const sound::SoundFormat format = sound::formatOf(facts), originalFormat = sound::formatOf(*comparison.original);
             // The original's own format is what the game plays, whatever it is.
-            if (format != originalFormat) comparison.formatProblem = format + "; the original: " + originalFormat;
+            if (!format.playsLike(originalFormat)) comparison.formatProblem = format.played() + "; the original: " + originalFormat.played();
             return comparison;
         }
     }
-    if (const std::string why = unlikelyToPlay(facts); !why.empty())
-        comparison.formatProblem = soundFormat(facts) + ": the game is unlikely to play " + why;
+    const sound::SoundFormat format = sound::formatOf(facts);
+    if (const std::string why = sound::unlikelyToPlay(format); !why.empty())
+        comparison.formatProblem = format.played() + ": the game is unlikely to play " + why;
     return comparison;
 }
 
@@ -124,7 +125,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
             if (wanted.sampleRate == 0) wanted.sampleRate = facts.wave.sampleRate;
             if (wanted.channels == 0) wanted.channels = facts.wave.channels;
         }
-        if (audio::describeShort(facts) != audio::describeTarget(wanted)) target = wanted;
+        if (!sound::formatOf(facts).sameEncoding(audio::asSoundFormat(wanted))) target = wanted;
     }
     const bool louder = adjusting_.matchLoudness && comparison.original.has_value();
     if (!notConverted.empty()) file.warning += (file.warning.empty() ? "" : "; ") + ("not converted: " + notConverted);
@@ -145,7 +146,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     const std::optional<audio::Conversion> made = audio::convertMatching(*decoder, *target, originalDecoder.get(), !formatChanged);
     if (!made) return false;
     const audio::ConvertedSound* converted = &made->sound;
-    std::string what = audio::describeShort(facts) + " -> " + audio::describeTarget(converted->format);
+    std::string what = sound::formatOf(facts).brief() + " -> " + audio::describeTarget(converted->format);
     if (!made->loudness.empty()) what += "; " + made->loudness;
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
     file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());

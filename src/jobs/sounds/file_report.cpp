@@ -13,13 +13,7 @@ namespace tamblet {
 std::string kindName(const FileReport& report) {
     if (report.unreadable) return "unreadable";
     if (report.descriptor) return "BSC";
-    const sound::SoundFacts& facts = report.facts.payload;
-    switch (facts.kind) {
-        case sound::Kind::Wave: return "WAVE";
-        case sound::Kind::Mpeg: return facts.mpeg.layer == 3 || facts.mpeg.layer == 0 ? "MP3" : "MPEG";
-        case sound::Kind::Unknown: break;
-    }
-    return "unknown";
+    return sound::formatOf(report.facts.payload).kindName();
 }
 
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath, bool loudness) {
@@ -43,7 +37,7 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
         }
         // pack-folder's warning, where a modder looks before packing.
         if (!report.descriptor)
-            if (const std::string why = unlikelyToPlay(report.facts.payload); !why.empty())
+            if (const std::string why = sound::unlikelyToPlay(sound::formatOf(report.facts.payload)); !why.empty())
                 report.warnings.push_back("the game is unlikely to play " + why);
     } catch (const std::exception& failure) {
         report.unreadable = true;

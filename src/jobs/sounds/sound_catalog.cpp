@@ -9,6 +9,7 @@
 
 #include "formats/container_facts.h"
 #include "formats/sound_facts.h"
+#include "formats/sound_format.h"
 #include "jobs/seams/event_pump.h"
 #include "jobs/files/find_files.h"
 #include "formats/sound_file_name.h"
@@ -32,17 +33,6 @@ private:
     AbortFlag& search_;
 };
 
-std::string kindOf(const sound::SoundFacts& facts) {
-    switch (facts.kind) {
-        case sound::Kind::Wave:
-            return facts.wave.formatKnown ? "WAVE " + std::string(facts.wave.extensible ? "ext. " : "") + sound::formatName(facts.wave.formatTag)
-                                          : "WAVE";
-        case sound::Kind::Mpeg: return facts.mpeg.layer == 3 || facts.mpeg.layer == 0 ? "MP3" : "MPEG";
-        case sound::Kind::Unknown: break;
-    }
-    return "unknown";
-}
-
 }  // namespace
 
 SoundCatalog::SoundCatalog(FileSystem& fileSystem, std::string root, std::shared_ptr<FileSystem> owned,
@@ -63,15 +53,11 @@ CatalogEntry catalogEntry(FileSystem& fileSystem, const std::string& path, std::
         const sound::ReadAt read = sound::readerOf(*input);
         const sound::SoundFacts facts = entry.container ? smf::examineContainer(read, input->size()).payload
                                                         : sound::examineSound(read, input->size());
-        entry.kind = kindOf(facts);
-        if (facts.kind == sound::Kind::Wave) {
-            entry.rate = facts.wave.sampleRate;
-            entry.channels = facts.wave.channels;
-            entry.bits = facts.wave.bitsPerSample;
-        } else if (facts.kind == sound::Kind::Mpeg) {
-            entry.rate = static_cast<std::uint32_t>(facts.mpeg.sampleRate);
-            entry.channels = facts.mpeg.channelMode.empty() ? 0 : facts.mpeg.channelMode == "mono" ? 1 : 2;
-        }
+        const sound::SoundFormat format = sound::formatOf(facts);
+        entry.kind = format.kindAndEncoding();
+        entry.rate = format.sampleRate;
+        entry.channels = format.channels;
+        entry.bits = format.bits;
         entry.seconds = facts.seconds.value_or(-1);
     } catch (const std::exception&) {
         entry.kind = "unreadable";
