@@ -121,11 +121,10 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     } else if (!comparison.original && adjusting_.formatOfNew) {
         // A sound without an original, already in the format asked for, stays as it is.
         audio::TargetFormat wanted = *adjusting_.formatOfNew;
-        if (facts.kind == sound::Kind::Wave) {
-            if (wanted.sampleRate == 0) wanted.sampleRate = facts.wave.sampleRate;
-            if (wanted.channels == 0) wanted.channels = facts.wave.channels;
-        }
-        if (!sound::formatOf(facts).sameEncoding(audio::asSoundFormat(wanted))) target = wanted;
+        const sound::SoundFormat format = sound::formatOf(facts);
+        if (wanted.sampleRate == 0) wanted.sampleRate = format.sampleRate;
+        if (wanted.channels == 0) wanted.channels = format.channels;
+        if (!format.sameEncoding(audio::asSoundFormat(wanted))) target = wanted;
     }
     const bool louder = adjusting_.matchLoudness && comparison.original.has_value();
     if (!notConverted.empty()) file.warning += (file.warning.empty() ? "" : "; ") + ("not converted: " + notConverted);
