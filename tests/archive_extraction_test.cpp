@@ -11,6 +11,7 @@
 #include "support/sound_bytes.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"
+#include "support/batch_run.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
 
@@ -29,11 +30,7 @@ using Lines = std::vector<std::string>;
 Bytes mp3() { return {0xFF, 0xFB, 0x90, 0x44, 1, 2, 3}; }
 
 // The archives live on the in-memory file system's drive C:; the outputs go to D:\out.
-struct ArchiveJob {
-    MemoryFileSystem fs;
-    RecordingView view;
-    ScriptedPump pump;
-    AbortFlag abort;
+struct ArchiveJob : testing::BatchRun {
     std::unique_ptr<ArchiveFileSystem> archives;
 
     explicit ArchiveJob(const std::vector<std::vector<ArchiveMember>>& contents) {
@@ -45,11 +42,10 @@ struct ArchiveJob {
             opened.push_back(std::make_unique<sga::Archive>(fs.openForReading(path)));
         }
         archives = std::make_unique<ArchiveFileSystem>(PathStyle::Windows, "C:\\game\\Archives\\0.sga", std::move(opened));
-        view.source = archives->rootFolder();
-        view.target = "D:\\out\\";
+        source = archives->rootFolder();
     }
     BatchContext context(unsigned jobs = 1) {
-        BatchContext context{view, fs, pump, abort};
+        BatchContext context = BatchRun::context();
         context.sourceFileSystem = archives.get();
         context.jobs = jobs;
         return context;
@@ -181,11 +177,9 @@ TEST(ArchiveExtraction, DamagedArchivesNeverCrashNorWriteOutsideTheTarget) {
         ++opened;
         ArchiveFileSystem archive(PathStyle::Windows, "C:\\a.sga", std::move(archives));
         RecordingView view;
-        view.source = archive.rootFolder();
-        view.target = "D:\\out\\";
         ScriptedPump pump;
         AbortFlag abort;
-        BatchContext context{view, fs, pump, abort};
+        BatchContext context{view, fs, pump, abort, archive.rootFolder(), "D:\\out\\"};
         context.sourceFileSystem = &archive;
         context.jobs = 1 + round % 2;
         if (round % 3 == 0) runCopyJob(context);

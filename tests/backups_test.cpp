@@ -11,6 +11,7 @@
 #include "support/bytes.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/batch_run.h"
 #include "support/recording_view.h"
 
 namespace tamblet {
@@ -22,23 +23,19 @@ using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 
 
-struct Runs {
-    MemoryFileSystem fs;
-    RecordingView view;
-    ScriptedPump pump;
-    AbortFlag abort;
+struct Runs : testing::BatchRun {
     int writes = 0;
     int stamp = 0;
     Runs() {
-        view.source = "C:\\game\\";
-        view.target = "D:\\sounds\\";
+        source = "C:\\game\\";
+        target = "D:\\sounds\\";
         fs.addFolder("D:\\sounds");
         fs.afterEachWrite([this](const std::string&) { ++writes; });
     }
     // One extraction run with its own backup run; returns the folder it kept files in.
     std::string extract(BatchOutcome* result = nullptr, unsigned jobs = 1) {
         BackupRun backups(fs, "D:\\sounds\\", "2026121" + std::to_string(stamp++) + "-120000");
-        BatchContext context{view, fs, pump, abort};
+        BatchContext context = this->context();
         context.backups = &backups;
         context.jobs = jobs;
         const BatchOutcome outcome = runExtractionJob(context);
@@ -122,14 +119,14 @@ TEST(Backups, AFailedReplaceLosesNothing) {
 
 TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
     Runs runs;
-    runs.view.source = "C:\\edited\\";
+    runs.source = "C:\\edited\\";
     const char header[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0data\0\0\0\0";
     const Bytes sound(header, header + sizeof header - 1);  // PCM 16 bit, 22050 Hz, mono, no samples
     runs.fs.addFile("C:\\edited\\a.wav", sound);
     runs.fs.addFile("D:\\sounds\\a.smf", testing::bytesOf("old container"));
     runs.fs.addFile("D:\\sounds\\a.bsc", testing::bytesOf("old descriptor"), kArchive | kReadOnly);  // cannot be replaced
     BackupRun backups(runs.fs, "D:\\sounds\\", "20261212-120000");
-    BatchContext context{runs.view, runs.fs, runs.pump, runs.abort};
+    BatchContext context = runs.context();
     context.backups = &backups;
     const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.skipped, 1u);
@@ -141,12 +138,12 @@ TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
 
 TEST(Backups, TheSearchNeverEntersTheBackupFolder) {
     Runs runs;
-    runs.view.source = "D:\\sounds\\";
-    runs.view.target = "D:\\mod\\";
+    runs.source = "D:\\sounds\\";
+    runs.target = "D:\\mod\\";
     runs.fs.addFolder("D:\\mod");
     runs.fs.addFile("D:\\sounds\\.tamblet-backup\\20261212-120000\\old.wav", testing::riffFile("old"));
     runs.fs.addFile("D:\\sounds\\new.wav", testing::riffFile("new"));
-    BatchContext context{runs.view, runs.fs, runs.pump, runs.abort};
+    BatchContext context = runs.context();
     const BatchOutcome outcome = runBatchPackingJob(context);
     EXPECT_EQ(outcome.found, 1u);
     EXPECT_FALSE(runs.fs.folderExists("D:\\mod\\.tamblet-backup"));

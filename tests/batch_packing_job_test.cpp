@@ -11,6 +11,7 @@
 #include "jobs/batch/extraction_job.h"
 #include "platform/native.h"
 #include "support/memory_file_system.h"
+#include "support/batch_run.h"
 #include "support/recording_view.h"
 
 namespace tamblet {
@@ -40,19 +41,14 @@ Bytes mp3() {
 
 Bytes descriptorFor(const std::string& name) { return bsc::buildDescriptor(descriptorNameBytes(name)); }
 
-struct PackJob {
-    MemoryFileSystem fs;
-    RecordingView view;
-    ScriptedPump pump;
-    AbortFlag abort;
+struct PackJob : testing::BatchRun {
     PackJob() {
-        view.source = "C:\\mod\\";
-        view.target = "D:\\out\\";
+        source = "C:\\mod\\";
         fs.addFolder("C:\\mod");
         fs.addFolder("D:\\out");
     }
     BatchOutcome run(unsigned jobs = 1) {
-        BatchContext context{view, fs, pump, abort};
+        BatchContext context = this->context();
         context.jobs = jobs;
         return runBatchPackingJob(context);
     }
@@ -166,7 +162,7 @@ TEST(BatchPackingJob, NeverHalfAPairNorAPairOfAChangingSound) {
 
 TEST(BatchPackingJob, TheSourceFolderMayBeTheTarget) {
     PackJob job;
-    job.view.target = "C:\\mod\\";  // target and source are one folder
+    job.target = "C:\\mod\\";  // target and source are one folder
     job.fs.addFile("C:\\mod\\a.wav", wave(20));
     EXPECT_EQ(job.run().converted, 1u) << "its outputs are no sounds";
     EXPECT_EQ(job.fs.fileBytes("C:\\mod\\a.wav"), wave(20));
@@ -187,13 +183,9 @@ TEST(BatchPackingJob, ExtractingAndPackingAgainGivesTheContainersBack) {
         RecordingView view;
         ScriptedPump pump;
         AbortFlag abort;
-        view.source = "C:\\game\\";
-        view.target = "D:\\x\\";
-        runExtractionJob({view, fs, pump, abort});
+        runExtractionJob({view, fs, pump, abort, "C:\\game\\", "D:\\x\\"});
         RecordingView packView;
-        packView.source = "D:\\x\\";
-        packView.target = "D:\\y\\";
-        BatchContext context{packView, fs, pump, abort};
+        BatchContext context{packView, fs, pump, abort, "D:\\x\\", "D:\\y\\"};
         context.jobs = jobs;
         EXPECT_EQ(runBatchPackingJob(context).converted, containers.size());
         for (const auto& [name, bytes] : containers) {

@@ -7,6 +7,7 @@
 #include "jobs/batch/originals.h"
 #include "jobs/archives/archive_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/batch_run.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
 
@@ -58,21 +59,17 @@ Bytes waveOf(Format f, std::size_t n = 64, std::uint8_t fill = 0) {
 
 const Format kGame{};  // PCM 16 bit, 22050 Hz, mono
 
-struct Packing {
-    MemoryFileSystem fs;
-    RecordingView view;
-    ScriptedPump pump;
-    AbortFlag abort;
+struct Packing : testing::BatchRun {
     Packing() {
-        view.source = "C:\\edited\\";
-        view.target = "D:\\mod\\";
+        source = "C:\\edited\\";
+        target = "D:\\mod\\";
         fs.addFolder("C:\\edited");
         fs.addFolder("C:\\game");
         fs.addFolder("D:\\mod");
     }
     BatchOutcome run(FileSystem& originalsFs, const std::string& originalsFolder, bool strict = false) {
         const Originals originals(originalsFs, originalsFolder);
-        BatchContext context{view, fs, pump, abort};
+        BatchContext context = this->context();
         context.originals = &originals;
         context.strict = strict;
         return runBatchPackingJob(context);

@@ -11,6 +11,7 @@
 #include "jobs/files/find_files.h"
 #include "support/sound_bytes.h"
 #include "support/memory_file_system.h"
+#include "support/batch_run.h"
 #include "support/recording_view.h"
 
 namespace tamblet {
@@ -25,20 +26,16 @@ using Lines = std::vector<std::string>;
 
 Bytes mp3() { return {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB}; }
 
-struct Job {
-    MemoryFileSystem fs;
-    RecordingView view;
-    ScriptedPump pump;
-    AbortFlag abort;
+struct Job : testing::BatchRun {
 
     Job(const std::string& source = "C:\\src\\", const std::string& target = "D:\\out\\") {
-        view.source = source;
-        view.target = target;
+        this->source = source;
+        this->target = target;
         fs.addFolder("C:\\src");
         fs.addFolder("D:\\out");
     }
     void container(const std::string& path, const Bytes& payload) { fs.addFile(path, smf::wrap(payload)); }
-    BatchOutcome run() { return runExtractionJob({view, fs, pump, abort}); }
+    BatchOutcome run() { return runExtractionJob(context()); }
     // Sets the abort flag at the pump's turn after the given progress text was shown.
     void abortAfter(const std::string& progress) {
         pump.everyTurn = [this, progress](int) {
@@ -197,11 +194,9 @@ TEST(ExtractionJob, TwoSourcesNeverWriteOneOutputOnACaseInsensitiveTarget) {
             fs.addFile("C:\\src\\b.smf", smf::wrap(testing::riffFile("b")));
             fs.slowWrites(std::chrono::milliseconds(20));
             RecordingView view;
-            view.source = "C:\\src\\";
-            view.target = "D:\\out\\";
             ScriptedPump pump;
             AbortFlag abort;
-            BatchContext context{view, fs, pump, abort};
+            BatchContext context{view, fs, pump, abort, "C:\\src\\", "D:\\out\\"};
             context.jobs = jobs;
             const BatchOutcome outcome = runExtractionJob(context);
             const std::string what = std::string(c.second) + ", " + std::to_string(jobs) + " jobs";
@@ -233,7 +228,7 @@ TEST(ExtractionJob, ASourceThatChangesWhileItIsReadFailsAndLeavesNoOutput) {
             job.container("C:\\src\\good.smf", testing::riffFile());
             job.fs.addFile("C:\\src\\moving.smf", c.whenOpened);
             job.fs.changeWhileRead("C:\\src\\moving.smf", c.whenRead);
-            BatchContext context{job.view, job.fs, job.pump, job.abort};
+            BatchContext context = job.context();
             context.jobs = jobs;
             const BatchOutcome outcome = runExtractionJob(context);
             EXPECT_EQ(outcome.converted, 1u) << c.what;
@@ -267,7 +262,7 @@ TEST(ExtractionJob, SkipExistingKeepsOnlyASoundFile) {
         Job job;
         job.container("C:\\src\\a.smf", testing::riffFile());
         c.arrange(job.fs);
-        BatchContext context{job.view, job.fs, job.pump, job.abort};
+        BatchContext context = job.context();
         context.keepExisting = true;
         const BatchOutcome outcome = runExtractionJob(context);
         EXPECT_EQ(outcome.kept, c.kept ? 1u : 0u) << c.what;
@@ -342,7 +337,7 @@ TEST(ExtractionJob, AnAbortBeforeTheStartClearsOrStandsAsTheFrontEndAsks) {
         Job job;  // the window's Start forgets an earlier Abort; the command line's Ctrl-C before the start stands
         job.container("C:\\src\\a.smf", testing::riffFile());
         job.abort.set();
-        BatchContext context{job.view, job.fs, job.pump, job.abort};
+        BatchContext context = job.context();
         context.keepEarlierAbort = keep;
         const BatchOutcome outcome = runExtractionJob(context);
         EXPECT_EQ(outcome.converted, keep ? 0u : 1u) << keep;
@@ -395,14 +390,8 @@ namespace tamblet {
 namespace {
 
 // The same run with several files converted at once: what the view sees does not change.
-struct ParallelRun {
-    MemoryFileSystem fs;
-    RecordingView view;
-    ScriptedPump pump;
-    AbortFlag abort;
+struct ParallelRun : testing::BatchRun {
     explicit ParallelRun(const std::function<void(MemoryFileSystem&)>& arrange) {
-        view.source = "C:\\src\\";
-        view.target = "D:\\out\\";
         fs.addFolder("D:\\out");
         for (int i = 0; i < 60; ++i) {
             const std::string name = "C:\\src\\d" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".smf";
@@ -412,7 +401,7 @@ struct ParallelRun {
         if (arrange) arrange(fs);
     }
     BatchOutcome run(unsigned jobs) {
-        BatchContext context{view, fs, pump, abort};
+        BatchContext context = this->context();
         context.jobs = jobs;
         return runExtractionJob(context);
     }
@@ -480,7 +469,7 @@ TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
         job.fs.afterEachWrite([&](const std::string&) {
             if (++writes == 20) job.abort.set();
         });
-        BatchContext context{job.view, job.fs, job.pump, job.abort};
+        BatchContext context = job.context();
         context.jobs = jobs;
         const BatchOutcome outcome = runExtractionJob(context);
         EXPECT_TRUE(outcome.aborted);

@@ -63,9 +63,9 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
 
 BatchOutcome MainForm::btnStartClick() {
     unquoteFolderFields();
-    return runBatch(s_.view, s_.packView, [this](BatchContext context) {
+    return runBatch(s_.view, s_.packView, s_.controls.sourceFolderText(), s_.controls.targetFolderText(), [this](BatchContext context) {
         // Replaces without a question, as designed; but an edited sound it replaces is kept in the target's backup folder.
-        BackupRun backups(s_.fileSystem, withFinalSeparator(context.view.targetFolderText(), s_.fileSystem.style()),
+        BackupRun backups(s_.fileSystem, withFinalSeparator(context.target, s_.fileSystem.style()),
                           backupStamp(std::chrono::system_clock::now()));
         context.backups = &backups;
         return runExtractionJob(context);
@@ -82,16 +82,17 @@ void MainForm::unquoteFolderFields() {
     const auto unquote = [](const std::string& text, const auto& set) {
         if (const std::string plain = withoutQuotes(text); plain != text) set(plain);
     };
-    unquote(s_.view.sourceFolderText(), [this](const std::string& t) { s_.controls.setSourceFolderText(t); });
-    unquote(s_.view.targetFolderText(), [this](const std::string& t) { s_.controls.setTargetFolderText(t); });
-    unquote(s_.packView.sourceFolderText(), [this](const std::string& t) { s_.controls.setPackSourceFolderText(t); });
-    unquote(s_.packView.targetFolderText(), [this](const std::string& t) { s_.controls.setPackTargetFolderText(t); });
+    unquote(s_.controls.sourceFolderText(), [this](const std::string& t) { s_.controls.setSourceFolderText(t); });
+    unquote(s_.controls.targetFolderText(), [this](const std::string& t) { s_.controls.setTargetFolderText(t); });
+    unquote(s_.controls.packSourceFolderText(), [this](const std::string& t) { s_.controls.setPackSourceFolderText(t); });
+    unquote(s_.controls.packTargetFolderText(), [this](const std::string& t) { s_.controls.setPackTargetFolderText(t); });
     unquote(s_.controls.packOriginalsText(), [this](const std::string& t) { s_.controls.setPackOriginalsText(t); });
 }
 
 BatchOutcome MainForm::btnPackStartClick() {
     unquoteFolderFields();
-    return runBatch(s_.packView, s_.view, [this](BatchContext context) {
+    return runBatch(s_.packView, s_.view, s_.controls.packSourceFolderText(), s_.controls.packTargetFolderText(),
+                    [this](BatchContext context) {
         // What the sounds are compared with: a folder of containers, or an archive.
         const std::string from = s_.controls.packOriginalsText();
         std::unique_ptr<ArchiveFileSystem> archive;
@@ -118,7 +119,7 @@ BatchOutcome MainForm::btnPackStartClick() {
             }
         }
         // Nothing this tab replaces is lost: it goes to the target's backup folder first.
-        BackupRun backups(s_.fileSystem, withFinalSeparator(context.view.targetFolderText(), s_.fileSystem.style()),
+        BackupRun backups(s_.fileSystem, withFinalSeparator(context.target, s_.fileSystem.style()),
                           backupStamp(std::chrono::system_clock::now()));
         context.originals = originals.get();
         context.adjusting.toOriginalFormat = originals != nullptr && s_.controls.packConvertChecked();
@@ -134,8 +135,8 @@ void MainForm::btnPackCloseClick() {
     else s_.controls.closeWindow();
 }
 
-BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other,
-                                    const std::function<BatchOutcome(BatchContext)>& job) {
+BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other, const std::string& source, const std::string& target,
+                                const std::function<BatchOutcome(BatchContext)>& job) {
     const auto holdOther = [&other](bool held) {
         other.setButtonEnabled(JobButton::SpeedButton1, !held);
         other.setButtonEnabled(JobButton::SpeedButton2, !held);
@@ -146,9 +147,9 @@ BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other,
     jobRunning_ = true;
     // Only a job that starts (its target exists) holds the other tab; the
     // error report catches every failure, so the release below always runs.
-    const bool held = s_.fileSystem.folderExists(own.targetFolderText());
+    const bool held = s_.fileSystem.folderExists(target);
     if (held) holdOther(true);
-    runReportingErrors(s_.dialogs, [&] { outcome = job({own, s_.fileSystem, s_.events, s_.abort}); });
+    runReportingErrors(s_.dialogs, [&] { outcome = job({own, s_.fileSystem, s_.events, s_.abort, source, target}); });
     if (held) holdOther(false);
     jobRunning_ = false;
     if (closePending_) {

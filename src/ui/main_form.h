@@ -42,6 +42,8 @@ inline constexpr const char* kPackFolderTabCaption = "WAV/MP3 -> SMF/BSC";
 class FormControls {
 public:
     virtual ~FormControls() = default;
+    virtual std::string sourceFolderText() = 0;
+    virtual std::string targetFolderText() = 0;
     virtual void setSourceFolderText(const std::string& text) = 0;
     virtual void setTargetFolderText(const std::string& text) = 0;
     virtual void setSourceFolderHint(const std::string& hint) = 0;  // tooltip
@@ -49,6 +51,8 @@ public:
     virtual std::string closeCaption() = 0;
     virtual void closeWindow() = 0;
     // The third tab.
+    virtual std::string packSourceFolderText() = 0;
+    virtual std::string packTargetFolderText() = 0;
     virtual void setPackSourceFolderText(const std::string& text) = 0;
     virtual void setPackTargetFolderText(const std::string& text) = 0;
     virtual std::string packCloseCaption() = 0;
@@ -99,7 +103,8 @@ public:
 private:
     // Runs a batch job of one tab; meanwhile the other tab's Start and folder
     // buttons are disabled too and its Close button aborts.
-    BatchOutcome runBatch(BatchView& own, BatchView& other, const std::function<BatchOutcome(BatchContext)>& job);
+    BatchOutcome runBatch(BatchView& own, BatchView& other, const std::string& source, const std::string& target,
+                          const std::function<BatchOutcome(BatchContext)>& job);
 
     // Folder texts pasted with quotes around them (Explorer's "Copy as path")
     // are taken, and shown, without them.

@@ -18,9 +18,6 @@ namespace tamblet::testing {
 
 class RecordingView final : public BatchView {
 public:
-    std::string source = "C:\\";
-    std::string target = "<select target folder>";
-
     // Every operation in order, e.g. "caption Abort", "disable btnStart", "bar advance".
     std::vector<std::string> calls;
     // The state a window would show afterwards.
@@ -40,8 +37,6 @@ public:
     // Only the calls that start with prefix.
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 
-    std::string sourceFolderText() override { return source; }
-    std::string targetFolderText() override { return target; }
     void showMessage(const std::string& text) override;
     void setBusyCursor(bool value) override;
     void setCloseCaption(const std::string& caption) override;

@@ -68,11 +68,9 @@ TEST(Win32FileSystem, ExtractsUnicodeSpacedAndLongPaths) {
 
     Win32FileSystem fs;
     testing::RecordingView view;
-    view.source = tmp / "src/";
-    view.target = tmp / "out/";
     NoEvents events;
     AbortFlag abort;
-    const BatchOutcome outcome = runExtractionJob({view, fs, events, abort});
+    const BatchOutcome outcome = runExtractionJob({view, fs, events, abort, tmp / "src/", tmp / "out/"});
     EXPECT_EQ(outcome.converted, 2u);
     ASSERT_EQ(view.skipped.size(), 1u) << "the read-only output fails, and only it";
     EXPECT_EQ(view.skipped[0].first, tmp / "src/with space/x y.smf");

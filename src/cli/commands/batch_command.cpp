@@ -306,7 +306,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     terminal.dryRun = options.dryRun;
     TerminalView view(source->shown, options.target, stdout, stderr, terminal);
     BackupRun backups(*fileSystem, withFinalSeparator(options.target, fileSystem->style()), backupStamp(std::chrono::system_clock::now()));
-    BatchContext context{view, *fileSystem, events, abort};
+    BatchContext context{view, *fileSystem, events, abort, source->shown, options.target};
     context.inspect = kind == BatchKind::Extract ? ContainerInspector(containerProblems) : nullptr;
     context.jobs = options.jobs;
     context.keepExisting = options.skipExisting;

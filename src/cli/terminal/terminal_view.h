@@ -29,8 +29,6 @@ public:
     TerminalView(std::string source, std::string target, std::FILE* log, std::FILE* status, TerminalOptions options);
     ~TerminalView() override;
 
-    std::string sourceFolderText() override { return source_; }
-    std::string targetFolderText() override { return target_; }
     void showMessage(const std::string& text) override;
     void setBusyCursor(bool) override {}
     void setCloseCaption(const std::string&) override {}

@@ -231,8 +231,7 @@ BatchOutcome runBatchJob(BatchContext context, const BatchJobKind& kind) {
     BatchView& view = context.view;
     BatchOutcome outcome;
 
-    const std::string targetText = view.targetFolderText();
-    const bool targetMissing = !context.fileSystem.folderExists(targetText);
+    const bool targetMissing = !context.fileSystem.folderExists(context.target);
     if (targetMissing && !context.makeTarget) {
         view.showMessage("Select target folder first.");
         return outcome;
@@ -258,8 +257,8 @@ BatchOutcome runBatchJob(BatchContext context, const BatchJobKind& kind) {
 
     // A folder text without its final separator means that folder, not a prefix of its siblings.
     const PathStyle style = context.fileSystem.style();
-    const std::string source = withFinalSeparator(view.sourceFolderText(), style);
-    const std::string target = withFinalSeparator(targetText, style);
+    const std::string source = withFinalSeparator(context.source, style);
+    const std::string target = withFinalSeparator(context.target, style);
 
     std::vector<std::string> files;
     const auto unlisted = [&](const std::string& folder, const std::string& reason) {
@@ -275,7 +274,7 @@ BatchOutcome runBatchJob(BatchContext context, const BatchJobKind& kind) {
         return outcome;
     }
 
-    if (targetMissing && !context.dryRun && !context.makeTarget(targetText)) {
+    if (targetMissing && !context.dryRun && !context.makeTarget(context.target)) {
         outcome.targetUnusable = true;
         return outcome;
     }

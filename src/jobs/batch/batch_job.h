@@ -56,6 +56,10 @@ struct BatchContext {
     FileSystem& fileSystem;
     EventPump& events;
     AbortFlag& abort;
+    // The folder searched and the folder written into, as the user gave them
+    // (a final separator is added).
+    std::string source;
+    std::string target;
     ContainerInspector inspect = nullptr;
     // Files converted at once. 1 is the window's way: one file after the
     // other, with the window's turn after each. With more, the view still

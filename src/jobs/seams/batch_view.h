@@ -14,9 +14,6 @@ class BatchView {
 public:
     virtual ~BatchView() = default;
 
-    virtual std::string sourceFolderText() = 0;
-    virtual std::string targetFolderText() = 0;
-
     /// A plain message box with one OK button, titled with the application's title.
     virtual void showMessage(const std::string& text) = 0;
     virtual void setBusyCursor(bool busy) = 0;

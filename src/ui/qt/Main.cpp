@@ -257,6 +257,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+std::string TfrmMain::sourceFolderText() { return edtSourceFolder->text().toStdString(); }
+std::string TfrmMain::targetFolderText() { return edtTargetFolder->text().toStdString(); }
+std::string TfrmMain::packSourceFolderText() { return edtPackSourceFolder->text().toStdString(); }
+std::string TfrmMain::packTargetFolderText() { return edtPackTargetFolder->text().toStdString(); }
 void TfrmMain::setSourceFolderText(const std::string& value) { edtSourceFolder->setText(text(value)); }
 void TfrmMain::setTargetFolderText(const std::string& value) { edtTargetFolder->setText(text(value)); }
 void TfrmMain::setSourceFolderHint(const std::string& hint) { edtSourceFolder->setToolTip(text(hint)); }

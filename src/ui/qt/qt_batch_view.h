@@ -28,8 +28,6 @@ class QtBatchView final : public CollectingView {
 public:
     QtBatchView(BatchTabWidgets widgets, Dialogs& dialogs) : w_(widgets), dialogs_(dialogs) {}
 
-    std::string sourceFolderText() override { return w_.edtSourceFolder->text().toStdString(); }
-    std::string targetFolderText() override { return w_.edtTargetFolder->text().toStdString(); }
     void showMessage(const std::string& text) override;
     void setBusyCursor(bool busy) override;
     void setCloseCaption(const std::string& caption) override;

@@ -407,6 +407,10 @@ void TfrmMain::Button1Click() { form_->Button1Click(); }
 void TfrmMain::btnPackStartClick() { form_->btnPackStartClick(); }
 void TfrmMain::btnPackCloseClick() { form_->btnPackCloseClick(); }
 
+std::string TfrmMain::sourceFolderText() { return text("edtSourceFolder"); }
+std::string TfrmMain::targetFolderText() { return text("edtTargetFolder"); }
+std::string TfrmMain::packSourceFolderText() { return text("edtPackSourceFolder"); }
+std::string TfrmMain::packTargetFolderText() { return text("edtPackTargetFolder"); }
 void TfrmMain::setSourceFolderText(const std::string& value) { SetWindowTextW(control("edtSourceFolder"), widen(value).c_str()); }
 void TfrmMain::setTargetFolderText(const std::string& value) { SetWindowTextW(control("edtTargetFolder"), widen(value).c_str()); }
 

@@ -76,12 +76,16 @@ private:
     int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(scale_ * 960), 960); }
 
     // FormControls
+    std::string sourceFolderText() override;
+    std::string targetFolderText() override;
     void setSourceFolderText(const std::string& text) override;
     void setTargetFolderText(const std::string& text) override;
     void setSourceFolderHint(const std::string& hint) override;
     void selectFirstTab() override;
     std::string closeCaption() override;
     void closeWindow() override;
+    std::string packSourceFolderText() override;
+    std::string packTargetFolderText() override;
     void setPackSourceFolderText(const std::string& text) override;
     void setPackTargetFolderText(const std::string& text) override;
     std::string packCloseCaption() override;

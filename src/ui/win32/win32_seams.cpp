@@ -15,8 +15,6 @@ namespace tamblet::ui::win32 {
 using tamblet::win32::narrow;
 using tamblet::win32::widen;
 
-std::string Win32BatchView::sourceFolderText() { return form_.text(names_.source); }
-std::string Win32BatchView::targetFolderText() { return form_.text(names_.target); }
 
 void Win32BatchView::showLog(const std::string& entries) {
     // The edit control's line break is CR LF, as the entries have it.

@@ -37,8 +37,6 @@ public:
     Win32BatchView(TfrmMain& form, Dialogs& dialogs, const BatchTabNames& names)
         : form_(form), dialogs_(dialogs), names_(names) {}
 
-    std::string sourceFolderText() override;
-    std::string targetFolderText() override;
     void showMessage(const std::string& text) override;
     void setBusyCursor(bool busy) override;
     void setCloseCaption(const std::string& caption) override;
