@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 
 #include "audio/loudness.h"
 #include "audio/pcm_samples.h"
 #include "audio/sound_conversion.h"
+#include "formats/adpcm.h"
 #include "formats/pcm_wave.h"
 #include "formats/sound_decoder.h"
 #include "formats/sound_facts.h"
@@ -173,10 +175,8 @@ TEST(SoundConversion, ImaAdpcmWeWriteDecodesInSoxAsInOurDecoder) {
         const Bytes raw = testing::readWholeFile(tmp / "decoded.raw");
         const Decoded mine = decode(ours.file);
         const Decoded original = decode(input);
-        // sox reads past the fact chunk's length into the last group of eight,
-        // which is filled with the last sample.
+        // sox reads whole blocks, past the fact chunk's length (into the silence after the sound).
         ASSERT_GE(raw.size(), mine.samples.size() * 2) << make;
-        ASSERT_LT(raw.size(), (mine.samples.size() + 8 * mine.channels) * 2) << make;
         EXPECT_EQ(mine.frames(), original.frames()) << make;  // the fact chunk gives the exact length
         double error = 0, signal = 0;
         for (std::size_t i = 0; i < mine.samples.size(); ++i) {
@@ -227,6 +227,57 @@ TEST(SoundConversion, FloatBeyondFullScaleAndTwentyFourBitsSurviveWhole) {
     const Bytes input = sound::waveFile(layout, data);
     const ConvertedSound same = convertFile(input, {0, 0, 24});
     EXPECT_EQ(same.file, input);
+}
+
+TEST(SoundConversion, EveryEncodingCountsWhatItClipsAndNoDamageReachesAnEncoder) {
+    const TargetFormat targets[] = {
+        {0, 0, 8}, {0, 0, 16}, {0, 0, 24}, {0, 0, 4, Encoding::ImaAdpcm}, {44100, 1, 0, Encoding::Mp3, 0, 64, Mp3Mode::Mono},
+        {22050, 1, 16},  // through the resampler
+    };
+    // A full-scale square 6 dB over: half its samples at least are held.
+    Bytes square = floatWave(44100, 1, 0.2, {{1000, 0}});
+    constexpr std::size_t kData = 46;  // floatWave's header
+    for (std::size_t at = kData; at + 4 <= square.size(); at += 4) {
+        float x;
+        std::memcpy(&x, square.data() + at, 4);
+        x = x >= 0 ? 2.0f : -2.0f;
+        std::memcpy(square.data() + at, &x, 4);
+    }
+    // A damaged float file: samples near the largest float, which a resampler turns into infinity and NaN.
+    Bytes damaged = floatWave(44100, 1, 0.2, {{1000, -6}});
+    float huge = 3e38f;
+    for (std::size_t at = kData + 1000; at + 4 <= damaged.size(); at += 400, huge = -huge) std::memcpy(damaged.data() + at, &huge, 4);
+    for (const TargetFormat& target : targets) {
+        const std::string what = describeTarget(target);
+        const ConvertedSound held = convertFile(square, target);
+        EXPECT_GT(held.clipped, held.frames / 2) << what;
+        const ConvertedSound repaired = convertFile(damaged, target);
+        EXPECT_GT(repaired.damaged, 10u) << what;
+        const Decoded out = decode(repaired.file);
+        EXPECT_TRUE(std::all_of(out.samples.begin(), out.samples.end(), [](double x) { return std::abs(x) <= 1.0; })) << what;
+        EXPECT_NEAR(toneLevel(out, 1000), -6.0, 1.0) << what;
+    }
+}
+
+TEST(SoundConversion, ImaAdpcmBlocksAreWholeWithSilenceAfterTheSound) {
+    for (const auto& [rate, channels, seconds] : {std::tuple{22050u, 1u, 0.3}, std::tuple{44100u, 2u, 0.31}, std::tuple{11025u, 1u, 0.001}}) {
+        const std::string what = std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, " + std::to_string(seconds) + " s";
+        const Bytes input = floatWave(rate, channels, seconds, {{440, -3}});
+        const ConvertedSound ours = convertFile(input, {0, 0, 4, Encoding::ImaAdpcm});
+        const sound::SoundFacts facts = sound::examineSound(ours.file, ours.file.size());
+        ASSERT_GT(facts.wave.blockAlign, 0u) << what;
+        EXPECT_EQ(facts.wave.dataSize % facts.wave.blockAlign, 0u) << what;
+        EXPECT_EQ(decode(ours.file).frames(), decode(input).frames()) << what;  // the fact chunk keeps the length
+        // Decoded block by block, as players that ignore the fact chunk do: after the end, silence.
+        const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(facts.wave.blockAlign, channels);
+        const std::span<const std::uint8_t> last(ours.file.data() + ours.file.size() - facts.wave.blockAlign, facts.wave.blockAlign);
+        std::vector<std::int16_t> block(perBlock * channels);
+        ASSERT_EQ(sound::adpcm::decodeImaBlock(last, channels, perBlock, block), perBlock) << what;
+        const std::size_t endWithin = (ours.frames - (facts.wave.dataSize / facts.wave.blockAlign - 1) * perBlock);
+        ASSERT_LE(endWithin, perBlock) << what;
+        for (std::size_t i = (endWithin + 100) * channels; i < block.size(); ++i)
+            ASSERT_LT(std::abs(block[i]), 64) << what << ", frame " << i / channels << " of the last block";
+    }
 }
 
 TEST(SoundConversion, ChannelsAreAveragedOrCopied) {

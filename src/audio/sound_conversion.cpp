@@ -17,28 +17,34 @@ namespace {
 constexpr std::uint16_t kPcmTag = 1, kFloatTag = 3, kImaTag = 0x11;
 // matchLoudness's ceiling for the true peak (dBTP) and bound on the gain (dB).
 constexpr double kCeiling = -1.0, kMaxGain = 24.0;
+// A sample this far beyond full scale (60 dB) is damage, not sound.
+constexpr float kDamagedBeyond = 1000.0f;
 
 std::uint16_t imaBlockAlign(std::uint32_t rate, unsigned channels) {
     return static_cast<std::uint16_t>(256 * channels * std::max<std::uint32_t>(1, rate / 11025));
 }
 
+// The IMA ADPCM data of samples, and the samples held at full scale on the way.
 std::vector<std::uint8_t> imaData(std::span<const float> samples, unsigned channels, std::uint16_t blockAlign, bool dither,
-                                  float gain) {
+                                  float gain, std::uint64_t& clipped) {
     std::vector<std::int16_t> ints;
     ints.reserve(samples.size());
     // ADPCM encodes 16-bit samples: dithered like any reduction to 16 bits.
     std::vector<std::uint8_t> bytes;
     SampleWriter writer({16, false}, dither, gain);
     writer.append(samples, bytes);
+    clipped = writer.clipped();
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
         ints.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
     std::vector<std::uint8_t> data;
     std::vector<int> steps(channels, 0);
     const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(blockAlign, channels) * channels;
-    for (std::size_t at = 0; at < ints.size(); at += perBlock) {
-        const std::size_t n = std::min(perBlock, ints.size() - at);
-        sound::adpcm::encodeImaBlock(std::span<const std::int16_t>(ints.data() + at, n), channels, blockAlign, steps, data);
-    }
+    // Every block whole: players that read whole blocks and ignore the fact
+    // chunk would play what a short last block leaves undefined; silence
+    // fills it instead (the fact chunk keeps the exact length).
+    if (const std::size_t rest = ints.size() % perBlock; rest != 0) ints.resize(ints.size() + perBlock - rest, 0);
+    for (std::size_t at = 0; at < ints.size(); at += perBlock)
+        sound::adpcm::encodeImaBlock(std::span<const std::int16_t>(ints.data() + at, perBlock), channels, blockAlign, steps, data);
     return data;
 }
 
@@ -185,7 +191,9 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
     }
     std::vector<float> block(std::size_t{8192} * from.channels);
     while (const std::size_t frames = input.readFloat(block)) {
-        const std::span<const float> floats(block.data(), frames * from.channels);
+        const std::span<float> floats(block.data(), frames * from.channels);
+        for (float& x : floats)
+            if (!(std::abs(x) <= kDamagedBeyond)) x = 0, ++prepared.damaged;
         const std::vector<float> mixed = withChannels(floats, from.channels, target.channels);
         if (resampler)
             resampler->add(mixed, prepared.samples);
@@ -244,6 +252,7 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     const std::span<const float> samples(sound.samples);
     ConvertedSound result;
     result.format = target;
+    result.damaged = sound.damaged;
     result.frames = samples.size() / target.channels;
     sound::WaveLayout layout;
     layout.channels = target.channels;
@@ -260,7 +269,7 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
         return result;
     }
     if (target.encoding == Encoding::ImaAdpcm) {
-        data = imaData(samples, target.channels, target.blockAlign, !(sound.exact && gainDb == 0), gain);
+        data = imaData(samples, target.channels, target.blockAlign, !(sound.exact && gainDb == 0), gain, result.clipped);
         const std::size_t perBlock = sound::adpcm::imaFramesPerBlock(target.blockAlign, target.channels);
         layout.formatTag = kImaTag;
         layout.bitsPerSample = 4;

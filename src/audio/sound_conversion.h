@@ -54,9 +54,13 @@ struct PreparedSound {
     std::vector<float> samples;  // interleaved, full scale at ±1
     TargetFormat format;         // with the input's rate and channels filled in
     bool exact = false;          // 16-bit samples (or coarser) as they were: no dither needed at 16 bits
+    std::uint64_t damaged = 0;   // input samples that were no numbers, infinite or beyond ±1000: made silent
 };
 
-// Decodes input to its end and mixes and resamples it to target. Throws
+// Decodes input to its end and mixes and resamples it to target. A damaged
+// float file's samples that are no finite numbers of sound (NaN, infinity,
+// beyond ±1000 full scale) are made silent and counted: they would reach
+// the resampler and the encoders as NaN. Throws
 // sound::DecodeError, FileError, ResampleError, ChannelError.
 PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& target);
 
@@ -78,6 +82,7 @@ struct ConvertedSound {
     TargetFormat format;             // with the input's rate and channels filled in
     std::uint64_t frames = 0;
     std::uint64_t clipped = 0;       // samples held at full scale
+    std::uint64_t damaged = 0;       // the input's samples made silent (PreparedSound::damaged)
 };
 
 // The WAVE file (or MP3 stream) of a prepared sound, gainDb louder (or

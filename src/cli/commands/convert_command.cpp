@@ -126,6 +126,9 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
                                        " -> " + audio::describeTarget(converted.format) + "\n";
         std::fputs(formatLine.c_str(), out);
         std::fputs(loudnessLine.c_str(), out);
+        if (converted.damaged > 0)
+            complain(request.input + ": " + std::to_string(converted.damaged) +
+                     " samples were no numbers or far beyond full scale (a damaged file?) and were made silent");
         if (converted.clipped > 0)
             complain(request.output + ": " + std::to_string(converted.clipped) + " samples were beyond full scale and held at it");
     } catch (const sound::DecodeError& failure) {

@@ -150,6 +150,9 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
     file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());
     file.adjusted = std::move(what);
+    if (converted->damaged > 0)
+        file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted->damaged) +
+                        " samples no numbers or far beyond full scale, made silent";
     if (converted->clipped > 0)
         file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted->clipped) + " samples held at full scale";
     return formatChanged;
