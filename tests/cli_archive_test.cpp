@@ -73,6 +73,26 @@ TEST(CliArchive, PackThenExtractGivesEveryFileBackAndARepeatChangesNothing) {
     EXPECT_EQ(readWholeFile(archive), first);
 }
 
+TEST(CliArchive, AnArchiveNamedBareIsKeptAndRestoredUnderItsOwnName) {
+    for (const std::string name : {"a.sga", "ab.sga", "Mod.sga", "abcdefgh.sga"}) {
+        TempFolder tmp;
+        tmp.write("mod/sound/a.smf", soundLike(4000, 1));
+        const std::string here = "cd " + testing::quoted(tmp.path()) + " &&";
+        ASSERT_EQ(cli({"pack-archive", "mod", name}, here).exitCode, 0) << name;
+        const Bytes first = readWholeFile(tmp / name);
+        tmp.write("mod/sound/a.smf", soundLike(4000, 2));
+        const CliRun changed = cli({"pack-archive", "mod", name}, here);
+        EXPECT_EQ(changed.exitCode, 0) << name << ": " << changed.err;
+        std::vector<std::string> kept = filesBelow(tmp / ".tamblet-backup");
+        std::erase_if(kept, [](const std::string& path) { return path.ends_with(".tamblet-run"); });
+        ASSERT_EQ(kept.size(), 1u) << name;
+        EXPECT_TRUE(kept[0].ends_with("/" + name)) << kept[0];
+        const CliRun restored = cli({"restore", "."}, here);
+        EXPECT_EQ(restored.exitCode, 0) << name << ": " << restored.err;
+        EXPECT_EQ(readWholeFile(tmp / name), first) << name;
+    }
+}
+
 TEST(CliArchive, VerifyNamesEachFaultAndFails) {
     TempFolder tmp;
     tmp.write("mod/a.smf", soundLike(30000, 1));

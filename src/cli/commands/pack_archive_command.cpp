@@ -70,9 +70,9 @@ public:
         }
         AbortFlag abort;
         const InterruptGuard interrupts(abort, [&] { files->abandonWrites(); });
-        std::string archiveFolder(folderPart(archive_, style));
-        if (archiveFolder.empty()) archiveFolder = std::string(".") + folderSeparator(style);
-        BackupRun backups(*files, archiveFolder, backupStamp(std::chrono::system_clock::now()));
+        // A bare name is in the current folder: its backup goes below "./", under its own name.
+        const std::string archivePath = folderPart(archive_, style).empty() ? std::string(".") + folderSeparator(style) + archive_ : archive_;
+        BackupRun backups(*files, std::string(folderPart(archivePath, style)), backupStamp(std::chrono::system_clock::now()));
         StatusLine status(stderr);
         ArchivePacking how;
         how.jobs = *jobs;
@@ -83,7 +83,7 @@ public:
         const auto started = std::chrono::steady_clock::now();
         PackedArchive packed;
         try {
-            packed = writeArchive(*files, archive_, sources, how, abort);
+            packed = writeArchive(*files, archivePath, sources, how, abort);
         } catch (const PackingStopped&) {
             status.clear();
             complain("interrupted: " + archive_ + " was not written");

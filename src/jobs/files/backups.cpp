@@ -122,6 +122,9 @@ void BackupRun::discardIfEmpty() {
 }
 
 std::string BackupRun::keep(const std::string& path) {
+    // Only what lies below the target has a place in its backups.
+    if (path.size() <= target_.size() || !path.starts_with(target_))
+        throw FileError("Cannot keep " + path + " in the backups of " + target_, path, "it is not below that folder");
     std::string keptAt;
     {
         const std::lock_guard lock(mutex_);
