@@ -117,6 +117,20 @@ TEST(Backups, AFailedReplaceLosesNothing) {
     }
 }
 
+TEST(Backups, AReplacedFileStandsUntilItsReplacementTakesItsName) {
+    Runs runs;
+    runs.fs.addFile("C:\\game\\a.smf", smf::wrap(testing::riffFile("the game's sound")));
+    runs.fs.addFile("D:\\sounds\\a.wav", testing::riffFile("my edit"));
+    std::vector<std::uint8_t> standingAtTheWrite;
+    runs.fs.beforeEachWrite([&](const std::string& path) {
+        if (path == "D:\\sounds\\a.wav") standingAtTheWrite = runs.fs.fileBytes(path);
+    });
+    const std::string kept = runs.extract();
+    EXPECT_EQ(standingAtTheWrite, testing::riffFile("my edit")) << "a kill at that moment leaves the old file in place";
+    EXPECT_EQ(runs.fs.fileBytes(kept + "a.wav"), testing::riffFile("my edit"));
+    EXPECT_EQ(runs.fs.fileBytes("D:\\sounds\\a.wav"), testing::riffFile("the game's sound"));
+}
+
 TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
     Runs runs;
     runs.source = "C:\\edited\\";

@@ -2,7 +2,12 @@
 // loudness and true peak of each, and the formats in use below each folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -156,6 +161,60 @@ TEST(CliSoundCheck, ConvertMakesAnEditLikeItsOriginalInTheGamesArchive) {
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "x.wav"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "x.mp3"));
+}
+
+TEST(CliSoundCheck, ConvertNeverWritesOverWhatItReadsAndKeepsWhatItReplaces) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    sox(tmp, "-n -r 22050 -c 1 -b 16 original.wav synth 0.2 sine 500 gain -20");
+    sox(tmp, "-n -r 44100 -c 1 -b 16 edit.wav synth 0.2 sine 1000 gain -6");
+    const std::vector<std::uint8_t> original = testing::readWholeFile(tmp / "original.wav"), edit = testing::readWholeFile(tmp / "edit.wav");
+    std::filesystem::create_symlink(tmp / "edit.wav", tmp / "edit-link.wav");
+    for (const auto& [output, named] : std::vector<std::pair<std::string, std::string>>{
+             {tmp / "original.wav", "ORIGINAL"}, {tmp / "edit.wav", "INPUT"}, {tmp / "edit-link.wav", "INPUT"}}) {
+        const CliRun run = cli({"convert", tmp / "edit.wav", "--like", tmp / "original.wav", "--match-loudness", tmp / "original.wav", "-o", output});
+        EXPECT_EQ(run.exitCode, 2) << output;
+        EXPECT_NE(run.err.find("that is " + named), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(testing::readWholeFile(tmp / "original.wav"), original);
+    EXPECT_EQ(testing::readWholeFile(tmp / "edit.wav"), edit);
+
+    // An earlier output is replaced, and kept in the folder's backups.
+    testing::TempFolder out;
+    out.write("made.wav", testing::bytesOf("an earlier result"));
+    const std::string here = "cd " + testing::quoted(out.path()) + " &&";
+    const CliRun replaced = cli({"convert", tmp / "edit.wav", "--like", tmp / "original.wav", "-o", "made.wav"}, here);
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_NE(replaced.err.find("made.wav: the file it replaced is kept in ./.tamblet-backup/"), std::string::npos) << replaced.err;
+    EXPECT_EQ(cli({"restore", "."}, here).exitCode, 0);
+    EXPECT_EQ(testing::readWholeFile(out / "made.wav"), testing::bytesOf("an earlier result"));
+}
+
+TEST(CliSoundCheck, OnlyAPlainFileIsEverReplaced) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    sox(tmp, "-n -r 22050 -c 1 -b 16 edit.wav synth 0.2 sine 1000 gain -6");
+    tmp.write("tree/a.smf", testing::bytesOf("member"));
+    tmp.write("elsewhere.wav", testing::bytesOf("what the link leads to"));
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink(tmp / "elsewhere.wav", tmp / "link");
+    std::vector<std::string> entries = {tmp / "fifo", tmp / "link"};
+    if (::geteuid() == 0 && ::mknod((tmp / "device").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) entries.push_back(tmp / "device");
+    for (const std::string& entry : entries) {
+        const auto before = std::filesystem::symlink_status(entry).type();
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"convert", tmp / "edit.wav", "--bits", "8", "-o", entry + ".wav"},
+                                                      std::vector<std::string>{"pack-archive", tmp / "tree", entry + ".sga"}}) {
+            std::filesystem::rename(entry, entry + args.back().substr(args.back().size() - 4));
+            const std::string target = args.back();
+            const CliRun run = cli(args);
+            EXPECT_NE(run.exitCode, 0) << target;
+            EXPECT_NE(run.err.find("only a plain file is replaced"), std::string::npos) << run.err;
+            EXPECT_EQ(std::filesystem::symlink_status(target).type(), before) << target;
+            std::filesystem::rename(target, entry);
+        }
+    }
+    EXPECT_EQ(testing::readWholeFile(tmp / "elsewhere.wav"), testing::bytesOf("what the link leads to"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / ".tamblet-backup"));
 }
 
 TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {

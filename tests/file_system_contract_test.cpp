@@ -223,6 +223,20 @@ TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {
     EXPECT_FALSE(fs->removeEmptyFolder(at("kept")));
 }
 
+TEST_P(FileSystemContract, ASecondNameLeavesTheFileInPlaceAndNeverReplaces) {
+    fs->writeFile(at("a.wav"), bytesOf("edited"));
+    fs->writeFile(at("b.wav"), bytesOf("other"));
+    fs->createFolder(at("kept"));
+    if (!fs->linkFile(at("a.wav"), at("kept/a.wav"))) GTEST_SKIP() << "no second names here";
+    EXPECT_EQ(read(at("kept/a.wav")), bytesOf("edited"));
+    EXPECT_EQ(read(at("a.wav")), bytesOf("edited"));
+    // A new file under the first name leaves the second one as it was.
+    fs->writeFile(at("a.wav"), bytesOf("new"));
+    EXPECT_EQ(read(at("kept/a.wav")), bytesOf("edited"));
+    EXPECT_THROW(fs->linkFile(at("b.wav"), at("kept/a.wav")), FileError);
+    EXPECT_EQ(read(at("kept/a.wav")), bytesOf("edited"));
+}
+
 TEST_P(FileSystemContract, SameFile) {
     fs->writeFile(at("a.wav"), bytesOf("1"));
     fs->writeFile(at("b.wav"), bytesOf("1"));

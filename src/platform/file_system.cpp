@@ -7,6 +7,12 @@
 
 namespace tamblet {
 
+std::string notReplaceable(const StandingEntry& entry) {
+    if (entry.link) return "a link";
+    if (entry.kind == StandingEntry::Folder || entry.kind == StandingEntry::Other) return entry.description;
+    return {};
+}
+
 void FileSystem::readFile(const std::string& path, ByteBuffer& into) {
     const std::unique_ptr<InputFile> file = openForReading(path);
     try {

@@ -55,7 +55,13 @@ struct StandingEntry {
     std::string description;  // of anything else: "a FIFO", "a link that leads nowhere"
     bool readOnly = false;    // a file that must not be replaced
     std::int64_t modified = 0;  // of a file: last written, seconds since 1970 (0 when not known)
+    bool link = false;        // the name is a symbolic link (kind says what it leads to)
 };
+
+// Why the entry cannot be replaced by a new file ("a FIFO", "a link", "a
+// folder"), or "" for nothing or a plain file: only plain files are ever
+// replaced, never what they stand for (a device, a link's target).
+std::string notReplaceable(const StandingEntry& entry);
 
 struct DirEntry {
     std::string name;            // as stored, bytes unchanged; "." and ".." are reported too
@@ -172,6 +178,13 @@ public:
     /// (an existing file there is not replaced). Throws FileError ("Cannot
     /// move file FROM") with the reason.
     virtual void moveFile(const std::string& from, const std::string& to) = 0;
+
+    /// Gives the file at from a second name, to, on the same volume (a hard
+    /// link: one file, two names), so that from stays where it is; the folder
+    /// of to exists and nothing stands at to. False where the volume or the
+    /// system has no second names (the caller may move the file instead).
+    /// Throws FileError ("Cannot move file FROM") for any other failure.
+    virtual bool linkFile(const std::string& /*from*/, const std::string& /*to*/) { return false; }
 
     /// Removes the folder at path if it is empty; false when it is not there,
     /// not empty or cannot be removed (never a failure).

@@ -117,8 +117,10 @@ StandingEntry PosixFileSystem::whatStandsAt(const std::string& path) {
         if (error == ENOENT || error == ENOTDIR) return {};
         return {StandingEntry::Other, 0, "something that cannot be looked at (" + systemReason(error) + ")"};
     }
+    struct stat own {};
+    const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}, (st.st_mode & S_IWUSR) == 0,
-                                     static_cast<std::int64_t>(st.st_mtime)};
+                                     static_cast<std::int64_t>(st.st_mtime), link};
     if (S_ISDIR(st.st_mode)) return {StandingEntry::Folder, 0, "a folder"};
     if (S_ISFIFO(st.st_mode)) return {StandingEntry::Other, 0, "a FIFO"};
     if (S_ISSOCK(st.st_mode)) return {StandingEntry::Other, 0, "a socket"};
@@ -139,6 +141,13 @@ void PosixFileSystem::moveFile(const std::string& from, const std::string& to) {
         ::unlink(to.c_str());
         throw cannotMove(from, systemReason(error));
     }
+}
+
+bool PosixFileSystem::linkFile(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    // Volumes without second names (FAT, some network shares) say so in several ways.
+    if (errno == EPERM || errno == EXDEV || errno == ENOTSUP || errno == EMLINK || errno == ENOSYS) return false;
+    throw cannotMove(from, systemReason(errno));
 }
 
 bool PosixFileSystem::removeEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
@@ -372,11 +381,15 @@ void PosixFileSystem::writeFileThrough(const std::string& path, const std::funct
     }
 }
 
-// An existing entry at path that must not be replaced: a folder, or a read-only file.
+// An existing entry at path that must not be replaced: a folder, a read-only
+// file, or anything but a plain file (a device, a FIFO, a link: renaming over
+// it would put a file where the system or the user keeps something else).
 static void refuseToReplace(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return;
     if (S_ISDIR(st.st_mode)) throw cannotCreate(path, "a folder of that name exists");
+    if (S_ISLNK(st.st_mode)) throw cannotCreate(path, "a link of that name exists; only plain files are replaced");
+    if (!S_ISREG(st.st_mode)) throw cannotCreate(path, "a device, FIFO or socket of that name exists; only plain files are replaced");
     if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
 }
 

@@ -23,6 +23,7 @@ public:
     StandingEntry whatStandsAt(const std::string& path) override;
     void removeFile(const std::string& path) override;
     void moveFile(const std::string& from, const std::string& to) override;
+    bool linkFile(const std::string& from, const std::string& to) override;
     bool removeEmptyFolder(const std::string& path) override;
     void abandonWrites() override;
     FolderCreation createFolder(const std::string& path) override;

@@ -152,6 +152,15 @@ void Win32FileSystem::moveFile(const std::string& from, const std::string& to) {
     if (!MoveFileExW(extendedPath(from).c_str(), extendedPath(to).c_str(), 0)) throw cannotMove(from, errorText(GetLastError()));
 }
 
+bool Win32FileSystem::linkFile(const std::string& from, const std::string& to) {
+    if (CreateHardLinkW(extendedPath(to).c_str(), extendedPath(from).c_str(), nullptr)) return true;
+    const DWORD error = GetLastError();
+    // Volumes without second names (FAT, some network shares).
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_NOT_SAME_DEVICE || error == ERROR_ACCESS_DENIED)
+        return false;
+    throw cannotMove(from, errorText(error));
+}
+
 bool Win32FileSystem::removeEmptyFolder(const std::string& path) { return RemoveDirectoryW(extendedPath(path).c_str()) != 0; }
 
 void Win32FileSystem::removeFile(const std::string& path) {

@@ -47,6 +47,7 @@ public:
         if (beforeEachMove) beforeEachMove(from);
         inner_.moveFile(from, to);
     }
+    bool linkFile(const std::string& from, const std::string& to) override { return inner_.linkFile(from, to); }
     bool removeEmptyFolder(const std::string& path) override { return inner_.removeEmptyFolder(path); }
     bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
 

@@ -179,6 +179,21 @@ void MemoryFileSystem::moveFile(const std::string& from, const std::string& to) 
     nodes_[key(to)] = std::move(moved);
 }
 
+bool MemoryFileSystem::linkFile(const std::string& from, const std::string& to) {
+    const std::lock_guard lock(mutex_);
+    const Node* node = find(from);
+    if (node == nullptr || node->folder) throw cannotMove(from, "The system cannot find the file specified.");
+    const Node* parent = find(std::string(folderPart(to, kWindows)));
+    if (parent == nullptr || !parent->folder) throw cannotMove(from, "The system cannot find the path specified.");
+    if (find(to) != nullptr) throw cannotMove(from, "Cannot create a file when that file already exists.");
+    if (unmovable_.contains(key(from))) throw cannotMove(from, "Access is denied.");
+    Node second = *node;
+    second.name = std::string(fileNamePart(to, kWindows));
+    second.parent = key(std::string(folderPart(to, kWindows)));
+    nodes_[key(to)] = std::move(second);
+    return true;
+}
+
 bool MemoryFileSystem::removeEmptyFolder(const std::string& path) {
     const std::lock_guard lock(mutex_);
     const Node* node = find(path);
@@ -254,6 +269,7 @@ void MemoryFileSystem::writeFile(const std::string& path, std::span<const std::u
 }
 
 void MemoryFileSystem::storeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (beforeWrite_) beforeWrite_(path);
     const std::lock_guard lock(mutex_);
     const Node* parent = find(std::string(folderPart(path, kWindows)));
     if (parent == nullptr || !parent->folder) throw cannotCreate(path, "The system cannot find the path specified.");

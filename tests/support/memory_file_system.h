@@ -51,6 +51,8 @@ public:
     void slowWrites(std::chrono::microseconds delay) { writeDelay_ = delay; }
     // Runs after every successful write, with the path written (outside the lock).
     void afterEachWrite(std::function<void(const std::string&)> hook) { afterWrite_ = std::move(hook); }
+    // Runs before every write, with the path about to be written (outside the lock).
+    void beforeEachWrite(std::function<void(const std::string&)> hook) { beforeWrite_ = std::move(hook); }
     void failRemove(const std::string& path) { unremovable_.insert(key(path)); }
     void failMove(const std::string& path) { unmovable_.insert(key(path)); }
     // Something that is neither file nor folder stands at path ("a FIFO").
@@ -62,6 +64,8 @@ public:
     StandingEntry whatStandsAt(const std::string& path) override;
     void removeFile(const std::string& path) override;
     void moveFile(const std::string& from, const std::string& to) override;
+    // A copy under the second name: this drive's files are never changed in place, so it stands for a link.
+    bool linkFile(const std::string& from, const std::string& to) override;
     bool removeEmptyFolder(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
@@ -88,7 +92,7 @@ private:
 
     std::map<std::string, Node> nodes_;
     std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_, unremovable_, unmovable_;
-    std::function<void(const std::string&)> afterWrite_;
+    std::function<void(const std::string&)> afterWrite_, beforeWrite_;
     std::uint64_t capacity_ = UINT64_MAX;
     std::set<char> caseSensitiveDrives_;
     std::map<std::string, std::vector<std::uint8_t>> changing_;

@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "audio/sound_conversion.h"
+#include "jobs/files/backups.h"
 #include "jobs/sounds/file_report.h"
 #include "cli/inputs/named_sound.h"
 #include "cli/terminal/outcome.h"
@@ -62,6 +65,18 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
     if (!request.matchLoudness.empty() && request.matchLoudness != request.like &&
         !(loudnessOriginal = openNamed(fileSystem, "ORIGINAL", request.matchLoudness)))
         return kNothingStarted;
+    // Never onto a file it reads, and only over a plain file (which is kept).
+    for (const std::string* read : {&request.input, &request.like, &request.matchLoudness})
+        if (!read->empty() && (*read == request.output || fileSystem.sameFile(*read, request.output))) {
+            complain(request.output + ": that is " + (read == &request.input ? "INPUT" : "ORIGINAL") +
+                     "; write the converted sound to another file");
+            return kNothingStarted;
+        }
+    const StandingEntry standing = fileSystem.whatStandsAt(request.output);
+    if (const std::string what = notReplaceable(standing); !what.empty()) {
+        complain(request.output + ": " + what + " stands there; only a plain file is replaced");
+        return kNothingStarted;
+    }
     const Opened* loudnessFrom = request.matchLoudness.empty()      ? nullptr
                                  : request.matchLoudness == request.like ? &*likeOriginal
                                                                           : &*loudnessOriginal;
@@ -121,7 +136,22 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         const std::string loudnessLine = made.loudness.empty() ? "" : printable(request.input) + ": " + made.loudness + "\n";
         const audio::ConvertedSound& converted = made.sound;
         const bool container = hasExtension(request.output, ".smf", fileSystem.style());
-        fileSystem.writeFile(request.output, container ? smf::wrap(converted.file) : converted.file);
+        // What it replaces is kept beside it, in the folder's backups, as every command keeps what it replaces.
+        const PathStyle style = fileSystem.style();
+        const std::string output =
+            folderPart(request.output, style).empty() ? std::string(".") + folderSeparator(style) + request.output : request.output;
+        BackupRun backups(fileSystem, std::string(folderPart(output, style)), backupStamp(std::chrono::system_clock::now()));
+        const std::string keptAt = standing.kind == StandingEntry::File ? backups.keep(output) : "";
+        try {
+            fileSystem.writeFile(output, container ? smf::wrap(converted.file) : converted.file);
+        } catch (...) {
+            try {
+                if (!keptAt.empty()) backups.putBack(keptAt, output);
+            } catch (const FileError&) {
+            }
+            throw;
+        }
+        if (!keptAt.empty()) std::fprintf(stderr, "%s\n", printable(request.output + ": the file it replaced is kept in " + keptAt).c_str());
         const std::string formatLine = printable(request.input) + ": " + sound::formatOf(input->report.facts.payload).brief() +
                                        " -> " + audio::describeTarget(converted.format) + "\n";
         std::fputs(formatLine.c_str(), out);

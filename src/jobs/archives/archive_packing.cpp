@@ -157,6 +157,9 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
         throw cannotCreate(target, refused.what());
     }
     sga::ArchivePlan& plan = *planned;
+    // Only a plain file is replaced: a device, a FIFO or a link at the name stays as it is.
+    if (const std::string what = notReplaceable(files.whatStandsAt(target)); !what.empty())
+        throw cannotCreate(target, what + " stands there; only a plain file is replaced");
     const std::size_t count = sources.size();
     PackedArchive result;
     result.members = count;
@@ -228,8 +231,8 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
     } catch (const SameArchiveStands&) {
         result.unchanged = true;
     } catch (...) {
-        // The new one could not be named: the old one goes back where it was.
-        if (!result.keptAt.empty() && files.whatStandsAt(target).kind == StandingEntry::Nothing) {
+        // The new one could not be named: the old one stays or goes back where it was.
+        if (!result.keptAt.empty()) {
             try {
                 how.backups->putBack(result.keptAt, target);
             } catch (const FileError&) {

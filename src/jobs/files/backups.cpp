@@ -121,10 +121,17 @@ void BackupRun::discardIfEmpty() {
     if (madeBackupsFolder_) fileSystem_.removeEmptyFolder(backupsFolder());
 }
 
-std::string BackupRun::keep(const std::string& path) {
+std::string BackupRun::keep(const std::string& path) { return keepFile(path, true); }
+
+std::string BackupRun::moveAway(const std::string& path) { return keepFile(path, false); }
+
+std::string BackupRun::keepFile(const std::string& path, bool leaveInPlace) {
     // Only what lies below the target has a place in its backups.
     if (path.size() <= target_.size() || !path.starts_with(target_))
         throw FileError("Cannot keep " + path + " in the backups of " + target_, path, "it is not below that folder");
+    // Only plain files are replaced: never a device, a FIFO, a link or a folder (nothing is moved).
+    if (const std::string what = notReplaceable(fileSystem_.whatStandsAt(path)); !what.empty())
+        throw FileError("Cannot replace " + path, path, what + " stands there; only plain files are replaced");
     std::string keptAt;
     {
         const std::lock_guard lock(mutex_);
@@ -132,7 +139,10 @@ std::string BackupRun::keep(const std::string& path) {
         keptAt = folder_ + std::string(relativePart(path, target_));
         makeFolders(keptAt);
     }
-    fileSystem_.moveFile(path, keptAt);
+    // A second name in the backups where the volume has them: the file stays
+    // in place until its replacement is renamed over it, so that no moment
+    // leaves the name empty.
+    if (!leaveInPlace || !fileSystem_.linkFile(path, keptAt)) fileSystem_.moveFile(path, keptAt);
     const std::lock_guard lock(mutex_);
     ++count_;
     return keptAt;
@@ -151,7 +161,9 @@ void BackupRun::makeFolders(const std::string& keptAt) {
 }
 
 void BackupRun::putBack(const std::string& keptAt, const std::string& path) {
-    fileSystem_.moveFile(keptAt, path);
+    // Still in place (kept under a second name, and the replacement failed): only the second name goes.
+    if (fileSystem_.whatStandsAt(path).kind != StandingEntry::Nothing) fileSystem_.removeFile(keptAt);
+    else fileSystem_.moveFile(keptAt, path);
     const std::lock_guard lock(mutex_);
     --count_;
 }

@@ -57,12 +57,21 @@ public:
     /// first file) and returns the folder, with its final separator. Throws FileError.
     std::string makeFolder();
 
-    /// Moves the file at path (below the target) into the run's folder and
-    /// returns where it is now. The run's folder is made at the first file;
-    /// a stamp already taken (two runs in one second) gets "-2", "-3"...
-    /// Throws FileError; the file is then where it was. Safe from several threads.
+    /// Keeps the file at path (below the target), which the caller is about
+    /// to replace, in the run's folder and returns where it is kept. Where
+    /// the volume allows, the run's folder gets a second name of it and the
+    /// file stays at path until the caller's replacement is renamed over it;
+    /// elsewhere it is moved. Only a plain file is kept: anything else (a
+    /// device, a FIFO, a link, a folder) is refused with the reason. The
+    /// run's folder is made at the first file; a stamp already taken (two
+    /// runs in one second) gets "-2", "-3"... Throws FileError; nothing is
+    /// then changed. Safe from several threads.
     std::string keep(const std::string& path);
-    /// Moves a kept file back to path, where nothing stands now. Throws FileError.
+    /// The same, always moving the file: path is free afterwards (a restore moves another file there).
+    std::string moveAway(const std::string& path);
+    /// Undoes a keep whose replacement failed: where the file still stands at
+    /// path, its kept name is removed; where path is empty, the kept file
+    /// goes back there. Throws FileError.
     void putBack(const std::string& keptAt, const std::string& path);
 
     /// Files kept so far.
@@ -71,6 +80,7 @@ public:
     std::string folder() const;
 
 private:
+    std::string keepFile(const std::string& path, bool leaveInPlace);
     std::string backupsFolder() const;
     void makeFolderLocked();
     void makeFolders(const std::string& keptAt);

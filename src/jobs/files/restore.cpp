@@ -78,7 +78,7 @@ RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, con
         try {
             const StandingEntry there = fileSystem.whatStandsAt(to);
             std::string keptAt;
-            if (there.kind == StandingEntry::File) keptAt = current.keep(to);
+            if (there.kind == StandingEntry::File) keptAt = current.moveAway(to);
             else if (there.kind != StandingEntry::Nothing) throw std::runtime_error(to + " is " + there.description);
             try {
                 makeFolders(fileSystem, target, to);
