@@ -1,6 +1,8 @@
 // pack-archive and verify, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -218,6 +220,20 @@ TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
+
+    // A folder of SOURCE that cannot be listed: the mod is made without its files, and the run fails.
+    install.tmp.write("packed/sound/locked/x.smf", "x");
+    namespace fs = std::filesystem;
+    fs::permissions(install.tmp.path(), fs::perms::all);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(install.tmp.path()))
+        if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);
+    fs::permissions(install.tmp / "packed/sound/locked", fs::perms::none);
+    // Permissions bind the superuser only once it is somebody else.
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const CliRun partly = cli({"make-mod", "Rain", install.tmp / "packed", "--game", install.game}, asUser);
+    fs::permissions(install.tmp / "packed/sound/locked", fs::perms::all);
+    EXPECT_EQ(partly.exitCode, 1) << partly.err;
+    EXPECT_NE(partly.err.find("1 folder of SOURCE could not be listed: their files are left out"), std::string::npos) << partly.err;
 }
 
 }  // namespace

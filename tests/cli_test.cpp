@@ -497,6 +497,11 @@ TEST(Cli, FoldersThatCannotBeListedAreNamedAndFailTheRun) {
     EXPECT_EQ(packFolder.exitCode, 1) << packFolder.err;
     EXPECT_NE(packFolder.err.find("cannot list " + (tmp / "sounds/locked/")), std::string::npos) << packFolder.err;
 
+    // Packed all the same, but not the whole folder: the run fails.
+    const CliRun packArchive = cli({"pack-archive", tmp / "src", tmp / "packed.sga"}, asUser);
+    EXPECT_EQ(packArchive.exitCode, 1) << packArchive.err;
+    EXPECT_NE(packArchive.err.find("1 folder of " + (tmp / "src") + " could not be listed"), std::string::npos) << packArchive.err;
+
     const CliRun info = cli({"info", "--json", tmp / "src"}, asUser);
     EXPECT_EQ(info.exitCode, 1) << info.err;
     EXPECT_EQ(nlohmann::json::parse(info.out)["unlistedFolders"][0]["folder"], tmp / "src/locked/") << info.out;

@@ -103,9 +103,12 @@ public:
                                               : "mod " + outcome.startName + ": " + std::to_string(outcome.written.size()) + " written, " +
                                                     std::to_string(outcome.unchanged.size()) + " unchanged" +
                                                     (outcome.problems.empty() ? ", checked" : ", " + std::to_string(outcome.problems.size()) + " problems found by the check");
+        if (outcome.unlistedFolders > 0)
+            summary += "; " + std::to_string(outcome.unlistedFolders) + (outcome.unlistedFolders == 1 ? " folder" : " folders") +
+                       " of SOURCE could not be listed: their files are left out";
         if (!outcome.backupFolder.empty()) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game_ + " undoes it)";
         std::fprintf(stderr, "%s\n", printable(summary).c_str());
-        return outcome.problems.empty() ? kSuccess : kSomeFailed;
+        return outcome.problems.empty() && outcome.unlistedFolders == 0 ? kSuccess : kSomeFailed;
     }
 
 private:

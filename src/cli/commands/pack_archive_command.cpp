@@ -117,6 +117,12 @@ public:
             std::snprintf(timing, sizeof timing, " in %.1f s", seconds);
             std::fprintf(stderr, "%s%s\n", printable(line).c_str(), packed.unchanged ? "" : timing);
         }
+        // Packed, but without the files of folders it could not list: not the whole of FOLDER.
+        if (!unlisted.empty()) {
+            complain(std::to_string(unlisted.size()) + (unlisted.size() == 1 ? " folder" : " folders") + " of " + folder_ +
+                     " could not be listed: their files are not in " + archive_);
+            return kSomeFailed;
+        }
         return kSuccess;
     }
 

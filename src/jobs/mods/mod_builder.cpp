@@ -194,6 +194,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     }
 
     ModOutcome outcome;
+    outcome.unlistedFolders = unlisted.size();
     outcome.files = sources.size();
     outcome.startName = request.into.empty() ? request.name : request.into;
     outcome.modulePath = request.into.empty() ? install + request.name + ".module" : base.path;

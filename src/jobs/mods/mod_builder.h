@@ -42,6 +42,7 @@ struct ModOutcome {
     std::vector<std::string> unchanged;     // paths that already held what they should
     std::vector<std::string> problems;      // what the check found wrong; empty when the mod is sound
     std::string backupFolder;               // where replaced files were kept ("" when none were)
+    std::size_t unlistedFolders = 0;        // folders of the source that could not be listed: their files are left out
     std::size_t checkedFiles = 0, checkedArchives = 0;
 };
 
