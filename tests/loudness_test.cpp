@@ -67,6 +67,7 @@ TEST(Loudness, TestSignalsReadTheirPublishedFigures) {
         {"1 kHz at -33 dBFS in both channels", 48000, 2, {{-33, 20}}, -33.0, -33.0},
         {"the same at 44.1 kHz", 44100, 2, {{-23, 20}}, -23.0, -23.0},
         {"the same at 22.05 kHz", 22050, 2, {{-23, 20}}, -23.0, -23.0},
+        {"200 Hz (the high pass takes 0.3 dB)", 48000, 1, {{-20, 3, 200}}, -23.97, -20.0},
         {"one channel counts once: -20 dBFS reads -23", 48000, 1, {{-20, 10}}, -23.0, -20.0},
         {"quiet parts 13 LU down are gated out", 48000, 2, {{-36, 10}, {-23, 20}, {-36, 10}}, -23.0, -23.0},
         // The three blocks at each edge hold a quarter, a half and three
@@ -86,6 +87,18 @@ TEST(Loudness, TestSignalsReadTheirPublishedFigures) {
     }
     const Loudness between = measured(48000, 1, tones(48000, 1, cases.back().pieces));
     EXPECT_NEAR(between.samplePeak, half - 3.01, 0.05);
+}
+
+TEST(Loudness, RatesBelowTheShelfsCornerStillMeasure) {
+    // Below about 3.7 kHz the shelf's corner lies beyond what the rate holds.
+    // The high pass is designed as the common meters design it (its gain in
+    // the pass band grows as the rate falls: 0.05 dB at 22.05 kHz, 0.7 dB at 3 kHz).
+    const double at48k = measured(48000, 1, tones(48000, 1, {{-20, 3, 200}})).integrated;
+    for (const std::uint32_t rate : {3000u, 2000u}) {
+        const Loudness low = measured(rate, 1, tones(rate, 1, {{-20, 3, 200}}));
+        EXPECT_NEAR(low.integrated, at48k, 1.0) << rate;
+        EXPECT_NEAR(low.truePeak, -20.0, 0.2) << rate;
+    }
 }
 
 TEST(Loudness, SilenceAndSoundsShorterThanOneBlock) {

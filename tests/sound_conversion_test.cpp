@@ -280,6 +280,25 @@ TEST(SoundConversion, ImaAdpcmBlocksAreWholeWithSilenceAfterTheSound) {
     }
 }
 
+TEST(SoundConversion, AShortShotIsMatchedAlikeWhateverSilenceFollowsIt) {
+    // The original: a 150 ms shot at -12 dBFS. The edits: the same shot 10 dB louder, with silence after it.
+    const Bytes original = floatWave(22050, 1, 0.15, {{1000, -12}});
+    for (const double tail : {0.0, 0.3, 1.0}) {
+        Bytes edit = floatWave(22050, 1, 0.15 + tail, {{1000, -2}});
+        const std::size_t shotEnd = 46 + static_cast<std::size_t>(std::llround(0.15 * 22050)) * 4;
+        std::fill(edit.begin() + static_cast<std::ptrdiff_t>(shotEnd), edit.end(), 0);
+        auto input = sound::openDecoder(readerOf(edit), edit.size());
+        auto theirs = sound::openDecoder(readerOf(original), original.size());
+        const std::optional<Conversion> made = convertMatching(*input, {0, 0, 16}, theirs.get());
+        ASSERT_TRUE(made) << tail;
+        const Decoded out = decode(made->sound.file), before = decode(original);
+        double energy = 0, originalEnergy = 0;
+        for (const double x : out.samples) energy += x * x;
+        for (const double x : before.samples) originalEnergy += x * x;
+        EXPECT_NEAR(10 * std::log10(energy / originalEnergy), 0.0, 0.5) << "tail " << tail << " s: " << made->loudness;
+    }
+}
+
 TEST(SoundConversion, ChannelsAreAveragedOrCopied) {
     const std::vector<float> stereo = {0.5f, -0.5f, 1.0f, 0.0f};
     EXPECT_EQ(withChannels(stereo, 2, 1), (std::vector<float>{0.0f, 0.5f}));
@@ -306,6 +325,11 @@ TEST(SoundConversion, TheLoudnessMatchKeepsItsBounds) {
         EXPECT_DOUBLE_EQ(match.gain, c.gain) << c.edit << " to " << c.original;
         EXPECT_DOUBLE_EQ(match.heldBack, c.heldBack) << c.edit << " to " << c.original;
     }
+    // Beyond the bound: what is left unmatched is kept, and said.
+    const LoudnessMatch capped = matchLoudness({-5, false, -0.5, -0.5}, {-40, false, -10, -10});
+    EXPECT_DOUBLE_EQ(capped.beyondBound, -11);
+    EXPECT_EQ(boundWarning(capped), "capped: still +11.0 LU");
+    EXPECT_EQ(boundWarning(matchLoudness({-14, false, -3, -3}, {-20, false, -10, -10})), "");
     const LoudnessMatch silent = matchLoudness({-INFINITY, false, -INFINITY, -INFINITY}, {-20, false, -3, -3});
     EXPECT_EQ(silent.gain, 0);
 }

@@ -37,8 +37,12 @@ struct Biquad {
 // about 1.7 kHz for the head, a high pass near 38 Hz).
 std::array<Biquad, 2> kWeighting(double rate) {
     std::array<Biquad, 2> stages;
-    {
-        const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+    // At rates whose Nyquist frequency lies near or below the shelf's corner
+    // (below about 3.7 kHz) the bilinear design folds over (tan turns
+    // negative) and the filter runs away; all such a sound holds lies below
+    // the shelf, where it barely acts: it is left out (a pass-through).
+    if (const double f0 = 1681.974450955533; f0 < 0.45 * rate) {
+        const double gainDb = 3.999843853973347, q = 0.7071752369554196;
         const double k = std::tan(std::numbers::pi * f0 / rate);
         const double vh = std::pow(10.0, gainDb / 20);
         const double vb = std::pow(vh, 0.4996667741545416);
@@ -236,6 +240,9 @@ Loudness LoudnessMeter::result() const {
     // The positions between the last few samples are not looked at, as the
     // common meters do not: a sound's end is not where it is loudest.
     result.truePeak = decibels(std::max(s.samplePeak, s.betweenPeak));
+    double loudest = s.blocks.empty() ? s.totalEnergy / static_cast<double>(4 * s.segmentLength) : 0;
+    for (const double block : s.blocks) loudest = std::max(loudest, block);
+    result.loudestWindow = s.frames > 0 ? loudnessOf(loudest) : kMinusInfinity;
     if (s.blocks.empty()) {
         result.wholeSoundAsOneBlock = s.frames > 0;
         result.integrated = s.frames > 0 ? loudnessOf(s.totalEnergy / static_cast<double>(s.frames)) : kMinusInfinity;
@@ -270,6 +277,7 @@ LoudnessMatch limitGain(double wanted, double truePeak, double ceiling, double m
     // (another decoder of the same original) still gives the same gain.
     LoudnessMatch match;
     match.wanted = std::round(std::clamp(wanted, -maxGain, maxGain) * 100) / 100;
+    if (std::abs(wanted) > maxGain) match.beyondBound = std::round((wanted - match.wanted) * 100) / 100;
     match.gain = match.wanted;
     if (std::isfinite(truePeak) && truePeak + match.gain > ceiling) {
         match.gain = std::floor((ceiling - truePeak) * 100) / 100;
@@ -278,8 +286,14 @@ LoudnessMatch limitGain(double wanted, double truePeak, double ceiling, double m
     return match;
 }
 
+MatchedFigures matchedFigures(const Loudness& edit, const Loudness& original) {
+    if (edit.wholeSoundAsOneBlock || original.wholeSoundAsOneBlock) return {edit.loudestWindow, original.loudestWindow};
+    return {edit.integrated, original.integrated};
+}
+
 LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling, double maxGain) {
-    return limitGain(gainToMatch(edit.integrated, original.integrated), edit.truePeak, ceiling, maxGain);
+    const MatchedFigures figures = matchedFigures(edit, original);
+    return limitGain(gainToMatch(figures.edit, figures.original), edit.truePeak, ceiling, maxGain);
 }
 
 }  // namespace tamblet::audio

@@ -22,6 +22,9 @@ struct Loudness {
     // (-infinity for silence); 0 dB is full scale.
     double samplePeak = 0;
     double truePeak = 0;
+    // The loudness of the loudest 400 ms block; of a shorter sound, of the
+    // sound with silence after it to a block's length. -infinity for silence.
+    double loudestWindow = 0;
 };
 
 class LoudnessMeter {
@@ -64,8 +67,17 @@ struct LoudnessMatch {
     double wanted = 0;    // dB, after the ±maxGain bound
     double gain = 0;      // dB, what is applied
     double heldBack = 0;  // dB the ceiling took off wanted (0 when it did not)
+    double beyondBound = 0;  // dB of the gain wanted that the ±maxGain bound left out (0 when it did not)
 };
 LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling = -1.0, double maxGain = 24.0);
+// The two figures an edit and its original are matched by: their integrated
+// loudness; where either is shorter than one block, each one's loudest
+// window, so that the silence an edit carries after a short shot does not
+// change the match (the gated blocks and the whole-sound figure are two scales).
+struct MatchedFigures {
+    double edit = 0, original = 0;
+};
+MatchedFigures matchedFigures(const Loudness& edit, const Loudness& original);
 // The same for a gain wanted, given the true peak it lifts. Gains come in steps of 0.01 dB.
 LoudnessMatch limitGain(double wanted, double truePeak, double ceiling = -1.0, double maxGain = 24.0);
 

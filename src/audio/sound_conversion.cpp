@@ -223,11 +223,22 @@ std::string describeMatch(const Loudness& edit, const Loudness& original, const 
     };
     char gain[64];
     std::snprintf(gain, sizeof gain, "%+.1f dB", match.gain);
-    std::string text = "loudness " + lufs(edit.integrated) + ", the original's " + lufs(original.integrated) + ": gain " + gain;
+    const MatchedFigures figures = matchedFigures(edit, original);
+    const bool windows = figures.edit != edit.integrated || figures.original != original.integrated;
+    std::string text = "loudness " + lufs(figures.edit) + ", the original's " + lufs(figures.original) +
+                       (windows ? " (the loudest 400 ms of each)" : "") + ": gain " + gain;
     if (match.heldBack > 0.05) {
         std::snprintf(gain, sizeof gain, " (%.1f dB held back to keep the true peak at -1 dBTP)", match.heldBack);
         text += gain;
     }
+    if (const std::string warning = boundWarning(match); !warning.empty()) text += "; " + warning;
+    return text;
+}
+
+std::string boundWarning(const LoudnessMatch& match) {
+    if (std::abs(match.beyondBound) < 0.05) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "capped: still %+.1f LU", -match.beyondBound);
     return text;
 }
 
@@ -329,6 +340,7 @@ std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const Targ
     if (unlessAsLoud && std::abs(match.gain) < 0.05) return std::nullopt;
     Conversion made{encodeMatched(prepared, ours, match), ""};
     made.loudness = describeMatch(ours, theirs, match);
+    made.warning = boundWarning(match);
     return made;
 }
 

@@ -76,6 +76,9 @@ Loudness measureLoudness(sound::SoundDecoder& decoder, bool truePeak = true);
 // "loudness -9.0 LUFS, the original's -23.0 LUFS: gain -14.0 dB", and how
 // much the true peak's ceiling held back when it did.
 std::string describeMatch(const Loudness& edit, const Loudness& original, const LoudnessMatch& match);
+// "capped: still +5.7 LU" where the bound on the gain left the edit that much
+// louder (or quieter) than its original; "" when it did not. A warning.
+std::string boundWarning(const LoudnessMatch& match);
 
 struct ConvertedSound {
     std::vector<std::uint8_t> file;  // the whole WAVE file, or the MP3 stream
@@ -105,6 +108,7 @@ ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& targ
 struct Conversion {
     ConvertedSound sound;
     std::string loudness;  // describeMatch's words, when matched
+    std::string warning;   // boundWarning's, when the match fell short
 };
 // The one conversion path of convert and pack-folder. With unlessAsLoud, a
 // sound within 0.05 dB of its original's loudness is not encoded: nullopt

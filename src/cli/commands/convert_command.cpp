@@ -156,6 +156,7 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
                                        " -> " + audio::describeTarget(converted.format) + "\n";
         std::fputs(formatLine.c_str(), out);
         std::fputs(loudnessLine.c_str(), out);
+        if (!made.warning.empty()) complain(request.output + ": loudness " + made.warning);
         if (converted.damaged > 0)
             complain(request.input + ": " + std::to_string(converted.damaged) +
                      " samples were no numbers or far beyond full scale (a damaged file?) and were made silent");

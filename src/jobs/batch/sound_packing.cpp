@@ -147,6 +147,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     const audio::ConvertedSound* converted = &made->sound;
     std::string what = sound::formatOf(facts).brief() + " -> " + audio::describeTarget(converted->format);
     if (!made->loudness.empty()) what += "; " + made->loudness;
+    if (!made->warning.empty()) file.warning += (file.warning.empty() ? "" : "; ") + made->warning;
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
     file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());
     file.adjusted = std::move(what);
