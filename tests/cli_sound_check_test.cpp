@@ -153,7 +153,17 @@ TEST(CliSoundCheck, ConvertMakesAnEditLikeItsOriginalInTheGamesArchive) {
         {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--mp3", "128"}, 2, "the sound would be an MP3; name it .mp3"},
         {{"convert", tmp / "edit.wav", "-o", tmp / "x.mp3", "--rate", "8000"}, 2, "the sound would be a WAVE file; name it .wav"},
         {{"convert", tmp / "edit.wav", "-o", tmp / "x.mp3", "--mp3", "128", "--bits", "16"}, 2, "give one"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--rate", "1"}, 2, "--rate 1: a sound has 1000 to 384000 samples per second"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--rate", "5000000"}, 2, "--rate 5000000: a sound has 1000 to 384000"},
+        {{"convert", tmp / "edit.wav", "-o", tmp / "x.wav", "--channels", "65535"}, 2, "--channels 65535: a sound has 1 to 8 channels"},
+        {{"convert", tmp / "one-hertz.wav", "-o", tmp / "x.wav", "--rate", "48000"}, 1, "its rate of 1 Hz is no sound's"},
+        {{"convert", tmp / "one-sample.wav", "-o", tmp / "x.wav", "--bits", "8"}, 1, "a single sample: too short to be a sound"},
     };
+    // A header that claims 1 Hz for a few kilobytes; a sound of one sample.
+    std::vector<std::uint8_t> oneHertz = testing::readWholeFile(tmp / "quiet.wav");
+    oneHertz[24] = 1, oneHertz[25] = oneHertz[26] = oneHertz[27] = 0;
+    tmp.write("one-hertz.wav", oneHertz);
+    sox(tmp, "quiet.wav one-sample.wav trim 0 1s");
     for (const auto& e : errors) {
         const CliRun failed = cli(e.args);
         EXPECT_EQ(failed.exitCode, e.exitCode) << e.args[4] << failed.err;

@@ -299,6 +299,36 @@ TEST(SoundConversion, AShortShotIsMatchedAlikeWhateverSilenceFollowsIt) {
     }
 }
 
+TEST(SoundConversion, OneChannelCopiedIntoTwoKeepsEverySampleAndEightBitsStayBelowTheCeiling) {
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 4000; ++i) {
+        const auto value = static_cast<std::int16_t>((i * 7919) % 20000 - 10000);
+        data.push_back(static_cast<std::uint8_t>(value & 0xFF)), data.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    sound::WaveLayout layout;
+    layout.formatTag = 1, layout.channels = 1, layout.sampleRate = 22050, layout.bitsPerSample = 16;
+    layout.blockAlign = 2, layout.byteRate = 44100;
+    const Bytes mono = sound::waveFile(layout, data);
+    const Decoded in = decode(mono), out = decode(convertFile(mono, {0, 2, 16}).file);
+    ASSERT_EQ(out.frames(), in.frames());
+    for (std::size_t i = 0; i < in.frames(); ++i) {
+        ASSERT_EQ(out.samples[2 * i], in.samples[i]) << i;
+        ASSERT_EQ(out.samples[2 * i + 1], in.samples[i]) << i;
+    }
+
+    // Matched up to the true peak's ceiling in 8 bits: the dither added after the gain stays below it too.
+    const Bytes quiet = floatWave(22050, 1, 1, {{1000, -30}}), loud = floatWave(22050, 1, 1, {{1000, 0}, {3000, -3}});
+    auto input = sound::openDecoder(readerOf(quiet), quiet.size());
+    auto theirs = sound::openDecoder(readerOf(loud), loud.size());
+    const std::optional<Conversion> made = convertMatching(*input, {0, 0, 8}, theirs.get());
+    ASSERT_TRUE(made);
+    const Decoded eight = decode(made->sound.file);
+    LoudnessMeter meter(eight.rate, eight.channels);
+    std::vector<float> floats(eight.samples.begin(), eight.samples.end());
+    meter.add(floats);
+    EXPECT_LE(meter.result().truePeak, -1.0) << made->loudness;
+}
+
 TEST(SoundConversion, ChannelsAreAveragedOrCopied) {
     const std::vector<float> stereo = {0.5f, -0.5f, 1.0f, 0.0f};
     EXPECT_EQ(withChannels(stereo, 2, 1), (std::vector<float>{0.0f, 0.5f}));

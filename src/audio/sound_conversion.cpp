@@ -17,6 +17,15 @@ namespace {
 constexpr std::uint16_t kPcmTag = 1, kFloatTag = 3, kImaTag = 0x11;
 // matchLoudness's ceiling for the true peak (dBTP) and bound on the gain (dB).
 constexpr double kCeiling = -1.0, kMaxGain = 24.0;
+
+// The ceiling for a target: 8-bit samples get room for their dither and
+// rounding (up to 1.5 steps of 1/128, added after the gain is chosen).
+double ceilingFor(const TargetFormat& target) {
+    return target.encoding == Encoding::Pcm && target.bits == 8 ? kCeiling - 0.2 : kCeiling;
+}
+// The rates and channel counts a sound made here may have.
+constexpr std::uint32_t kLowestRate = 1000, kHighestRate = 384000;
+constexpr std::uint16_t kMostChannels = 8;
 // A sample this far beyond full scale (60 dB) is damage, not sound.
 constexpr float kDamagedBeyond = 1000.0f;
 
@@ -112,11 +121,11 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
         return value >= 1 && value <= highest ? std::optional(value) : std::nullopt;
     };
     if (second != std::string::npos) {
-        const auto rate = number(text.substr(0, first), 384000);
+        const auto rate = number(text.substr(0, first), kHighestRate);
         const auto channels = number(text.substr(first + 1, second - first - 1), 8);
         const std::string bits = text.substr(second + 1);
         TargetFormat target;
-        if (rate && channels) {
+        if (rate && channels && *rate >= kLowestRate) {
             target.sampleRate = static_cast<std::uint32_t>(*rate);
             target.channels = static_cast<std::uint16_t>(*channels);
             if (bits == "8" || bits == "16" || bits == "24" || bits == "32") {
@@ -139,7 +148,7 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
             }
         }
     }
-    whyNot = text + ": not RATE:CHANNELS:BITS (as 22050:1:16; rate 1 to 384000, 1 to 8 channels, bits 8, 16, 24, 32, float, "
+    whyNot = text + ": not RATE:CHANNELS:BITS (as 22050:1:16; rate 1000 to 384000, 1 to 8 channels, bits 8, 16, 24, 32, float, "
                     "ima-adpcm or mp3-KBPS, an MP3's rate, 1 or 2 channels and a bit rate of its rate)";
     return std::nullopt;
 }
@@ -168,6 +177,10 @@ std::string describeTarget(const TargetFormat& target) { return asSoundFormat(ta
 
 PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wanted) {
     const sound::PcmFormat& from = input.format();
+    // A header's claim of 1 Hz would make a few kilobytes hours long at the target's rate.
+    if (from.sampleRate < kLowestRate || from.sampleRate > kHighestRate)
+        throw sound::DecodeError("its rate of " + std::to_string(from.sampleRate) + " Hz is no sound's (" + std::to_string(kLowestRate) +
+                                 " to " + std::to_string(kHighestRate) + " Hz)");
     PreparedSound prepared;
     TargetFormat& target = prepared.format;
     target = wanted;
@@ -190,7 +203,9 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
         prepared.samples.reserve(static_cast<std::size_t>(frames * target.sampleRate / from.sampleRate + 8192) * target.channels);
     }
     std::vector<float> block(std::size_t{8192} * from.channels);
+    std::uint64_t read = 0;
     while (const std::size_t frames = input.readFloat(block)) {
+        read += frames;
         const std::span<float> floats(block.data(), frames * from.channels);
         for (float& x : floats)
             if (!(std::abs(x) <= kDamagedBeyond)) x = 0, ++prepared.damaged;
@@ -201,7 +216,10 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
             prepared.samples.insert(prepared.samples.end(), mixed.begin(), mixed.end());
     }
     if (resampler) resampler->finish(prepared.samples);
-    prepared.exact = !resampler && target.channels == from.channels && !from.finerThan16Bits;
+    if (read < 2)
+        throw sound::DecodeError(read == 0 ? "it holds no samples" : "it holds a single sample: too short to be a sound");
+    // Unchanged samples, also where one channel is copied into several.
+    prepared.exact = !resampler && (target.channels == from.channels || from.channels == 1) && !from.finerThan16Bits;
     return prepared;
 }
 
@@ -249,10 +267,10 @@ Loudness measurePrepared(const PreparedSound& sound, const Loudness& original) {
     quick.add(sound.samples);
     Loudness loudness = quick.result();
     loudness.truePeak = loudness.samplePeak + truePeakMargin();
-    const LoudnessMatch bound = matchLoudness(loudness, original, kCeiling, kMaxGain);
+    const LoudnessMatch bound = matchLoudness(loudness, original, ceilingFor(sound.format), kMaxGain);
     if (bound.heldBack == 0) return loudness;
     // Only true peaks that the gain would lift above the ceiling matter.
-    LoudnessMeter meter(sound.format.sampleRate, sound.format.channels, true, kCeiling - bound.wanted);
+    LoudnessMeter meter(sound.format.sampleRate, sound.format.channels, true, ceilingFor(sound.format) - bound.wanted);
     meter.add(sound.samples);
     return meter.result();
 }
@@ -336,7 +354,7 @@ std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const Targ
     if (loudnessOriginal == nullptr) return Conversion{encodeSound(prepared), ""};
     const Loudness theirs = measureLoudness(*loudnessOriginal, false);  // only its loudness counts
     const Loudness ours = measurePrepared(prepared, theirs);
-    LoudnessMatch match = matchLoudness(ours, theirs);
+    LoudnessMatch match = matchLoudness(ours, theirs, ceilingFor(prepared.format), kMaxGain);
     if (unlessAsLoud && std::abs(match.gain) < 0.05) return std::nullopt;
     Conversion made{encodeMatched(prepared, ours, match), ""};
     made.loudness = describeMatch(ours, theirs, match);
@@ -345,6 +363,13 @@ std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const Targ
 }
 
 std::string targetProblem(const TargetFormat& target, std::uint32_t inputRate, std::uint16_t inputChannels) {
+    // What a WAVE file's header can state and a player plays: no rate of 1 Hz
+    // or 5 MHz, no 65535 channels (their block size overflows its field).
+    if (target.sampleRate != 0 && (target.sampleRate < kLowestRate || target.sampleRate > kHighestRate))
+        return "--rate " + std::to_string(target.sampleRate) + ": a sound has " + std::to_string(kLowestRate) + " to " +
+               std::to_string(kHighestRate) + " samples per second";
+    if (target.channels > kMostChannels)
+        return "--channels " + std::to_string(target.channels) + ": a sound has 1 to " + std::to_string(kMostChannels) + " channels";
     if (target.encoding == Encoding::Mp3) {
         // An MP3 holds its rate and bit rate in every frame head: only the pairs MPEG allows.
         const std::uint32_t rate = target.sampleRate != 0 ? target.sampleRate : inputRate;
