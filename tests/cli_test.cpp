@@ -502,6 +502,14 @@ TEST(Cli, FoldersThatCannotBeListedAreNamedAndFailTheRun) {
     EXPECT_EQ(packArchive.exitCode, 1) << packArchive.err;
     EXPECT_NE(packArchive.err.find("1 folder of " + (tmp / "src") + " could not be listed"), std::string::npos) << packArchive.err;
 
+    // A folder that cannot be written into is named with the system's reason, not with its missing children's.
+    std::filesystem::create_directory(tmp / "readonly");
+    std::filesystem::permissions(tmp / "readonly", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                       std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const CliRun readOnly = cli({"pack-archive", tmp / "sounds", tmp / "readonly/deep/er/x.sga"}, asUser);
+    EXPECT_NE(readOnly.err.find("Cannot create folder " + (tmp / "readonly/deep/er") + ": Permission denied"), std::string::npos)
+        << readOnly.err;
+
     const CliRun info = cli({"info", "--json", tmp / "src"}, asUser);
     EXPECT_EQ(info.exitCode, 1) << info.err;
     EXPECT_EQ(nlohmann::json::parse(info.out)["unlistedFolders"][0]["folder"], tmp / "src/locked/") << info.out;

@@ -48,7 +48,8 @@ void makeFoldersFor(FileSystem& files, const std::string& path) {
         if (at < folder.size() && folder[at] != folderSeparator(style)) continue;
         const std::string level = folder.substr(0, at);
         if (files.folderExists(level)) continue;
-        if (const FolderCreation made = files.createFolder(level); !made) reason = made.reason;
+        // The first level that could not be made says why; the ones below it only miss their parent.
+        if (const FolderCreation made = files.createFolder(level); !made && reason.empty()) reason = made.reason;
     }
     if (!files.folderExists(folder)) throw cannotCreateFolder(folder, reason.empty() ? "it could not be made" : reason);
 }
