@@ -136,6 +136,8 @@ TEST(CliArchive, WhatCannotBePackedWritesNothing) {
         {{"pack-archive", tmp / "ok", tmp / "ok/In.sga"}, 0, ""},
         {{"pack-archive", tmp / "ok", tmp / "ok/In.sga"}, 2, "is below FOLDER; it would be packed into itself"},
         {{"pack-archive", tmp / "case", tmp / "empty"}, 2, "a folder of that name exists"},
+        {{"pack-archive", tmp / "ok", tmp / "A.zip"}, 2, "name it .sga"},
+        {{"verify", tmp / "ok"}, 2, "a folder; verify checks .sga files"},
     };
     for (const auto& c : cases) {
         const CliRun run = cli(c.args);

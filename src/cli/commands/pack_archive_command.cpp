@@ -48,6 +48,10 @@ public:
             complain("ARCHIVE " + archive_ + ": a folder of that name exists");
             return kNothingStarted;
         }
+        if (!hasExtension(archive_, ".sga", style)) {
+            complain("ARCHIVE " + archive_ + ": name it .sga; the game reads only archives named so");
+            return kNothingStarted;
+        }
         std::vector<std::pair<std::string, std::string>> unlisted;
         const std::vector<ArchiveSource> sources = filesBelow(*files, folder_, &unlisted);
         for (const auto& [folder, reason] : unlisted) complain("cannot list " + folder + ": " + reason);

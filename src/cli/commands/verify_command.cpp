@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/inputs/arguments.h"
 #include "cli/terminal/interrupt.h"
@@ -35,8 +36,13 @@ public:
     int run() override {
         const std::optional<unsigned> jobs = jobs_.value();
         if (!jobs) return kNothingStarted;
-        for (const std::string& archive : archives_)
+        for (const std::string& archive : archives_) {
             if (!requireExisting("ARCHIVE", archive, false)) return kNothingStarted;
+            if (std::filesystem::is_directory(std::filesystem::path(reinterpret_cast<const char8_t*>(archive.c_str())))) {
+                complain("ARCHIVE " + archive + ": a folder; verify checks .sga files (tamblet-cli verify FOLDER/*.sga)");
+                return kNothingStarted;
+            }
+        }
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
         AbortFlag abort;
         const InterruptGuard interrupts(abort, {});
