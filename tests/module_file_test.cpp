@@ -97,6 +97,32 @@ TEST(ModuleFile, ChangesKeepEverythingElseInPlaceAndWriteCrLf) {
     EXPECT_EQ(ModuleFile::parse(text).text(), text) << "read back, unchanged";
 }
 
+TEST(ModuleFile, EachLineKeepsItsOwnSpellingWhenItsValueOrNumberChanges) {
+    ModuleFile file = ModuleFile::parse("[data:sound_high]\r\n"
+                                        "Folder=CoH\\DataSoundHigh\r\n"
+                                        "Archive.01=WW2\\Archives\\High\r\n"
+                                        "  archive.02 =  WW2\\Archives\\More\r\n"
+                                        "[data:english]\r\n"
+                                        "archive.01\t=\tWW2\\Archives\\Speech\r\n");
+    file.setValue("data:sound_high", "folder", "Mod\\Data");
+    file.setNumberedValues("data:sound_high", "archive.", {"Mod\\Archives\\High", "WW2\\Archives\\High", "WW2\\Archives\\More"});
+    file.setNumberedValues("data:english", "archive.", {"WW2\\Archives\\Speech"});
+    file.setValue("data:english", "folder", "Mod\\Speech");
+    EXPECT_EQ(file.text(),
+              "[data:sound_high]\r\n"
+              "Folder=Mod\\Data\r\n"
+              "Archive.01=Mod\\Archives\\High\r\n"
+              "  archive.02 =  WW2\\Archives\\High\r\n"
+              "  archive.03 =  WW2\\Archives\\More\r\n"
+              "[data:english]\r\n"
+              "archive.01\t=\tWW2\\Archives\\Speech\r\n"
+              "folder\t=\tMod\\Speech\r\n");
+    // Fewer values than lines: the last lines go.
+    file.setNumberedValues("data:sound_high", "archive.", {"WW2\\Archives\\High"});
+    EXPECT_EQ(file.keys("data:sound_high"), (std::vector<std::pair<std::string, std::string>>{
+                                                 {"Folder", "Mod\\Data"}, {"Archive.01", "WW2\\Archives\\High"}}));
+}
+
 TEST(ModuleFile, TextThatIsNoModuleFileIsRefusedWithItsLine) {
     const struct {
         std::string_view text;

@@ -87,15 +87,69 @@ std::optional<std::string> ModuleFile::value(std::string_view section, std::stri
     return std::nullopt;
 }
 
+std::string ModuleFile::respelled(const Line& line, std::string_view key, std::string_view value) {
+    const std::size_t equals = line.text.find('=');
+    const std::size_t keyStart = line.text.find_first_not_of(" \t");
+    if (equals == std::string::npos || keyStart == std::string::npos || keyStart > equals) return std::string(key) + " = " + std::string(value);
+    const std::size_t keyEnd = line.text.find_last_not_of(" \t", equals - 1) + 1;
+    const std::size_t valueStart = std::min(line.text.find_first_not_of(" \t", equals + 1), line.text.size());
+    return line.text.substr(0, keyStart) + std::string(key) + line.text.substr(keyEnd, valueStart - keyEnd) + std::string(value);
+}
+
+std::string ModuleFile::separatorOf(std::string_view section) const {
+    for (const Line& line : lines_) {
+        if (line.header || line.key.empty() || !sameName(line.section, section)) continue;
+        const std::size_t equals = line.text.find('=');
+        const std::size_t keyEnd = line.text.find_last_not_of(" \t", equals - 1) + 1;
+        const std::size_t valueStart = std::min(line.text.find_first_not_of(" \t", equals + 1), line.text.size());
+        return line.text.substr(keyEnd, valueStart - keyEnd);
+    }
+    return " = ";
+}
+
+void ModuleFile::setNumberedValues(std::string_view section, std::string_view stem, const std::vector<std::string>& values) {
+    std::vector<std::size_t> numbered;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (!lines_[i].header && sameName(lines_[i].section, section) && lines_[i].key.size() >= stem.size() &&
+            sameName(std::string_view(lines_[i].key).substr(0, stem.size()), stem))
+            numbered.push_back(i);
+    const auto numberedKey = [&](const std::string& written, std::size_t n) {
+        return written.substr(0, stem.size()) + (n < 10 ? "0" : "") + std::to_string(n);
+    };
+    for (std::size_t n = 0; n < values.size() && n < numbered.size(); ++n) {
+        Line& line = lines_[numbered[n]];
+        const std::string key = numberedKey(line.key, n + 1);
+        if (line.key == key && line.value == values[n]) continue;
+        line.text = respelled(line, key, values[n]);
+        line.key = key;
+        line.value = values[n];
+        changed_ = true;
+    }
+    // Lines beyond the values go, last first; values beyond the lines follow the last of them, written alike.
+    for (std::size_t n = numbered.size(); n > values.size(); --n) removeLine(numbered[n - 1]);
+    if (values.size() <= numbered.size()) return;
+    if (numbered.empty()) {
+        for (std::size_t n = 0; n < values.size(); ++n) setValue(section, numberedKey(std::string(stem), n + 1), values[n]);
+        return;
+    }
+    const Line model = lines_[numbered.back()];
+    std::size_t at = numbered.back() + 1;
+    for (std::size_t n = numbered.size(); n < values.size(); ++n, ++at) {
+        const std::string key = numberedKey(model.key, n + 1);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{respelled(model, key, values[n]), model.section, key, values[n], false});
+    }
+    changed_ = true;
+}
+
 void ModuleFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string text = std::string(key) + " = " + std::string(value);
+    const std::string text = std::string(key) + separatorOf(section) + std::string(value);
     std::optional<std::size_t> lastOfSection;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         Line& line = lines_[i];
         if (!sameName(line.section, section)) continue;
         if (!line.header && sameName(line.key, key) && !line.key.empty()) {
             if (line.value == value) return;
-            line.text = text;
+            line.text = respelled(line, line.key, value);
             line.value = std::string(value);
             changed_ = true;
             return;

@@ -52,6 +52,11 @@ public:
     /// Sets key in section: in its place when present, else after the
     /// section's last key (a missing section is added at the end).
     void setValue(std::string_view section, std::string_view key, std::string_view value);
+    /// Sets the numbered keys of section that begin with stem ("archive.")
+    /// to values, numbered 01, 02... in file order: each line keeps its own
+    /// spelling of the stem and its way of writing " = "; lines beyond the
+    /// values are removed, values beyond the lines added after them.
+    void setNumberedValues(std::string_view section, std::string_view stem, const std::vector<std::string>& values);
     /// Removes every key of section for which drop(key) holds.
     template <typename Predicate>
     void removeKeys(std::string_view section, Predicate drop);
@@ -73,6 +78,10 @@ private:
         bool header = false;
     };
     void removeLine(std::size_t index);
+    // A key line's text with key and value replaced, written as line writes its own ("Folder=x", "folder = x").
+    static std::string respelled(const Line& line, std::string_view key, std::string_view value);
+    // How the section writes " = " between key and value (its first key line's way; " = " without one).
+    std::string separatorOf(std::string_view section) const;
 
     std::vector<Line> lines_;
     std::string original_;

@@ -43,8 +43,7 @@ std::vector<std::string> archivesOf(const module::DataSource& source) {
 
 // Writes archives as the section's archive.01, archive.02... in that order.
 void renumberArchives(module::ModuleFile& file, const std::string& section, const std::vector<std::string>& archives) {
-    file.removeKeys(section, isArchiveKey);
-    for (std::size_t i = 0; i < archives.size(); ++i) file.setValue(section, "archive." + twoDigits(i + 1), archives[i]);
+    file.setNumberedValues(section, "archive.", archives);
 }
 
 // The module without anything of the mod's own folder (left by an earlier run).
