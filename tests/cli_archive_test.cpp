@@ -124,6 +124,9 @@ TEST(CliArchive, WhatCannotBePackedWritesNothing) {
     tmp.write("hostile/caf\xC3\xA9.smf", "3");
     tmp.write("ok/a.smf", "4");
     std::filesystem::create_directories(tmp / "empty/sub");
+    // Larger than a member can be, and refused by its size: a sparse file that takes no room, and is never read.
+    tmp.write("huge/big.smf", "");
+    std::filesystem::resize_file(tmp / "huge/big.smf", (std::uintmax_t{9} << 29));
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -132,6 +135,7 @@ TEST(CliArchive, WhatCannotBePackedWritesNothing) {
         {{"pack-archive", tmp / "case", tmp / "A.sga"}, 1, "two files differ only in case"},
         {{"pack-archive", tmp / "hostile", tmp / "A.sga"}, 1, "holds characters other than printable ASCII"},
         {{"pack-archive", tmp / "empty", tmp / "A.sga"}, 1, "nothing to pack: no files below"},
+        {{"pack-archive", tmp / "huge", tmp / "A.sga"}, 1, "larger than the 4 GiB an archive's member can be"},
         {{"pack-archive", tmp / "missing", tmp / "A.sga"}, 2, "no such folder"},
         {{"pack-archive", tmp / "ok", tmp / "ok/In.sga"}, 0, ""},
         {{"pack-archive", tmp / "ok", tmp / "ok/In.sga"}, 2, "is below FOLDER; it would be packed into itself"},

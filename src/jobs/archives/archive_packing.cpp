@@ -180,9 +180,12 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
                     Deflater deflater(how.level);
                     while (const std::optional<std::size_t> position = ring.take(abort)) {
                         const ArchiveSource& source = sources[plan.order()[*position]];
+                        // Refused by its size before a byte is read: a member holds at most 4 GiB.
+                        const StandingEntry standing = files.whatStandsAt(source.filePath);
+                        if (standing.size > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
                         files.readFile(source.filePath, bytes);
                         if (bytes.size() > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
-                        const std::int64_t modified = files.whatStandsAt(source.filePath).modified;
+                        const std::int64_t modified = standing.modified;
                         ring.put(*position, {sga::packMember(plan.storedName(*position), {bytes.data(), bytes.size()}, deflater),
                                              static_cast<std::uint32_t>(std::clamp<std::int64_t>(modified, 0, 0xFFFFFFFF))});
                     }
