@@ -404,6 +404,8 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate(path, systemReason(errno));
     }
     refuseToReplace(path);
+    struct stat standing {};
+    const bool replacing = ::lstat(path.c_str(), &standing) == 0;
     temporaries_.sweepOnce(folder);
 
     // Written beside the target under a hidden name, then renamed over it, so
@@ -421,6 +423,8 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
     }
     Descriptor output(fd);
     int error = writeContent(output.get());
+    // A file replaced must survive a power cut whole: its bytes reach the disk before the new one takes its name.
+    if (error == 0 && replacing && ::fsync(output.get()) != 0 && errno != EINVAL) error = errno;
     if (::close(output.release()) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
@@ -428,7 +432,7 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
         if (error == kSourceChanged) throw SourceChanged();
         throw cannotWrite(path, systemReason(error));
     }
-    renameOver(temporary, path);
+    renameOver(temporary, path, replacing);
 }
 
 void PosixFileSystem::writeUnnamedThenName(const std::string& path, Descriptor output,
@@ -443,20 +447,29 @@ void PosixFileSystem::writeUnnamedThenName(const std::string& path, Descriptor o
     if (errno != EEXIST) throw cannotCreate(path, systemReason(errno));
     // The name is taken: unless that must stay, name the file beside it and rename it over.
     refuseToReplace(path);
+    // A file replaced must survive a power cut whole: its bytes reach the disk before the new one takes its name.
+    ::fsync(output.get());
     const std::string temporary = temporaries_.freshName(std::string(folderPart(path, PathStyle::Posix)));
     const int error = temporaries_.create(temporary, [](const std::string& name, void* from) {
         const std::string& self = *static_cast<const std::string*>(from);
         return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
     }, &self);
     if (error != 0) throw cannotCreate(path, systemReason(error));
-    renameOver(temporary, path);
+    renameOver(temporary, path, true);
 }
 
-void PosixFileSystem::renameOver(const std::string& temporary, const std::string& path) {
+void PosixFileSystem::renameOver(const std::string& temporary, const std::string& path, bool replacing) {
     const int error = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
     if (error != 0) ::unlink(temporary.c_str());
     temporaries_.forget(temporary);
     if (error != 0) throw cannotCreate(path, systemReason(error));
+    if (!replacing) return;
+    // The folder's new entry on the disk too (where the system lets a folder be synced).
+    const std::string folder(folderPart(path, PathStyle::Posix));
+    if (const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void PosixFileSystem::abandonWrites() { temporaries_.abandonAll(); }

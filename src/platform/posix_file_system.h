@@ -41,7 +41,8 @@ private:
     // or an errno), and renames it over path; removes it on any failure.
     void replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent);
     void writeUnnamedThenName(const std::string& path, Descriptor output, const std::function<int(int)>& writeContent);
-    void renameOver(const std::string& temporary, const std::string& path);
+    // With replacing, the folder is synced once the name is given (a replaced file survives a power cut).
+    void renameOver(const std::string& temporary, const std::string& path, bool replacing);
     struct SourceChanged;
 
     bool canNameUnnamedFiles_;
