@@ -27,8 +27,10 @@ std::span<const unsigned> mp3BitRates(std::uint32_t sampleRate);
 
 // The MP3 stream of interleaved float samples (full scale at +-1) of one or
 // two channels at sampleRate, bitRate kbit/s, in mode (mono for one channel).
-// Throws Mp3Error with the encoder's reason.
+// Each sample is multiplied by gain on the way and held at full scale where
+// it goes beyond (every decoder would clip it), counted in clipped; no copy
+// of the samples is made. Throws Mp3Error with the encoder's reason.
 std::vector<std::uint8_t> encodeMp3(std::span<const float> samples, std::uint32_t sampleRate, unsigned channels,
-                                    unsigned bitRate, Mp3Mode mode);
+                                    unsigned bitRate, Mp3Mode mode, float gain = 1.0f, std::uint64_t* clipped = nullptr);
 
 }  // namespace tamblet::audio

@@ -4,6 +4,7 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <memory>
 
@@ -35,7 +36,7 @@ MPEG_mode lameMode(Mp3Mode mode) {
 
 // The stream, or nothing when the header frame did not fit.
 std::vector<std::uint8_t> encodeWith(std::span<const float> samples, std::uint32_t sampleRate, unsigned channels, unsigned bitRate,
-                                     Mp3Mode mode, bool heldAverage) {
+                                     Mp3Mode mode, bool heldAverage, float gain, std::uint64_t& clipped) {
     const std::unique_ptr<lame_global_flags, Closer> lame(lame_init());
     if (!lame) throw Mp3Error("the MP3 encoder cannot start");
     lame_global_flags* flags = lame.get();
@@ -71,9 +72,14 @@ std::vector<std::uint8_t> encodeWith(std::span<const float> samples, std::uint32
         const std::size_t n = std::min(kStep, frames - at);
         left.resize(n);
         right.resize(n);
+        const auto held = [&](float x) {
+            x *= gain;
+            if (std::abs(x) > 1.0f) x = std::copysign(1.0f, x), ++clipped;
+            return x;
+        };
         for (std::size_t i = 0; i < n; ++i) {
-            left[i] = samples[(at + i) * channels];
-            right[i] = samples[(at + i) * channels + channels - 1];
+            left[i] = held(samples[(at + i) * channels]);
+            right[i] = channels == 1 ? left[i] : held(samples[(at + i) * channels + channels - 1]);
         }
         const int made = lame_encode_buffer_ieee_float(flags, left.data(), right.data(), static_cast<int>(n), buffer.data(),
                                                        static_cast<int>(buffer.size()));
@@ -113,7 +119,7 @@ std::span<const unsigned> mp3BitRates(std::uint32_t sampleRate) {
 }
 
 std::vector<std::uint8_t> encodeMp3(std::span<const float> samples, std::uint32_t sampleRate, unsigned channels,
-                                    unsigned bitRate, Mp3Mode mode) {
+                                    unsigned bitRate, Mp3Mode mode, float gain, std::uint64_t* clipped) {
     if (channels != 1 && channels != 2) throw Mp3Error("an MP3 holds one or two channels, not " + std::to_string(channels));
     const std::span<const unsigned> rates = mp3BitRates(sampleRate);
     if (rates.empty()) throw Mp3Error("MP3 has no rate of " + std::to_string(sampleRate) + " Hz");
@@ -125,8 +131,10 @@ std::vector<std::uint8_t> encodeMp3(std::span<const float> samples, std::uint32_
     // A constant rate puts the header in a frame of that rate, too small for
     // it below about 56 kbit/s (MPEG 1) or 48 (MPEG 2): then every sound frame
     // is held at the rate by the average-rate mode, whose header frame is larger.
-    std::vector<std::uint8_t> stream = encodeWith(samples, sampleRate, channels, bitRate, mode, false);
-    if (stream.empty()) stream = encodeWith(samples, sampleRate, channels, bitRate, mode, true);
+    std::uint64_t held = 0;
+    std::vector<std::uint8_t> stream = encodeWith(samples, sampleRate, channels, bitRate, mode, false, gain, held);
+    if (stream.empty()) stream = encodeWith(samples, sampleRate, channels, bitRate, mode, true, gain, held = 0);
+    if (clipped != nullptr) *clipped = held;
     if (stream.empty()) throw Mp3Error("the MP3 encoder gave no header frame for " + std::to_string(bitRate) + " kbit/s");
     return stream;
 }

@@ -289,12 +289,7 @@ ConvertedSound encodeSound(const PreparedSound& sound, double gainDb) {
     std::vector<std::uint8_t> data;
     if (target.encoding == Encoding::Mp3) {
         // The encoder takes float; what lies beyond full scale would only clip in every decoder.
-        std::vector<float> held(samples.begin(), samples.end());
-        for (float& x : held) {
-            x *= gain;
-            if (std::abs(x) > 1.0f) x = std::copysign(1.0f, x), ++result.clipped;
-        }
-        result.file = encodeMp3(held, target.sampleRate, target.channels, target.bitRate, target.mode);
+        result.file = encodeMp3(samples, target.sampleRate, target.channels, target.bitRate, target.mode, gain, &result.clipped);
         return result;
     }
     if (target.encoding == Encoding::ImaAdpcm) {
