@@ -127,8 +127,13 @@ windows_conversion_check() {
     sox -R -n -r 22050 -c 1 -b 16 "$dir/original.wav" synth 1 sine 500 gain -20 2>/dev/null
     sox -R -n -r 22050 -c 1 -e ima-adpcm "$dir/original-ima.wav" synth 1 sine 500 gain -20 2>/dev/null
     lame --quiet -b 64 "$dir/original.wav" "$dir/original.mp3"
+    # MP3s of both MPEG versions and channel counts, at a high and a low bit rate.
+    sox -R -n -r 44100 -c 2 -b 16 "$dir/original44.wav" synth 1 sine 500 gain -20 2>/dev/null
+    lame --quiet -b 128 "$dir/original44.wav" "$dir/original44.mp3"
+    lame --quiet -b 32 "$dir/original.wav" "$dir/original32.mp3"
     local worst=0 name
-    for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav like:original.mp3 loud:original.mp3; do
+    for name in like:original.wav like:original-ima.wav rate:11025 loud:original.wav like:original.mp3 loud:original.mp3 \
+        like:original44.mp3 like:original32.mp3; do
         local how=${name%%:*} what=${name#*:} tag=${name//[:.]/-} args=() ext=wav
         [[ $what != *.mp3 ]] || ext=mp3
         case "$how" in

@@ -76,10 +76,11 @@ windows_source_package() {
 # build's prefix. BUILDER gets the sources' folder, a scratch folder and the
 # folder to install into.
 windows_cached_library() {
-    local name=$1 package=$2 builder=$3
+    local name=$1 package=$2 builder=$3 recipe=${4:-}
     local version
     version=$(debian_source_version "$package")
-    local cached=$WINDOWS_LIBRARY_CACHE/$name-${version//[^A-Za-z0-9.+~-]/_}
+    # recipe: a new one (changed build options) makes a new cache entry.
+    local cached=$WINDOWS_LIBRARY_CACHE/$name-${version//[^A-Za-z0-9.+~-]/_}${recipe:+-$recipe}
     if [ ! -f "$cached/done" ]; then
         local work=$WINDOWS_LIBRARY_CACHE/work-$name
         rm -rf "$work" "$cached" && mkdir -p "$work"
@@ -129,7 +130,9 @@ build_windows_lame() {
     local src=$1 build=$2 prefix=$3
     rm -rf "$build" && cp -a "$src" "$build"
     sed -i '/^lame_init_old$/d' "$build/include/libmp3lame.sym"
-    (cd "$build" && ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-frontend \
+    # Built with Debian's own optimisation (-O2): left to itself, LAME's configure adds -O3 -ffast-math,
+    # which makes its float arithmetic decide frames differently from the Linux library.
+    (cd "$build" && CFLAGS="-O2" ./configure -q --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-frontend \
         --disable-static --enable-shared >&2 && make -s -j"$(nproc)" >&2 && make -s install >&2) || return 1
     mkdir -p "$prefix/licenses/lame"
     cp "$src/COPYING" "$prefix/licenses/lame/COPYING"
@@ -142,5 +145,5 @@ windows_libraries() {
     rm -rf "$WINDOWS_PREFIX"
     windows_cached_library libdeflate libdeflate-dev build_windows_libdeflate
     windows_cached_library libsoxr libsoxr-dev build_windows_libsoxr
-    windows_cached_library lame libmp3lame-dev build_windows_lame
+    windows_cached_library lame libmp3lame-dev build_windows_lame debian-flags
 }

@@ -192,8 +192,12 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
     // Everything works in float, with every bit the input has.
     std::optional<Resampler> resampler;
     if (target.sampleRate != from.sampleRate) {
-        // The precision the output can hold: 16-bit samples (ADPCM and MP3 start from them) need no more than 20 bits.
-        const bool wide = target.encoding == Encoding::Float || (target.encoding == Encoding::Pcm && target.bits > 16);
+        // The precision the output can hold: 16-bit samples (and ADPCM, which starts from them) need no more
+        // than 20 bits. MP3 takes the wide path too: the 20-bit one works in single precision, whose sums
+        // the Linux and Windows builds round apart by a step, and the encoder turns such a step into frames
+        // decided otherwise (thousands of steps apart once decoded); the wide path gives both the same samples.
+        const bool wide = target.encoding == Encoding::Float || target.encoding == Encoding::Mp3 ||
+                          (target.encoding == Encoding::Pcm && target.bits > 16);
         resampler.emplace(from.sampleRate, target.sampleRate, target.channels, wide ? 28u : 20u);
     }
     if (from.frames) {
