@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 
@@ -102,91 +103,97 @@ TEST_F(ArchiveWriting, WritesTheLayoutTheGameReads) {
         {"Art/a.smf", soundLike(64, 6)},
     };
     for (const Given& g : given) folder.write("tree/" + g.path, g.bytes);
-    const std::string target = folder / "WW2Sound.sga";
-    ArchivePacking twoJobs;
-    twoJobs.jobs = 2;
-    const PackedArchive packed = writeArchive(*files, target, filesBelow(*files, folder / "tree"), twoJobs, abort);
-    EXPECT_EQ(packed.members, given.size());
-    const Bytes archive = testing::readWholeFile(target);
-    EXPECT_EQ(packed.bytesOut, archive.size());
+    // Members held whole, and members above 1000 bytes copied through in pieces, stored as they are.
+    for (const std::uint64_t wholeAtMost : {ArchivePacking{}.wholeAtMost, std::uint64_t{1000}}) {
+        SCOPED_TRACE("members held whole up to " + std::to_string(wholeAtMost) + " bytes");
+        std::filesystem::create_directories(folder / std::to_string(wholeAtMost));
+        const std::string target = folder / (std::to_string(wholeAtMost) + "/WW2Sound.sga");
+        ArchivePacking twoJobs;
+        twoJobs.jobs = 2;
+        twoJobs.wholeAtMost = wholeAtMost;
+        const PackedArchive packed = writeArchive(*files, target, filesBelow(*files, folder / "tree"), twoJobs, abort);
+        EXPECT_EQ(packed.members, given.size());
+        const Bytes archive = testing::readWholeFile(target);
+        EXPECT_EQ(packed.bytesOut, archive.size());
 
-    // Header.
-    EXPECT_EQ(std::string(archive.begin(), archive.begin() + 8), "_ARCHIVE");
-    EXPECT_EQ(u16(archive, 8), 4);
-    EXPECT_EQ(u16(archive, 10), 0);
-    std::string name;
-    for (std::size_t i = 28; u16(archive, i) != 0; i += 2) name += static_cast<char>(u16(archive, i));
-    EXPECT_EQ(name, "WW2Sound");
-    const std::uint32_t tocSize = u32(archive, 172), dataBlock = u32(archive, 176);
-    EXPECT_EQ(dataBlock, 184 + tocSize);
-    EXPECT_EQ(u32(archive, 180), 1u);
-#ifndef _WIN32
-    EXPECT_EQ(hexAt(archive, 156), md5sumOf("DFC9AF62-FC1B-4180-BC27-11CCE87D3EFF", archive, 184, tocSize));
-    EXPECT_EQ(hexAt(archive, 12), md5sumOf("E01519D6-2DB7-4640-AF54-0A23319C56C3", archive, 184, archive.size() - 184));
-#endif
+        // Header.
+        EXPECT_EQ(std::string(archive.begin(), archive.begin() + 8), "_ARCHIVE");
+        EXPECT_EQ(u16(archive, 8), 4);
+        EXPECT_EQ(u16(archive, 10), 0);
+        std::string name;
+        for (std::size_t i = 28; u16(archive, i) != 0; i += 2) name += static_cast<char>(u16(archive, i));
+        EXPECT_EQ(name, "WW2Sound");
+        const std::uint32_t tocSize = u32(archive, 172), dataBlock = u32(archive, 176);
+        EXPECT_EQ(dataBlock, 184 + tocSize);
+        EXPECT_EQ(u32(archive, 180), 1u);
+    #ifndef _WIN32
+        EXPECT_EQ(hexAt(archive, 156), md5sumOf("DFC9AF62-FC1B-4180-BC27-11CCE87D3EFF", archive, 184, tocSize));
+        EXPECT_EQ(hexAt(archive, 12), md5sumOf("E01519D6-2DB7-4640-AF54-0A23319C56C3", archive, 184, archive.size() - 184));
+    #endif
 
-    // The tables, walked as the layout note gives them.
-    const std::size_t toc = 184;
-    const auto table = [&](int i) { return std::pair{toc + u32(archive, toc + 6 * i), u16(archive, toc + 6 * i + 4)}; };
-    const auto [sections, sectionCount] = table(0);
-    const auto [folders, folderCount] = table(1);
-    const auto [filesAt, fileCount] = table(2);
-    const auto [names, nameCount] = table(3);
-    EXPECT_EQ(sectionCount, 1);
-    EXPECT_EQ(textAt(archive, sections), "data");
-    EXPECT_EQ(textAt(archive, sections + 64), "WW2Sound");
-    EXPECT_EQ(fileCount, given.size());
-    EXPECT_EQ(nameCount, folderCount + fileCount);
-    std::vector<std::string> listed;
-    for (std::size_t f = 0; f < folderCount; ++f) {
-        const std::size_t record = folders + 12 * f;
-        const std::string path = textAt(archive, names + u32(archive, record));
-        std::vector<std::string> subfolders, ownFiles;
-        for (std::size_t s = u16(archive, record + 4); s < u16(archive, record + 6); ++s) {
-            const std::string sub = textAt(archive, names + u32(archive, folders + 12 * s));
-            subfolders.push_back(sub.substr(sub.rfind('\\') + 1));
-        }
-        for (std::size_t i = u16(archive, record + 8); i < u16(archive, record + 10); ++i) {
-            const std::size_t entry = filesAt + 22 * i;
-            const std::string file = textAt(archive, names + u32(archive, entry));
-            ownFiles.push_back(file);
-            listed.push_back(path.empty() ? file : path + '\\' + file);
-            const std::size_t at = dataBlock + u32(archive, entry + 4);
-            const std::uint32_t stored = u32(archive, entry + 8), size = u32(archive, entry + 12);
-            EXPECT_EQ(textAt(archive, at - 260), file) << "the name before its bytes";
-            Bytes content(size);
-            if (archive[entry + 21] == 1) {
-                uLongf inflated = size;
-                EXPECT_EQ(uncompress(content.data(), &inflated, &archive[at], stored), Z_OK) << file;
-                EXPECT_LT(stored, size) << file << ": compressed only where that is smaller";
-            } else {
-                EXPECT_EQ(archive[entry + 21], 0) << file;
-                EXPECT_EQ(stored, size);
-                std::copy_n(&archive[at], size, content.begin());
+        // The tables, walked as the layout note gives them.
+        const std::size_t toc = 184;
+        const auto table = [&](int i) { return std::pair{toc + u32(archive, toc + 6 * i), u16(archive, toc + 6 * i + 4)}; };
+        const auto [sections, sectionCount] = table(0);
+        const auto [folders, folderCount] = table(1);
+        const auto [filesAt, fileCount] = table(2);
+        const auto [names, nameCount] = table(3);
+        EXPECT_EQ(sectionCount, 1);
+        EXPECT_EQ(textAt(archive, sections), "data");
+        EXPECT_EQ(textAt(archive, sections + 64), "WW2Sound");
+        EXPECT_EQ(fileCount, given.size());
+        EXPECT_EQ(nameCount, folderCount + fileCount);
+        std::vector<std::string> listed;
+        for (std::size_t f = 0; f < folderCount; ++f) {
+            const std::size_t record = folders + 12 * f;
+            const std::string path = textAt(archive, names + u32(archive, record));
+            std::vector<std::string> subfolders, ownFiles;
+            for (std::size_t s = u16(archive, record + 4); s < u16(archive, record + 6); ++s) {
+                const std::string sub = textAt(archive, names + u32(archive, folders + 12 * s));
+                subfolders.push_back(sub.substr(sub.rfind('\\') + 1));
             }
-            EXPECT_EQ(u32(archive, at - 4), crc32(0, content.data(), static_cast<uInt>(content.size()))) << file;
+            for (std::size_t i = u16(archive, record + 8); i < u16(archive, record + 10); ++i) {
+                const std::size_t entry = filesAt + 22 * i;
+                const std::string file = textAt(archive, names + u32(archive, entry));
+                ownFiles.push_back(file);
+                listed.push_back(path.empty() ? file : path + '\\' + file);
+                const std::size_t at = dataBlock + u32(archive, entry + 4);
+                const std::uint32_t stored = u32(archive, entry + 8), size = u32(archive, entry + 12);
+                EXPECT_EQ(textAt(archive, at - 260), file) << "the name before its bytes";
+                Bytes content(size);
+                if (archive[entry + 21] == 1) {
+                    uLongf inflated = size;
+                    EXPECT_EQ(uncompress(content.data(), &inflated, &archive[at], stored), Z_OK) << file;
+                    EXPECT_LT(stored, size) << file << ": compressed only where that is smaller";
+                } else {
+                    EXPECT_EQ(archive[entry + 21], 0) << file;
+                    EXPECT_EQ(stored, size);
+                    std::copy_n(&archive[at], size, content.begin());
+                }
+                EXPECT_EQ(u32(archive, at - 4), crc32(0, content.data(), static_cast<uInt>(content.size()))) << file;
+            }
+            EXPECT_TRUE(std::is_sorted(subfolders.begin(), subfolders.end())) << path;
+            EXPECT_TRUE(std::is_sorted(ownFiles.begin(), ownFiles.end())) << path;
         }
-        EXPECT_TRUE(std::is_sorted(subfolders.begin(), subfolders.end())) << path;
-        EXPECT_TRUE(std::is_sorted(ownFiles.begin(), ownFiles.end())) << path;
-    }
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"art\\a.smf", "sound\\_first.smf", "sound\\ambient\\wind.bsc", "sound\\weapons\\noise.smf",
-                                                "sound\\weapons\\rifle_a.smf", "sound\\weapons\\rifle_b.smf", "top.txt"}));
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{"art\\a.smf", "sound\\_first.smf", "sound\\ambient\\wind.bsc", "sound\\weapons\\noise.smf",
+                                                    "sound\\weapons\\rifle_a.smf", "sound\\weapons\\rifle_b.smf", "top.txt"}));
 
-    // Our own reader and checker agree.
-    const sga::Archive read(files->openForReading(target));
-    for (const Given& g : given) {
-        std::string lower = g.path;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c == '/' ? '\\' : static_cast<char>(std::tolower(c)); });
-        const auto member = std::find_if(read.members().begin(), read.members().end(), [&](const sga::Member& m) { return m.path() == lower; });
-        ASSERT_NE(member, read.members().end()) << lower;
-        const auto input = read.open(static_cast<std::size_t>(member - read.members().begin()), lower);
-        Bytes back(g.bytes.size() + 1);
-        EXPECT_EQ(input->readAt(0, back), g.bytes.size());
-        back.resize(g.bytes.size());
-        EXPECT_EQ(back, g.bytes) << lower;
+        // Our own reader and checker agree.
+        const sga::Archive read(files->openForReading(target));
+        for (const Given& g : given) {
+            std::string lower = g.path;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c == '/' ? '\\' : static_cast<char>(std::tolower(c)); });
+            const auto member = std::find_if(read.members().begin(), read.members().end(), [&](const sga::Member& m) { return m.path() == lower; });
+            ASSERT_NE(member, read.members().end()) << lower;
+            const auto input = read.open(static_cast<std::size_t>(member - read.members().begin()), lower);
+            Bytes back(g.bytes.size() + 1);
+            EXPECT_EQ(input->readAt(0, back), g.bytes.size());
+            back.resize(g.bytes.size());
+            EXPECT_EQ(back, g.bytes) << lower;
+        }
+        EXPECT_TRUE(checkArchive(*files, target, 2, abort).sound());
     }
-    EXPECT_TRUE(checkArchive(*files, target, 2, abort).sound());
 }
 
 TEST_F(ArchiveWriting, RefusesWhatCouldNotBeExtractedOrLookedUp) {

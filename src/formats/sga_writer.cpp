@@ -86,6 +86,20 @@ PackedMember packMember(std::string_view name, std::span<const std::uint8_t> byt
     return packed;
 }
 
+PackedMember storedMemberFront(std::string_view name, std::uint32_t size) {
+    PackedMember packed;
+    packed.size = packed.storedSize = size;
+    packed.storage = 0;
+    packed.bytes.assign(kMemberPreambleSize, 0);
+    std::copy_n(name.begin(), std::min(name.size(), kLongestMemberName), packed.bytes.begin());
+    return packed;
+}
+
+void setStoredCrc(PackedMember& member, std::uint32_t crc) {
+    member.crc = crc;
+    putLe32(&member.bytes[kMemberNameSize], crc);
+}
+
 ArchivePlan::ArchivePlan(std::string_view archiveName, const std::vector<std::string>& paths)
     : archiveName_(utf16(archiveName).substr(0, kArchiveNameUnits)), sectionName_(std::string(archiveName.substr(0, kSectionFoldersAt - kSectionNameAt))) {
     if (paths.size() > kMostTableEntries)

@@ -45,6 +45,12 @@ struct PackedMember {
 // Packs a member's bytes, compressed with deflater where that makes them smaller.
 PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, Deflater& deflater);
 
+// The front of a member of size bytes stored as they are (its bytes hold
+// only the preamble): for a member copied through in pieces. crc is set
+// with setStoredCrc once every piece is known.
+PackedMember storedMemberFront(std::string_view name, std::uint32_t size);
+void setStoredCrc(PackedMember& member, std::uint32_t crc);
+
 class ArchivePlan {
 public:
     /// Plans an archive named archiveName (the file's name without ".sga") that

@@ -57,9 +57,29 @@ void makeFoldersFor(FileSystem& files, const std::string& path) {
 namespace {
 
 struct Packed {
-    sga::PackedMember member;
+    sga::PackedMember member;  // for a streamed one, its front only
     std::uint32_t time = 0;  // the source's, Unix seconds
+    bool streamed = false;   // copied through from its file by the writer, in pieces
 };
+
+// Appends the file at path to out in pieces of bounded size and returns the CRC-32 of its bytes;
+// the file must still be size bytes long.
+std::uint32_t copyThrough(FileSystem& files, const std::string& path, std::uint64_t size, OutputFile& out, const AbortFlag& abort) {
+    const std::unique_ptr<InputFile> input = files.openForReading(path);
+    if (input->size() != size) throw changedWhileRead(path);
+    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+    std::uint32_t crc = 0;
+    for (std::uint64_t at = 0; at < size;) {
+        if (abort.isSet()) throw PackingStopped();
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - at));
+        const std::size_t read = input->readAt(at, {piece.data(), wanted});
+        if (read != wanted) throw changedWhileRead(path);
+        crc = crc32Of({piece.data(), read}, crc);
+        out.append({piece.data(), read});
+        at += read;
+    }
+    return crc;
+}
 
 // Packed members waiting to be written in order: at most a few per thread,
 // so memory stays bounded by a handful of members whatever their number.
@@ -183,11 +203,15 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
                         // Refused by its size before a byte is read: a member holds at most 4 GiB.
                         const StandingEntry standing = files.whatStandsAt(source.filePath);
                         if (standing.size > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
+                        const auto time = static_cast<std::uint32_t>(std::clamp<std::int64_t>(standing.modified, 0, 0xFFFFFFFF));
+                        if (standing.size > how.wholeAtMost) {
+                            ring.put(*position, {sga::storedMemberFront(plan.storedName(*position), static_cast<std::uint32_t>(standing.size)),
+                                                 time, true});
+                            continue;
+                        }
                         files.readFile(source.filePath, bytes);
                         if (bytes.size() > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
-                        const std::int64_t modified = standing.modified;
-                        ring.put(*position, {sga::packMember(plan.storedName(*position), {bytes.data(), bytes.size()}, deflater),
-                                             static_cast<std::uint32_t>(std::clamp<std::int64_t>(modified, 0, 0xFFFFFFFF))});
+                        ring.put(*position, {sga::packMember(plan.storedName(*position), {bytes.data(), bytes.size()}, deflater), time});
                     }
                 } catch (...) {
                     ring.fail(std::current_exception());
@@ -199,14 +223,21 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
 
             for (std::size_t position = 0; position < count; ++position) {
                 if (abort.isSet()) throw PackingStopped();
-                const Packed packed = ring.next(position);
-                const sga::PackedMember& member = packed.member;
+                Packed packed = ring.next(position);
+                sga::PackedMember& member = packed.member;
+                const std::uint64_t memberAt = out.size();
+                out.append(member.bytes);
+                if (packed.streamed) {
+                    // Its bytes straight from its file; the CRC in its front once they are all through.
+                    const std::string& path = sources[plan.order()[position]].filePath;
+                    sga::setStoredCrc(member, copyThrough(files, path, member.size, out, abort));
+                    out.writeAt(memberAt, member.bytes);
+                }
                 try {
-                    plan.place(position, member, out.size() - plan.dataBlockAt(), packed.time);
+                    plan.place(position, member, memberAt - plan.dataBlockAt(), packed.time);
                 } catch (const sga::ArchiveRefused& refused) {
                     throw cannotCreate(target, refused.what());
                 }
-                out.append(member.bytes);
                 result.bytesIn += member.size;
                 if (member.storage != 0) ++result.compressed;
                 if (how.progress) how.progress(position + 1, count);

@@ -40,6 +40,10 @@ struct ArchivePacking {
     BackupRun* backups = nullptr;
     // After each member is written, on the calling thread: done of total.
     std::function<void(std::size_t done, std::size_t total)> progress;
+    // Members larger than this are stored as they are and copied through in
+    // pieces, never held whole: memory stays bounded by jobs times this
+    // (sounds that large are MP3s or long music, which compress little).
+    std::uint64_t wholeAtMost = std::uint64_t{64} << 20;
 };
 
 struct PackedArchive {
