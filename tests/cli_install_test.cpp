@@ -105,15 +105,14 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
     TempFolder tmp;
     constexpr int kFiles = 400;
     for (int i = 0; i < kFiles; ++i) tmp.write("src/f" + std::to_string(i) + ".smf", smf::wrap(testing::bytesOf("RIFF sound " + std::to_string(i))));
-    int interrupted = 0;
-    // Ever later signals, from before the program takes Ctrl-C over until a run ends before its signal.
-    bool completed = false;
-    // Steps of a sixteenth: fine enough that some signal lands within a run however slow the build.
-    for (int delay = 0, round = 0; !completed && delay < 5'000'000; delay += std::max(100, delay / 16), ++round) {
-        const std::string out = tmp / ("out" + std::to_string(round));
+    enum class Ended { BeforeTakeOver, Interrupted, Completed };
+    int round = 0;
+    // One run with a Ctrl-C after delay microseconds; what it says must match how it ends.
+    const auto runWithSignalAfter = [&](int delay) {
+        const std::string out = tmp / ("out" + std::to_string(round++));
         std::fflush(nullptr);
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
+        EXPECT_GE(child, 0);
         if (child == 0) {
             const int err = ::open((tmp / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int null = ::open("/dev/null", O_WRONLY);
@@ -125,16 +124,32 @@ TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
         ::usleep(static_cast<useconds_t>(delay));
         ::kill(child, SIGINT);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status)) continue;  // before the program took Ctrl-C over: it had done nothing
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) return Ended::BeforeTakeOver;  // it had done nothing
         const std::string err = testing::fileText(tmp / "err.txt");
         const bool saysInterrupted = err.find("interrupted after ") != std::string::npos;
         EXPECT_EQ(WEXITSTATUS(status) == 130, saysInterrupted) << "after " << delay << " us: exit " << WEXITSTATUS(status) << ", " << err;
         if (WEXITSTATUS(status) == 0) {
             EXPECT_TRUE(std::filesystem::exists(out + "/f399.wav")) << delay;
-            completed = true;
+            return Ended::Completed;
         }
-        interrupted += WEXITSTATUS(status) == 130;
+        return Ended::Interrupted;
+    };
+    // Ever later signals, from before the program takes Ctrl-C over until a run ends before its signal,
+    // in steps of a sixteenth.
+    int interrupted = 0, lastBefore = 0, firstCompleted = -1;
+    for (int delay = 0; firstCompleted < 0 && delay < 5'000'000; delay += std::max(100, delay / 16)) {
+        const Ended ended = runWithSignalAfter(delay);
+        if (ended == Ended::BeforeTakeOver) lastBefore = delay;
+        if (ended == Ended::Completed) firstCompleted = delay;
+        interrupted += ended == Ended::Interrupted;
+    }
+    // A fast build or a busy machine can step over the whole run: halve the gap until a signal lands within one.
+    for (int lo = lastBefore, hi = firstCompleted, tries = 0; interrupted == 0 && hi - lo > 1 && tries < 40; ++tries) {
+        const int middle = lo + (hi - lo) / 2;
+        const Ended ended = runWithSignalAfter(middle);
+        (ended == Ended::BeforeTakeOver ? lo : hi) = middle;
+        interrupted += ended == Ended::Interrupted;
     }
     EXPECT_GT(interrupted, 0) << "some signal should have come during a run";
 }
