@@ -287,8 +287,8 @@ LoudnessMatch limitGain(double wanted, double truePeak, double ceiling, double m
 }
 
 MatchedFigures matchedFigures(const Loudness& edit, const Loudness& original) {
-    if (edit.wholeSoundAsOneBlock || original.wholeSoundAsOneBlock) return {edit.loudestWindow, original.loudestWindow};
-    return {edit.integrated, original.integrated};
+    if (edit.wholeSoundAsOneBlock || original.wholeSoundAsOneBlock) return {edit.loudestWindow, original.loudestWindow, true};
+    return {edit.integrated, original.integrated, false};
 }
 
 LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling, double maxGain) {

@@ -76,6 +76,7 @@ LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, doub
 // change the match (the gated blocks and the whole-sound figure are two scales).
 struct MatchedFigures {
     double edit = 0, original = 0;
+    bool loudestWindows = false;  // the figures are the loudest windows
 };
 MatchedFigures matchedFigures(const Loudness& edit, const Loudness& original);
 // The same for a gain wanted, given the true peak it lifts. Gains come in steps of 0.01 dB.

@@ -122,7 +122,7 @@ std::optional<TargetFormat> parseTargetFormat(const std::string& text, std::stri
     };
     if (second != std::string::npos) {
         const auto rate = number(text.substr(0, first), kHighestRate);
-        const auto channels = number(text.substr(first + 1, second - first - 1), 8);
+        const auto channels = number(text.substr(first + 1, second - first - 1), kMostChannels);
         const std::string bits = text.substr(second + 1);
         TargetFormat target;
         if (rate && channels && *rate >= kLowestRate) {
@@ -246,9 +246,8 @@ std::string describeMatch(const Loudness& edit, const Loudness& original, const 
     char gain[64];
     std::snprintf(gain, sizeof gain, "%+.1f dB", match.gain);
     const MatchedFigures figures = matchedFigures(edit, original);
-    const bool windows = figures.edit != edit.integrated || figures.original != original.integrated;
     std::string text = "loudness " + lufs(figures.edit) + ", the original's " + lufs(figures.original) +
-                       (windows ? " (the loudest 400 ms of each)" : "") + ": gain " + gain;
+                       (figures.loudestWindows ? " (the loudest 400 ms of each)" : "") + ": gain " + gain;
     if (match.heldBack > 0.05) {
         std::snprintf(gain, sizeof gain, " (%.1f dB held back to keep the true peak at -1 dBTP)", match.heldBack);
         text += gain;
@@ -350,14 +349,12 @@ ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& targ
 std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
                                           sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud) {
     const PreparedSound prepared = prepareSound(input, target);
-    if (loudnessOriginal == nullptr) return Conversion{encodeSound(prepared), ""};
+    if (loudnessOriginal == nullptr) return Conversion{encodeSound(prepared), "", ""};
     const Loudness theirs = measureLoudness(*loudnessOriginal, false);  // only its loudness counts
     const Loudness ours = measurePrepared(prepared, theirs);
     LoudnessMatch match = matchLoudness(ours, theirs, ceilingFor(prepared.format), kMaxGain);
     if (unlessAsLoud && std::abs(match.gain) < 0.05) return std::nullopt;
-    Conversion made{encodeMatched(prepared, ours, match), ""};
-    made.loudness = describeMatch(ours, theirs, match);
-    made.warning = boundWarning(match);
+    Conversion made{encodeMatched(prepared, ours, match), describeMatch(ours, theirs, match), boundWarning(match)};
     return made;
 }
 

@@ -87,22 +87,36 @@ std::optional<std::string> ModuleFile::value(std::string_view section, std::stri
     return std::nullopt;
 }
 
+namespace {
+
+// Where a "key = value" line's parts lie: its indent ends at keyStart, the
+// key at keyEnd, the separator (blanks, "=", blanks) at valueStart.
+struct KeyValueSpans {
+    std::size_t keyStart, keyEnd, valueStart;
+};
+
+std::optional<KeyValueSpans> spansOf(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    const std::size_t keyStart = text.find_first_not_of(" \t");
+    if (equals == std::string::npos || keyStart == std::string::npos || keyStart >= equals) return std::nullopt;
+    return KeyValueSpans{keyStart, text.find_last_not_of(" \t", equals - 1) + 1,
+                         std::min(text.find_first_not_of(" \t", equals + 1), text.size())};
+}
+
+}  // namespace
+
 std::string ModuleFile::respelled(const Line& line, std::string_view key, std::string_view value) {
-    const std::size_t equals = line.text.find('=');
-    const std::size_t keyStart = line.text.find_first_not_of(" \t");
-    if (equals == std::string::npos || keyStart == std::string::npos || keyStart > equals) return std::string(key) + " = " + std::string(value);
-    const std::size_t keyEnd = line.text.find_last_not_of(" \t", equals - 1) + 1;
-    const std::size_t valueStart = std::min(line.text.find_first_not_of(" \t", equals + 1), line.text.size());
-    return line.text.substr(0, keyStart) + std::string(key) + line.text.substr(keyEnd, valueStart - keyEnd) + std::string(value);
+    const std::optional<KeyValueSpans> at = spansOf(line.text);
+    if (!at) return std::string(key) + " = " + std::string(value);
+    return line.text.substr(0, at->keyStart) + std::string(key) + line.text.substr(at->keyEnd, at->valueStart - at->keyEnd) +
+           std::string(value);
 }
 
 std::string ModuleFile::separatorOf(std::string_view section) const {
     for (const Line& line : lines_) {
         if (line.header || line.key.empty() || !sameName(line.section, section)) continue;
-        const std::size_t equals = line.text.find('=');
-        const std::size_t keyEnd = line.text.find_last_not_of(" \t", equals - 1) + 1;
-        const std::size_t valueStart = std::min(line.text.find_first_not_of(" \t", equals + 1), line.text.size());
-        return line.text.substr(keyEnd, valueStart - keyEnd);
+        if (const std::optional<KeyValueSpans> at = spansOf(line.text))
+            return line.text.substr(at->keyEnd, at->valueStart - at->keyEnd);
     }
     return " = ";
 }

@@ -67,25 +67,6 @@ struct Node {
 
 }  // namespace
 
-PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, Deflater& deflater) {
-    PackedMember packed;
-    packed.size = static_cast<std::uint32_t>(bytes.size());
-    packed.crc = crc32Of(bytes);
-    packed.bytes.reserve(kMemberPreambleSize + bytes.size());
-    packed.bytes.assign(kMemberPreambleSize, 0);
-    std::copy_n(name.begin(), std::min(name.size(), kLongestMemberName), packed.bytes.begin());
-    putLe32(&packed.bytes[kMemberNameSize], packed.crc);
-    if (const std::size_t compressed = deflater.compressSmaller(bytes, packed.bytes); compressed > 0) {
-        packed.storedSize = static_cast<std::uint32_t>(compressed);
-        packed.storage = 1;
-        return packed;
-    }
-    packed.bytes.insert(packed.bytes.end(), bytes.begin(), bytes.end());
-    packed.storedSize = packed.size;
-    packed.storage = 0;
-    return packed;
-}
-
 PackedMember storedMemberFront(std::string_view name, std::uint32_t size) {
     PackedMember packed;
     packed.size = packed.storedSize = size;
@@ -98,6 +79,19 @@ PackedMember storedMemberFront(std::string_view name, std::uint32_t size) {
 void setStoredCrc(PackedMember& member, std::uint32_t crc) {
     member.crc = crc;
     putLe32(&member.bytes[kMemberNameSize], crc);
+}
+
+PackedMember packMember(std::string_view name, std::span<const std::uint8_t> bytes, Deflater& deflater) {
+    PackedMember packed = storedMemberFront(name, static_cast<std::uint32_t>(bytes.size()));
+    setStoredCrc(packed, crc32Of(bytes));
+    packed.bytes.reserve(kMemberPreambleSize + bytes.size());
+    if (const std::size_t compressed = deflater.compressSmaller(bytes, packed.bytes); compressed > 0) {
+        packed.storedSize = static_cast<std::uint32_t>(compressed);
+        packed.storage = 1;
+        return packed;
+    }
+    packed.bytes.insert(packed.bytes.end(), bytes.begin(), bytes.end());
+    return packed;
 }
 
 ArchivePlan::ArchivePlan(std::string_view archiveName, const std::vector<std::string>& paths)

@@ -51,6 +51,11 @@ std::string_view relativePart(std::string_view path, std::string_view folder) {
     return path.substr(folder.size() < path.size() ? folder.size() : path.size());
 }
 
+std::string withFolder(std::string_view path, PathStyle style) {
+    if (!folderPart(path, style).empty()) return std::string(path);
+    return std::string(".") + folderSeparator(style) + std::string(path);
+}
+
 std::string withFinalSeparator(std::string_view folder, PathStyle style) {
     std::string result(folder);
     if (!result.empty() && !isNameDelimiter(result.back(), style)) result += folderSeparator(style);

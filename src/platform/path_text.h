@@ -52,4 +52,8 @@ std::string_view relativePart(std::string_view path, std::string_view folder);
 // folder with one final delimiter: unchanged when it already ends with one (or is empty).
 std::string withFinalSeparator(std::string_view folder, PathStyle style);
 
+// The path with its folder spelled out: a bare name lies in the current
+// folder ("Mod.sga" -> "./Mod.sga"), so that folderPart names that folder.
+std::string withFolder(std::string_view path, PathStyle style);
+
 }  // namespace tamblet

@@ -109,16 +109,15 @@ bool PosixFileSystem::folderExists(const std::string& path) {
 }
 
 StandingEntry PosixFileSystem::whatStandsAt(const std::string& path) {
+    // The name itself first; what a link leads to only for a link (one call for everything else).
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int error = errno;
-        if (error == ELOOP) return {StandingEntry::Other, 0, "a link that loops"};
-        if (::lstat(path.c_str(), &st) == 0) return {StandingEntry::Other, 0, "a link that leads nowhere"};
-        if (error == ENOENT || error == ENOTDIR) return {};
-        return {StandingEntry::Other, 0, "something that cannot be looked at (" + systemReason(error) + ")"};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        return {StandingEntry::Other, 0, "something that cannot be looked at (" + systemReason(errno) + ")"};
     }
-    struct stat own {};
-    const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(path.c_str(), &st) != 0)
+        return {StandingEntry::Other, 0, errno == ELOOP ? "a link that loops" : "a link that leads nowhere"};
     if (S_ISREG(st.st_mode)) return {StandingEntry::File, static_cast<std::uint64_t>(st.st_size), {}, (st.st_mode & S_IWUSR) == 0,
                                      static_cast<std::int64_t>(st.st_mtime), link};
     if (S_ISDIR(st.st_mode)) return {StandingEntry::Folder, 0, "a folder"};
@@ -381,16 +380,18 @@ void PosixFileSystem::writeFileThrough(const std::string& path, const std::funct
     }
 }
 
-// An existing entry at path that must not be replaced: a folder, a read-only
-// file, or anything but a plain file (a device, a FIFO, a link: renaming over
-// it would put a file where the system or the user keeps something else).
-static void refuseToReplace(const std::string& path) {
+// Throws for an existing entry at path that must not be replaced: a folder, a
+// read-only file, or anything but a plain file (a device, a FIFO, a link:
+// renaming over it would put a file where the system or the user keeps
+// something else). True when a plain file stands there, to be replaced.
+static bool refuseToReplace(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return;
+    if (::lstat(path.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) throw cannotCreate(path, "a folder of that name exists");
     if (S_ISLNK(st.st_mode)) throw cannotCreate(path, "a link of that name exists; only plain files are replaced");
     if (!S_ISREG(st.st_mode)) throw cannotCreate(path, "a device, FIFO or socket of that name exists; only plain files are replaced");
-    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
+    if ((st.st_mode & S_IWUSR) == 0) throw cannotCreate(path, "the file is read-only");
+    return true;
 }
 
 void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::function<int(int)>& writeContent) {
@@ -403,9 +404,7 @@ void PosixFileSystem::replaceWholeOrNothing(const std::string& path, const std::
         if (fd >= 0) return writeUnnamedThenName(path, Descriptor(fd), writeContent);
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate(path, systemReason(errno));
     }
-    refuseToReplace(path);
-    struct stat standing {};
-    const bool replacing = ::lstat(path.c_str(), &standing) == 0;
+    const bool replacing = refuseToReplace(path);
     temporaries_.sweepOnce(folder);
 
     // Written beside the target under a hidden name, then renamed over it, so

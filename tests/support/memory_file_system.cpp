@@ -164,33 +164,28 @@ StandingEntry MemoryFileSystem::whatStandsAt(const std::string& path) {
     return {StandingEntry::File, node->bytes.size(), {}, (node->attributes & (kReadOnly | kHidden | kSystem)) != 0};
 }
 
-void MemoryFileSystem::moveFile(const std::string& from, const std::string& to) {
-    const std::lock_guard lock(mutex_);
+void MemoryFileSystem::copyNode(const std::string& from, const std::string& to) {
     const Node* node = find(from);
     if (node == nullptr || node->folder) throw cannotMove(from, "The system cannot find the file specified.");
     const Node* parent = find(std::string(folderPart(to, kWindows)));
     if (parent == nullptr || !parent->folder) throw cannotMove(from, "The system cannot find the path specified.");
     if (find(to) != nullptr) throw cannotMove(from, "Cannot create a file when that file already exists.");
     if (unmovable_.contains(key(from))) throw cannotMove(from, "Access is denied.");
-    Node moved = *node;
-    moved.name = std::string(fileNamePart(to, kWindows));
-    moved.parent = key(std::string(folderPart(to, kWindows)));
+    Node copy = *node;
+    copy.name = std::string(fileNamePart(to, kWindows));
+    copy.parent = key(std::string(folderPart(to, kWindows)));
+    nodes_[key(to)] = std::move(copy);
+}
+
+void MemoryFileSystem::moveFile(const std::string& from, const std::string& to) {
+    const std::lock_guard lock(mutex_);
+    copyNode(from, to);
     nodes_.erase(key(from));
-    nodes_[key(to)] = std::move(moved);
 }
 
 bool MemoryFileSystem::linkFile(const std::string& from, const std::string& to) {
     const std::lock_guard lock(mutex_);
-    const Node* node = find(from);
-    if (node == nullptr || node->folder) throw cannotMove(from, "The system cannot find the file specified.");
-    const Node* parent = find(std::string(folderPart(to, kWindows)));
-    if (parent == nullptr || !parent->folder) throw cannotMove(from, "The system cannot find the path specified.");
-    if (find(to) != nullptr) throw cannotMove(from, "Cannot create a file when that file already exists.");
-    if (unmovable_.contains(key(from))) throw cannotMove(from, "Access is denied.");
-    Node second = *node;
-    second.name = std::string(fileNamePart(to, kWindows));
-    second.parent = key(std::string(folderPart(to, kWindows)));
-    nodes_[key(to)] = std::move(second);
+    copyNode(from, to);
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
     std::string key(const std::string& path) const;
     const Node* find(const std::string& path) const;
     void storeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+    // The file at from under the name to as well, after the checks a move makes; the caller holds the lock.
+    void copyNode(const std::string& from, const std::string& to);
 
     std::map<std::string, Node> nodes_;
     std::set<std::string> unlistable_, unreadable_, uncreatable_, halfWritten_, unremovable_, unmovable_;

@@ -138,8 +138,7 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         const bool container = hasExtension(request.output, ".smf", fileSystem.style());
         // What it replaces is kept beside it, in the folder's backups, as every command keeps what it replaces.
         const PathStyle style = fileSystem.style();
-        const std::string output =
-            folderPart(request.output, style).empty() ? std::string(".") + folderSeparator(style) + request.output : request.output;
+        const std::string output = withFolder(request.output, style);
         BackupRun backups(fileSystem, std::string(folderPart(output, style)), backupStamp(std::chrono::system_clock::now()));
         const std::string keptAt = standing.kind == StandingEntry::File ? backups.keep(output) : "";
         try {

@@ -75,7 +75,7 @@ public:
         AbortFlag abort;
         const InterruptGuard interrupts(abort, [&] { files->abandonWrites(); });
         // A bare name is in the current folder: its backup goes below "./", under its own name.
-        const std::string archivePath = folderPart(archive_, style).empty() ? std::string(".") + folderSeparator(style) + archive_ : archive_;
+        const std::string archivePath = withFolder(archive_, style);
         BackupRun backups(*files, std::string(folderPart(archivePath, style)), backupStamp(std::chrono::system_clock::now()));
         StatusLine status(stderr);
         ArchivePacking how;

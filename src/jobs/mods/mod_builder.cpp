@@ -23,10 +23,6 @@ std::string count(std::size_t n, const std::string& one, const std::string& many
 // source made from the loose folder has its paths below it.
 constexpr const char* kLooseSoundRoot = "sound\\wav\\";
 
-std::string twoDigits(std::size_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
-
-bool isArchiveKey(const std::string& key) { return asciiLowerCase(key).starts_with("archive."); }
-
 // True for a module path that lies in the mod's own folder.
 bool insideMod(const std::string& path, const std::string& name) {
     const std::string lower = asciiLowerCase(path), prefix = asciiLowerCase(name) + "\\";
