@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/cli_run.h"
+#include "support/sound_containers.h"
 #include "support/temp_folder.h"
 
 namespace tamblet {
@@ -17,6 +18,7 @@ using testing::cli;
 using testing::CliRun;
 using testing::readWholeFile;
 using testing::TempFolder;
+using testing::toneContainer;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes soundLike(std::size_t size, int seed) {
@@ -160,13 +162,14 @@ namespace {
 
 // A game's folder built with our own commands: archives below WW2/Archives and WW2.module naming them.
 struct SmallInstall {
+    const std::vector<std::uint8_t> commonWind = toneContainer(200), highRain = toneContainer(310), myRain = toneContainer(320);
     TempFolder tmp;
     std::string game = tmp / "game";
     SmallInstall() {
-        const std::pair<std::string, std::vector<std::pair<std::string, std::string>>> archives[] = {
-            {"WW2Sound", {{"sound/wav/ui/click.smf", "game click"}, {"sound/wav/ambient/wind.smf", "common wind"}}},
-            {"WW2SoundLow", {{"sound/wav/ambient/wind.smf", "low wind"}, {"sound/wav/ambient/rain.smf", "low rain"}}},
-            {"WW2SoundHigh", {{"sound/wav/ambient/rain.smf", "high rain"}}},
+        const std::pair<std::string, std::vector<std::pair<std::string, std::vector<std::uint8_t>>>> archives[] = {
+            {"WW2Sound", {{"sound/wav/ui/click.smf", toneContainer(900)}, {"sound/wav/ambient/wind.smf", commonWind}}},
+            {"WW2SoundLow", {{"sound/wav/ambient/wind.smf", toneContainer(210)}, {"sound/wav/ambient/rain.smf", toneContainer(300)}}},
+            {"WW2SoundHigh", {{"sound/wav/ambient/rain.smf", highRain}}},
         };
         for (const auto& [name, members] : archives) {
             for (const auto& [path, bytes] : members) tmp.write("trees/" + name + "/" + path, bytes);
@@ -193,24 +196,24 @@ TEST(CliArchive, AModuleShowsEachPathOnceWhereTheGameTakesIt) {
 
     const CliRun extracted = cli({"extract", "--raw", "--module", module, install.tmp / "out"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
-    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/rain.smf"), bytesOf("high rain"));
-    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/wind.smf"), bytesOf("common wind"));
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/rain.smf"), install.highRain);
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/wind.smf"), install.commonWind);
 }
 
 TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
     SmallInstall install;
     install.tmp.write("game/RelicCoH.exe", "program");
-    install.tmp.write("packed/sound/wav/ambient/rain.smf", "my rain");
+    install.tmp.write("packed/sound/wav/ambient/rain.smf", install.myRain);
     const CliRun made = cli({"make-mod", "Rain", install.tmp / "packed", "--game", install.game});
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_NE(made.out.find("wrote Rain/Archives/Rain_sound_low.sga: 1 file for sound_low (0 compressed)\n"), std::string::npos) << made.out;
-    EXPECT_NE(made.out.find("checked: 2 files found through Rain.module in the mod's copies, 2 archives verified\n"), std::string::npos);
+    EXPECT_NE(made.out.find("wrote Rain/Archives/Rain_sound_low.sga: 1 file for sound_low, sound_high (1 compressed)\n"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("checked: 2 files found through Rain.module in the mod's copies, 1 archive verified\n"), std::string::npos);
     EXPECT_NE(made.out.find("Start the game with the mod:\n  wine 'Z:" ), std::string::npos) << made.out;
     EXPECT_NE(made.out.find("RelicCoH.exe' -dev -mod Rain\n"), std::string::npos) << made.out;
     const CliRun listed = cli({"list", "--module", install.game + "/Rain.module"});
     EXPECT_NE(listed.out.find("sound_high  sound/wav/ambient/rain.smf"), std::string::npos) << listed.out;
     const CliRun extracted = cli({"extract", "--raw", "--module", install.game + "/Rain.module", install.tmp / "out"});
-    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/rain.smf"), bytesOf("my rain"));
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/rain.smf"), install.myRain);
 
     const struct {
         std::vector<std::string> args;
@@ -228,7 +231,7 @@ TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
     }
 
     // A folder of SOURCE that cannot be listed: the mod is made without its files, and the run fails.
-    install.tmp.write("packed/sound/locked/x.smf", "x");
+    install.tmp.write("packed/sound/locked/x.smf", install.myRain);
     namespace fs = std::filesystem;
     fs::permissions(install.tmp.path(), fs::perms::all);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(install.tmp.path()))

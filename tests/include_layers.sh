@@ -14,7 +14,7 @@ declare -A allowed=(
     [jobs/one_sound]="jobs/one_sound jobs/work jobs/batch jobs/seams audio formats platform"
     [jobs/sounds]="jobs/sounds jobs/work jobs/files jobs/seams audio formats platform"
     [jobs/archives]="jobs/archives jobs/work jobs/files jobs/seams formats platform"
-    [jobs/mods]="jobs/mods jobs/work jobs/archives jobs/files jobs/seams formats platform"
+    [jobs/mods]="jobs/mods jobs/work jobs/archives jobs/files jobs/seams audio formats platform"
     [ui]="ui jobs audio formats platform"
     [cli]="cli jobs audio formats platform"
 )

@@ -1,13 +1,19 @@
-// make-mod's builder on a small install like the game's: its archives below
-// WW2\Archives, WW2.module naming them in data sources, a folder of packed
-// sounds at their originals' paths.
+// make-mod's builder on an install laid out like the game's: archives below
+// WW2\Archives for the common data, both quality tiers (of different
+// formats) and three languages (German with speech of its own, Italian
+// playing the English speech), a module with locale, attrib and movies
+// sections and a commented-out line, Locale.ini, and a gameplay mod beside
+// it; a folder of packed sounds at their originals' paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "formats/container_facts.h"
+#include "formats/read_at.h"
 #include "formats/sga.h"
-#include "jobs/files/backups.h"
+#include "formats/sound_format.h"
 #include "jobs/archives/archive_packing.h"
+#include "jobs/files/backups.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/mod_builder.h"
@@ -15,6 +21,7 @@
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "support/hooked_file_system.h"
+#include "support/sound_containers.h"
 #include "support/temp_folder.h"
 
 namespace tamblet {
@@ -23,46 +30,91 @@ namespace {
 using testing::bytesOf;
 using testing::readWholeFile;
 using testing::TempFolder;
+using testing::toneContainer;
+using Bytes = std::vector<std::uint8_t>;
 
 const std::string kGameModule =
-    "[global]\r\nUIName = Company of Heroes\r\nDllName = WW2Mod\r\nModFolder = WW2\\Data\r\n;; the game's own sources\r\n"
+    "[global]\r\nUIName = Company of Heroes\r\nDllName = WW2Mod\r\nModFolder = WW2\\Data\r\nSpeechManagerCache = SpeechManagerCoH.cache\r\n"
+    ";; the game's own sources\r\n"
     "[data:common:01]\r\nfolder = WW2\\Data\r\narchive.01 = WW2\\Archives\\WW2Data\r\narchive.02 = WW2\\Archives\\WW2Sound\r\n"
+    ";archive.03 = WW2\\Archives\\WW2Gone\r\n"
+    "[data:common:02]\r\nfolder = CoH\\Engine\\Data\r\narchive.01 = Engine\\Archives\\Engine\r\n"
     "[data:sound_low]\r\nfolder = CoH\\DataSoundLow\r\narchive.01 = WW2\\Archives\\WW2SoundLow\r\n"
     "[data:sound_high]\r\nfolder = CoH\\DataSoundHigh\r\narchive.01 = WW2\\Archives\\WW2SoundHigh\r\n"
-    "[data:english:02]\r\nfolder = CoH\\DataSoundEnglish\r\narchive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n";
+    "[data:english:01]\r\narchive.01 = WW2\\Archives\\WW2Locale-English\r\n"
+    "[data:english:02]\r\nfolder = CoH\\DataSoundEnglish\r\narchive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n"
+    "[data:german:01]\r\narchive.01 = WW2\\Archives\\WW2Locale-German\r\n"
+    "[data:german:02]\r\nfolder = CoH\\DataSoundGerman\r\narchive.01 = WW2\\Archives\\WW2SoundSpeechGerman\r\n"
+    "[data:italian:01]\r\narchive.01 = WW2\\Archives\\WW2Locale-Italian\r\n"
+    "[data:italian:02]\r\nfolder = CoH\\DataSoundEnglish\r\narchive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n"
+    "[attrib:common]\r\nfolder = WW2\\Data\r\narchive.01 = WW2\\Archives\\AttribArchive\r\n"
+    "[movies:common:01]\r\nfolder = DLC1\\Movies\r\n"
+    "[locale:english]\r\nfolder.01 = WW2\\Locale\\English\r\nfolder.03 = Engine\\Locale\\English\r\n";
+
+// A gameplay mod: the game's module with its own folder first.
+std::string gameplayModule() {
+    std::string module = kGameModule;
+    module.replace(module.find("ModFolder = WW2\\Data"), 20, "ModFolder = Tanks\\Data");
+    module.replace(module.find("folder = WW2\\Data\r\narchive.01 = WW2\\Archives\\WW2Data"), 17, "folder = Tanks\\Data");
+    return module;
+}
+
+// Each line of part appears in whole, in its order.
+bool keepsEveryLine(const std::string& whole, const std::string& part) {
+    std::size_t at = 0;
+    for (std::size_t begin = 0; begin < part.size();) {
+        const std::size_t end = part.find("\r\n", begin);
+        const std::string line = part.substr(begin, end - begin + 2);
+        at = whole.find(line, at);
+        if (at == std::string::npos) return false;
+        at += line.size();
+        begin = end + 2;
+    }
+    return true;
+}
 
 class ModBuilding : public ::testing::Test {
 protected:
     void SetUp() override {
         tmp.write("game/WW2/Archives/.keep", "");
-        // The game: each archive made from a tree of its own.
-        const std::pair<std::string, std::vector<std::string>> archives[] = {
-            {"WW2Data", {"attrib\\unit.lua"}},
-            {"WW2Sound", {"sound\\wav\\weapons\\rifle.smf", "sound\\wav\\weapons\\rifle.bsc", "sound\\wav\\ui\\click.smf"}},
-            {"WW2SoundLow", {"sound\\wav\\ambient\\wind.smf"}},
-            {"WW2SoundHigh", {"sound\\wav\\ambient\\wind.smf"}},
-            {"WW2SoundSpeechEnglish", {"sound\\wav\\speech\\hello.smf"}},
+        const std::pair<std::string, std::vector<std::pair<std::string, Bytes>>> archives[] = {
+            {"WW2Data", {{"attrib\\unit.lua", bytesOf("unit")}}},
+            {"WW2Sound", {{"sound\\wav\\weapons\\rifle.smf", rifle}, {"sound\\wav\\weapons\\rifle.bsc", bytesOf("sbhs rifle")},
+                          {"sound\\wav\\ui\\click.smf", toneContainer(900)}}},
+            {"WW2SoundLow", {{"sound\\wav\\ambient\\wind.smf", toneContainer(200, 22050, 1)}}},
+            {"WW2SoundHigh", {{"sound\\wav\\ambient\\wind.smf", toneContainer(200, 44100, 2)}}},
+            {"WW2SoundSpeechEnglish", {{"sound\\wav\\speech\\hello.smf", englishHello}}},
+            {"WW2SoundSpeechGerman", {{"sound\\wav\\speech\\hello.smf", germanHello}}},
+            {"WW2Locale-English", {{"locale\\english.ucs", bytesOf("en")}}},
+            {"WW2Locale-German", {{"locale\\german.ucs", bytesOf("de")}}},
+            {"WW2Locale-Italian", {{"locale\\italian.ucs", bytesOf("it")}}},
+            {"AttribArchive", {{"attrib\\x.lua", bytesOf("x")}}},
         };
         for (const auto& [name, members] : archives) {
             std::vector<ArchiveSource> sources;
-            for (const std::string& member : members) {
+            for (const auto& [member, bytes] : members) {
                 std::string relative = member;
                 std::replace(relative.begin(), relative.end(), '\\', '/');
-                sources.push_back({member, tmp.write("originals/" + name + "/" + relative, "game's " + member)});
+                sources.push_back({member, tmp.write("originals/" + name + "/" + relative, bytes)});
             }
             writeArchive(*files, install + "WW2/Archives/" + name + ".sga", sources, {}, never);
         }
+        tmp.write("game/Engine/Archives/.keep", "");
+        // A loose file of the game's at a path the mod replaces: the mod's must still win.
+        tmp.write("game/WW2/Data/sound/wav/ui/click.smf", toneContainer(950));
         tmp.write("game/WW2.module", kGameModule);
+        tmp.write("game/Tanks.module", gameplayModule());
+        tmp.write("game/Locale.ini", "[locale]\r\nlang=English\r\n");
         tmp.write("game/RelicCoH.exe", "program");
-        // The packed sounds: from common, both tiers, speech, one without an original, one below the loose sound root.
-        source("sound/wav/weapons/rifle.smf", "new rifle");
-        source("sound/wav/weapons/rifle.bsc", "new descriptor");
-        source("sound/wav/ambient/wind.smf", "new wind");
-        source("sound/wav/speech/hello.smf", "new hello");
-        source("sound/wav/new/extra.smf", "extra");
-        source("ui/click.smf", "new click");
+        // The packed sounds: common, a descriptor, both tiers, speech, one without an original, one below the loose sound root.
+        source("sound/wav/weapons/rifle.smf", newRifle);
+        source("sound/wav/weapons/rifle.bsc", bytesOf("sbhs new descriptor"));
+        source("sound/wav/ambient/wind.smf", newWind);
+        source("sound/wav/speech/hello.smf", newHello);
+        source("sound/wav/new/extra.smf", toneContainer(700));
+        source("ui/click.smf", newClick);
     }
-    void source(const std::string& relative, const std::string& bytes) { tmp.write("packed/" + relative, bytes); }
+    void source(const std::string& relative, const Bytes& bytes) { tmp.write("packed/" + relative, bytes); }
 
     ModOutcome build(ModRequest request, FileSystem* through = nullptr) {
         request.source = tmp / "packed";
@@ -70,25 +122,30 @@ protected:
         log.clear();
         return buildMod(through != nullptr ? *through : *files, request, [&](const std::string& line) { log.push_back(line); }, never);
     }
-    static ModRequest named(const std::string& name) {
+    static ModRequest named(const std::string& name, const std::string& into = "", bool loose = false) {
         ModRequest request;
         request.name = name;
+        request.into = into;
+        request.loose = loose;
         return request;
     }
-    // What the game reads for path in data source kind, through the module at modulePath.
-    std::string seenByTheGame(const std::string& modulePath, const std::string& kind, const std::string& path) {
-        const GameData data(*files, install, readModule(*files, modulePath).module);
+    // What the game reads for path in data source kind, through the module.
+    Bytes seen(const std::string& module, const std::string& kind, const std::string& path) {
+        const GameData data(*files, install, readModule(*files, install + module).module);
         const std::optional<DataHit> hit = data.find(kind, path);
-        if (!hit) return "(nothing)";
-        ByteBuffer bytes;
+        if (!hit) return {};
+        Bytes bytes;
         const std::unique_ptr<InputFile> file = data.open(*hit);
         bytes.resize(static_cast<std::size_t>(file->size()));
-        file->readAt(0, {bytes.data(), bytes.size()});
-        return std::string(bytes.data(), bytes.data() + bytes.size());
+        file->readAt(0, bytes);
+        return bytes;
     }
     std::string text(const std::string& path) {
         const auto bytes = readWholeFile(path);
         return std::string(bytes.begin(), bytes.end());
+    }
+    bool logSays(const std::string& start) const {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(start); });
     }
 
     TempFolder tmp;
@@ -96,105 +153,241 @@ protected:
     std::string install = tmp / "game/";
     AbortFlag never;
     std::vector<std::string> log;
+    const Bytes rifle = toneContainer(300), englishHello = toneContainer(400), germanHello = toneContainer(410);
+    const Bytes newRifle = toneContainer(310), newClick = toneContainer(910), newHello = toneContainer(420);
+    const Bytes newWind = toneContainer(210, 44100, 2);
 };
 
-TEST_F(ModBuilding, EachSoundGoesWhereItsOriginalIsAndTheGameFindsTheModsCopy) {
+TEST_F(ModBuilding, EachSoundGoesFirstWhereItsOriginalIsForEveryPlayer) {
     const ModOutcome outcome = build(named("MyMod"));
-    EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
-    EXPECT_EQ(outcome.checkedFiles, 7u) << "wind goes to both tiers";
-    EXPECT_EQ(outcome.checkedArchives, 4u);
-    EXPECT_EQ(text(install + "MyMod.module"),
-              "[global]\r\nUIName = MyMod\r\nDllName = WW2Mod\r\nModFolder = MyMod\\Data\r\nDescription = MyMod: 6 sound files, made with Tamblet\r\n"
-              ";; the game's own sources\r\n"
-              "[data:common:01]\r\nfolder = WW2\\Data\r\narchive.01 = MyMod\\Archives\\MyMod_common\r\narchive.02 = WW2\\Archives\\WW2Data\r\n"
-              "archive.03 = WW2\\Archives\\WW2Sound\r\n"
-              "[data:sound_low]\r\nfolder = CoH\\DataSoundLow\r\narchive.01 = MyMod\\Archives\\MyMod_sound_low\r\narchive.02 = WW2\\Archives\\WW2SoundLow\r\n"
-              "[data:sound_high]\r\nfolder = CoH\\DataSoundHigh\r\narchive.01 = MyMod\\Archives\\MyMod_sound_high\r\n"
-              "archive.02 = WW2\\Archives\\WW2SoundHigh\r\n"
-              "[data:english:02]\r\nfolder = CoH\\DataSoundEnglish\r\narchive.01 = MyMod\\Archives\\MyMod_english\r\n"
-              "archive.02 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n");
+    ASSERT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+    EXPECT_EQ(outcome.sounds, 5u);
+    EXPECT_EQ(outcome.descriptors, 1u);
     EXPECT_EQ(text(install + "WW2.module"), kGameModule) << "the game's module is left as it is";
+    const std::string module = text(install + "MyMod.module");
+    EXPECT_TRUE(module.starts_with(";; Made with Tamblet: tamblet-cli make-mod MyMod\r\n[global]\r\nUIName = MyMod\r\n")) << module;
+    // Sections of the mod's own ahead of each kind's, the game's moved up a number where they must; the rest as it was.
+    for (const char* expected : {
+             "[data:common:01]\r\narchive.01 = MyMod\\Archives\\MyMod_common\r\n[data:common:02]\r\nfolder = WW2\\Data\r\n",
+             "[data:common:03]\r\nfolder = CoH\\Engine\\Data\r\n",
+             "[data:sound_low:01]\r\narchive.01 = MyMod\\Archives\\MyMod_sound_low\r\n[data:sound_low:02]\r\nfolder = CoH\\DataSoundLow\r\n",
+             "[data:english:01]\r\narchive.01 = MyMod\\Archives\\MyMod_english\r\n[data:english:02]\r\narchive.01 = WW2\\Archives\\WW2Locale-English\r\n",
+             "[data:english:03]\r\nfolder = CoH\\DataSoundEnglish\r\n",
+             "[data:italian:01]\r\narchive.01 = MyMod\\Archives\\MyMod_english\r\n[data:italian:02]\r\narchive.01 = WW2\\Archives\\WW2Locale-Italian\r\n",
+             "[data:german:01]\r\narchive.01 = WW2\\Archives\\WW2Locale-German\r\n",
+             ";archive.03 = WW2\\Archives\\WW2Gone\r\n",
+             "[locale:english]\r\nfolder.01 = WW2\\Locale\\English\r\nfolder.03 = Engine\\Locale\\English\r\n",
+             "[attrib:common]\r\nfolder = WW2\\Data\r\n", "[movies:common:01]\r\nfolder = DLC1\\Movies\r\n"})
+        EXPECT_NE(module.find(expected), std::string::npos) << expected << "\nin\n" << module;
 
-    const std::string module = install + "MyMod.module";
-    const std::tuple<std::string, std::string, std::string> seen[] = {
-        {"common", "sound\\wav\\weapons\\rifle.smf", "new rifle"},
-        {"common", "sound\\wav\\weapons\\rifle.bsc", "new descriptor"},
-        {"common", "sound\\wav\\ui\\click.smf", "new click"},
-        {"common", "sound\\wav\\new\\extra.smf", "extra"},
-        {"sound_low", "sound\\wav\\ambient\\wind.smf", "new wind"},
-        {"sound_high", "sound\\wav\\ambient\\wind.smf", "new wind"},
-        {"english", "sound\\wav\\speech\\hello.smf", "new hello"},
-        {"common", "attrib\\unit.lua", "game's attrib\\unit.lua"},
+    // What each player hears: the speech of English and of Italian (which plays it) from one archive, never German's.
+    const Bytes extra = toneContainer(700);
+    const struct {
+        std::string kind, path;
+        const Bytes* bytes;
+    } heard[] = {
+        {"common", "sound\\wav\\weapons\\rifle.smf", &newRifle},  {"common", "sound\\wav\\ui\\click.smf", &newClick},
+        {"common", "sound\\wav\\new\\extra.smf", &extra},         {"sound_high", "sound\\wav\\ambient\\wind.smf", &newWind},
+        {"english", "sound\\wav\\speech\\hello.smf", &newHello},  {"italian", "sound\\wav\\speech\\hello.smf", &newHello},
+        {"german", "sound\\wav\\speech\\hello.smf", &germanHello},
     };
-    for (const auto& [kind, path, bytes] : seen) EXPECT_EQ(seenByTheGame(module, kind, path), bytes) << kind << " " << path;
-    const sga::Archive common(files->openForReading(install + "MyMod/Archives/MyMod_common.sga"));
-    EXPECT_EQ(common.members().size(), 4u);
-    EXPECT_NE(std::find(log.begin(), log.end(), "1 file has no original in the game; it goes to the common data source"), log.end());
+    for (const auto& h : heard) EXPECT_EQ(seen("MyMod.module", h.kind, h.path), *h.bytes) << h.kind << " " << h.path;
+    EXPECT_EQ(seen("MyMod.module", "common", "sound\\wav\\weapons\\rifle.bsc"), bytesOf("sbhs new descriptor"));
+    EXPECT_FALSE(files->folderExists(install + "MyMod/Archives/MyMod_italian.sga"));
+    EXPECT_EQ(files->whatStandsAt(install + "MyMod/Archives/MyMod_italian.sga").kind, StandingEntry::Nothing) << "one archive for both";
 
-    // A second run finds everything in place; a changed sound replaces its archive, keeping the old one.
+    // The low tier's copy is converted to its original's format.
+    const Bytes low = seen("MyMod.module", "sound_low", "sound\\wav\\ambient\\wind.smf");
+    const sound::SoundFormat lowFormat =
+        sound::formatOf(smf::examineContainer(sound::readerOver(low), low.size()).payload);
+    EXPECT_EQ(lowFormat.brief(), "22050 Hz 16 bit mono");
+    EXPECT_TRUE(logSays("converted sound\\wav\\ambient\\wind.smf for sound_low: 44100 Hz 16 bit stereo -> 22050 Hz 16 bit mono")) << log[0];
+
+    // A second run finds everything in place.
     const ModOutcome again = build(named("MyMod"));
     EXPECT_TRUE(again.written.empty());
-    EXPECT_EQ(again.unchanged.size(), 5u);
     EXPECT_EQ(again.backupFolder, "");
-    source("sound/wav/speech/hello.smf", "newer hello");
-    const ModOutcome changed = build(named("MyMod"));
-    ASSERT_EQ(changed.written.size(), 1u);
-    EXPECT_EQ(files->sameFile(changed.written[0], install + "MyMod/Archives/MyMod_english.sga"), true) << changed.written[0];
-    EXPECT_EQ(seenByTheGame(module, "english", "sound\\wav\\speech\\hello.smf"), "newer hello");
-    ASSERT_NE(changed.backupFolder, "");
-    EXPECT_EQ(files->whatStandsAt(changed.backupFolder + "MyMod/Archives/MyMod_english.sga").kind, StandingEntry::File);
+
+    // A damaged archive is rebuilt; an archive whose sounds are gone is removed, kept in the backups.
+    const std::string common = install + "MyMod/Archives/MyMod_common.sga";
+    Bytes damaged = readWholeFile(common);
+    damaged[damaged.size() - 3] ^= 0xFF;
+    tmp.write("game/MyMod/Archives/MyMod_common.sga", damaged);
+    files->removeFile(tmp / "packed/sound/wav/speech/hello.smf");
+    const ModOutcome repaired = build(named("MyMod"));
+    ASSERT_TRUE(repaired.problems.empty()) << repaired.problems.front();
+    EXPECT_EQ(repaired.written, (std::vector<std::string>{common, install + "MyMod.module"}));
+    EXPECT_EQ(repaired.removed, (std::vector<std::string>{install + "MyMod/Archives/MyMod_english.sga"}));
+    EXPECT_EQ(files->whatStandsAt(repaired.backupFolder + "MyMod/Archives/MyMod_english.sga").kind, StandingEntry::File);
+    EXPECT_EQ(seen("MyMod.module", "english", "sound\\wav\\speech\\hello.smf"), englishHello);
+    EXPECT_EQ(text(install + "MyMod.module").find("MyMod_english"), std::string::npos);
 }
 
-TEST_F(ModBuilding, IntoAnotherModLooseFilesAndADryRun) {
-    // Into a gameplay mod: its module gets the archives first, once however often it runs.
-    std::string gameplay = kGameModule;
-    gameplay.replace(gameplay.find("ModFolder = WW2\\Data"), 20, "ModFolder = Tanks\\Data");
-    tmp.write("game/Tanks.module", gameplay);
-    ModRequest into = named("Sounds");
-    into.into = "Tanks";
-    build(into);
-    const ModOutcome twice = build(into);
-    EXPECT_TRUE(twice.problems.empty());
-    EXPECT_EQ(twice.startName, "Tanks");
-    const std::string tanks = text(install + "Tanks.module");
-    EXPECT_NE(tanks.find("ModFolder = Tanks\\Data\r\n"), std::string::npos) << "its global section is its own";
-    EXPECT_NE(tanks.find("[data:common:01]\r\nfolder = WW2\\Data\r\narchive.01 = Sounds\\Archives\\Sounds_common\r\narchive.02 = WW2\\Archives\\WW2Data\r\n"),
-              std::string::npos)
-        << tanks;
-    EXPECT_EQ(files->whatStandsAt(install + "Sounds.module").kind, StandingEntry::Nothing);
-    EXPECT_EQ(seenByTheGame(install + "Tanks.module", "common", "sound\\wav\\ui\\click.smf"), "new click");
+TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
+    ModRequest german = named("MyMod");
+    german.language = "German";
+    build(german);
+    EXPECT_EQ(seen("MyMod.module", "german", "sound\\wav\\speech\\hello.smf"), newHello);
+    EXPECT_EQ(seen("MyMod.module", "english", "sound\\wav\\speech\\hello.smf"), englishHello);
+    EXPECT_EQ(seen("MyMod.module", "italian", "sound\\wav\\speech\\hello.smf"), englishHello);
 
-    // Loose: the files below the mod's folders, each folder first in its source.
-    ModRequest loose = named("Loose");
-    loose.loose = true;
-    const ModOutcome looseOutcome = build(loose);
-    EXPECT_TRUE(looseOutcome.problems.empty()) << looseOutcome.problems.front();
-    EXPECT_EQ(text(install + "Loose/Data_sound_high/sound/wav/ambient/wind.smf"), "new wind");
-    EXPECT_NE(text(install + "Loose.module").find("[data:english:02]\r\nfolder = Loose\\Data_english\r\n"), std::string::npos);
-    EXPECT_EQ(seenByTheGame(install + "Loose.module", "sound_low", "sound\\wav\\ambient\\wind.smf"), "new wind");
-
-    // A dry run writes nothing at all.
-    ModRequest dry = named("Dry");
-    dry.dryRun = true;
-    build(dry);
-    EXPECT_EQ(files->whatStandsAt(install + "Dry.module").kind, StandingEntry::Nothing);
-    EXPECT_FALSE(files->folderExists(install + "Dry"));
-    EXPECT_NE(std::find(log.begin(), log.end(), "would write Dry\\Archives\\Dry_sound_low.sga: 1 file for sound_low"), log.end());
+    // The install's language from Locale.ini; one the game would not read (LF line ends) is English, and said so.
+    tmp.write("game/Locale.ini", "[locale]\r\nlang=German\r\n");
+    build(named("MyMod"));
+    EXPECT_EQ(seen("MyMod.module", "german", "sound\\wav\\speech\\hello.smf"), newHello);
+    tmp.write("game/Locale.ini", "[locale]\nlang=German\n");
+    build(named("MyMod"));
+    EXPECT_EQ(seen("MyMod.module", "english", "sound\\wav\\speech\\hello.smf"), newHello);
+    EXPECT_TRUE(logSays(install + "Locale.ini has LF line ends, which the game does not read: taking english"));
 }
 
-TEST_F(ModBuilding, ATamperedModuleFailsTheCheck) {
-    // The module is changed as it is written: the game's archive before the mod's.
+TEST_F(ModBuilding, IntoAnotherModItsLinesStayAndThePackComesFirst) {
+    for (const bool loose : {false, true}) {
+        tmp.write("game/Tanks.module", gameplayModule());
+        build(named("Sounds", "Tanks", loose));
+        const ModOutcome twice = build(named("Sounds", "Tanks", loose));
+        ASSERT_TRUE(twice.problems.empty()) << twice.problems.front();
+        EXPECT_TRUE(twice.written.empty()) << "loose " << loose << ": " << twice.written.front();
+        EXPECT_EQ(twice.startName, "Tanks");
+        std::string tanks = text(install + "Tanks.module");
+        EXPECT_NE(tanks.find(loose ? "[data:common:01]\r\nfolder = Sounds\\Data\r\n[data:common:02]\r\nfolder = Tanks\\Data\r\n"
+                                   : "[data:common:01]\r\narchive.01 = Sounds\\Archives\\Sounds_common\r\n[data:common:02]\r\nfolder = Tanks\\Data\r\n"),
+                  std::string::npos)
+            << tanks;
+        // Every line of the gameplay mod's is there, in its order, but for section numbers moved up.
+        for (const char* kind : {"common:03", "common:02", "sound_low:02", "sound_high:02", "english:03", "english:02", "italian:03", "italian:02"}) {
+            const std::string header = std::string("[data:") + kind + "]";
+            if (const std::size_t at = tanks.find(header); at != std::string::npos) tanks.erase(at, header.size());
+        }
+        std::string original = gameplayModule();
+        for (const char* header : {"[data:common:01]", "[data:common:02]", "[data:sound_low]", "[data:sound_high]", "[data:english:01]",
+                                   "[data:english:02]", "[data:italian:01]", "[data:italian:02]"})
+            original.erase(original.find(header), std::string(header).size());
+        EXPECT_TRUE(keepsEveryLine(tanks, original)) << tanks;
+        EXPECT_EQ(files->whatStandsAt(install + "Sounds.module").kind, StandingEntry::Nothing);
+        EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\ui\\click.smf"), newClick) << "loose " << loose;
+        EXPECT_EQ(seen("Tanks.module", "common", "attrib\\unit.lua"), bytesOf("unit"));
+    }
+}
+
+TEST_F(ModBuilding, NamesThatWouldOverwriteTheGameOrAnotherModAreRefused) {
+    tmp.write("game/CoH/DataSoundLow/.keep", "");
+    tmp.write("game/Other/readme.txt", "another mod's folder");
+    build(named("Ours"));
+    const struct {
+        ModRequest request;
+        std::string says;  // "" for built
+    } cases[] = {
+        {named("WW2"), "WW2.module is the game's own module: choose another name"},
+        {named("ww2"), "WW2.module is the game's own module"},
+        {named("Tanks"), "Tanks.module is another mod's module, not one Tamblet made: choose another name (to add the sounds to that mod, give --into Tanks"},
+        {named("CoH"), "CoH\\ holds the game's data (CoH\\Engine\\Data): choose another name"},
+        {named("Engine"), "Engine\\ holds the game's data (Engine\\Archives\\Engine.sga)"},
+        {named("Other"), "a folder " + install + "Other is already there and is not a mod Tamblet made"},
+        {named("Sounds", "WW2"), "--into WW2: " + install + "WW2.module is the game's own module"},
+        {named("Ours"), ""},
+        {named("Fresh"), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string before = text(install + "WW2.module") + text(install + "Tanks.module");
+        try {
+            const ModOutcome outcome = build(c.request);
+            EXPECT_EQ(c.says, "") << c.request.name << " was built";
+            EXPECT_TRUE(outcome.problems.empty()) << c.request.name;
+        } catch (const ModRefused& refused) {
+            EXPECT_NE(c.says, "") << c.request.name << ": " << refused.what();
+            if (!c.says.empty()) EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+        }
+        EXPECT_EQ(text(install + "WW2.module") + text(install + "Tanks.module"), before) << c.request.name;
+    }
+    EXPECT_EQ(text(tmp / "game/Other/readme.txt"), "another mod's folder");
+}
+
+TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
+    tmp.write("packed/notes.txt", "my notes");
+    build(named("MyMod"));
+    EXPECT_TRUE(logSays("left out: " + tmp / "packed/notes.txt" + ": neither a sound container (.smf) nor a descriptor (.bsc)"));
+    const struct {
+        std::string file, bytes, says;
+    } cases[] = {
+        {"sound/wav/weapons/rifle.wav", "RIFF", "SOURCE holds sounds that are not packed (" + tmp / "packed/sound/wav/weapons/rifle.wav" +
+                                                    "): the game reads containers; pack them first: tamblet-cli pack-folder"},
+        {"sound/wav/ui/fake.smf", "just text", "SOURCE holds files the game cannot use: " + tmp / "packed/sound/wav/ui/fake.smf" +
+                                                   ": not a sound container: its first 12 bytes are not the container's header"},
+        {"sound/wav/ui/empty.smf", std::string(reinterpret_cast<const char*>(smf::kHeader.data()), smf::kHeaderSize) + "not a sound",
+         "fake"},
+        {"sound/wav/ui/odd.bsc", "text", "odd.bsc: not a sound descriptor"},
+        {"sound/wav/ui/click.smf", std::string(newClick.begin(), newClick.end()),
+         "SOURCE gives one file of the game twice: sound\\wav\\ui\\click.smf: "},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tmp.write("packed/" + c.file, c.bytes);
+        const std::string before = text(install + "MyMod.module");
+        try {
+            build(named("MyMod"));
+            ADD_FAILURE() << c.file << " was taken";
+        } catch (const ModRefused& refused) {
+            if (c.says != "fake") EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+        }
+        EXPECT_EQ(text(install + "MyMod.module"), before);
+        files->removeFile(path);
+    }
+}
+
+TEST_F(ModBuilding, ABuildTheCheckFindsWrongIsTakenBackWhole) {
+    build(named("MyMod"));
+    const Bytes moduleBefore = readWholeFile(install + "MyMod.module");
+    const Bytes commonBefore = readWholeFile(install + "MyMod/Archives/MyMod_common.sga");
+    // What is written is changed behind the builder's back: the common archive damaged, the module's speech line the game's.
     testing::HookedFileSystem hooked(*files);
     hooked.afterEachWrite = [&](const std::string& path) {
+        if (path.ends_with("_common.sga")) {
+            Bytes archive = readWholeFile(path);
+            archive[archive.size() - 3] ^= 0xFF;
+            files->writeFile(path, archive);
+        }
         if (!path.ends_with(".module")) return;
         std::string module = text(path);
-        const std::string ours = "archive.01 = MyMod\\Archives\\MyMod_english\r\narchive.02 = WW2\\Archives\\WW2SoundSpeechEnglish";
-        module.replace(module.find(ours), ours.size(), "archive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\narchive.02 = MyMod\\Archives\\MyMod_english");
+        const std::size_t at = module.find("_english\r\n");
+        module.replace(module.rfind("archive.01 = ", at), at + 10 - module.rfind("archive.01 = ", at),
+                       "archive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n");
         files->writeFile(path, bytesOf(module));
     };
+    source("ui/click.smf", toneContainer(920));
     const ModOutcome outcome = build(named("MyMod"), &hooked);
-    EXPECT_EQ(outcome.problems, (std::vector<std::string>{"sound\\wav\\speech\\hello.smf (english): the game would take it from "
-                                                          "WW2\\Archives\\WW2SoundSpeechEnglish, not from the mod"}));
+    ASSERT_FALSE(outcome.problems.empty());
+    EXPECT_NE(outcome.problems.front().find(" (common): "), std::string::npos) << outcome.problems.front();
+    EXPECT_TRUE(outcome.takenBack);
+    EXPECT_EQ(readWholeFile(install + "MyMod.module"), moduleBefore);
+    EXPECT_EQ(readWholeFile(install + "MyMod/Archives/MyMod_common.sga"), commonBefore);
+    EXPECT_EQ(outcome.backupFolder, "");
+
+    // A first build that fails leaves nothing at all.
+    const ModOutcome first = build(named("Fresh"), &hooked);
+    EXPECT_TRUE(first.takenBack);
+    EXPECT_NE(std::find(first.problems.begin(), first.problems.end(),
+                        "sound\\wav\\speech\\hello.smf (english): the game would take it from WW2\\Archives\\WW2SoundSpeechEnglish, not from the mod"),
+              first.problems.end());
+    EXPECT_EQ(files->whatStandsAt(install + "Fresh.module").kind, StandingEntry::Nothing);
+    EXPECT_EQ(files->whatStandsAt(install + "Fresh").kind, StandingEntry::Nothing);
+    EXPECT_FALSE(files->folderExists(install + ".tamblet-backup/"));
+}
+
+TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
+    build(named("MyMod"));
+    source("ui/click.smf", toneContainer(920));
+    ModRequest dry = named("MyMod");
+    dry.dryRun = true;
+    const ModOutcome outcome = build(dry);
+    EXPECT_EQ(outcome.written, (std::vector<std::string>{install + "MyMod/Archives/MyMod_common.sga"}));
+    EXPECT_TRUE(logSays("unchanged MyMod/Archives/MyMod_sound_low.sga: 1 file for sound_low")) << log[0];
+    EXPECT_TRUE(logSays("would write MyMod/Archives/MyMod_common.sga: 4 files for common"));
+    EXPECT_TRUE(logSays("unchanged MyMod.module"));
+    ModRequest fresh = named("Dry");
+    fresh.dryRun = true;
+    build(fresh);
+    EXPECT_EQ(files->whatStandsAt(install + "Dry.module").kind, StandingEntry::Nothing);
+    EXPECT_FALSE(files->folderExists(install + "Dry"));
 }
 
 TEST_F(ModBuilding, RefusesBeforeWritingAnything) {
@@ -207,19 +400,20 @@ TEST_F(ModBuilding, RefusesBeforeWritingAnything) {
         {named("my mod"), "", "mod name my mod: a mod's name may hold letters, digits"},
         {named("CON"), "", "\"CON\" is a name Windows reserves"},
         {named(".x"), "", "cannot begin with \".\""},
-        {named("Mod"), "empty", "nothing to pack: no files below"},
+        {named("Mod"), "empty", "nothing to pack: no sound containers or descriptors below"},
         {[] {
              ModRequest r = named("Mod");
              r.baseModule = "unparsable";
              return r;
          }(),
          "", "unparsable.module: line 1: a key before the first section"},
+        {named("Mod", "Missing"), "", "--into Missing: no Missing.module in"},
         {[] {
              ModRequest r = named("Mod");
-             r.into = "Missing";
+             r.language = "klingon";
              return r;
          }(),
-         "", "--into Missing: no Missing.module in"},
+         "", "the module has no speech of klingon (its languages: english, german, italian; choose one with --language)"},
     };
     for (auto c : cases) {
         if (c.request.baseModule == "unparsable") c.request.baseModule = tmp / "unparsable.module";
@@ -233,13 +427,14 @@ TEST_F(ModBuilding, RefusesBeforeWritingAnything) {
         }
     }
     files->removeFile(install + "WW2.module");
+    files->removeFile(install + "Tanks.module");
     try {
         build(named("Mod"));
         ADD_FAILURE() << "built without the game's module";
     } catch (const ModRefused& refused) {
         EXPECT_EQ(std::string(refused.what()), "no .module file in " + install + " (name one with --module)");
     }
-    EXPECT_EQ(files->enumerate(install + "*", kDirectory | kHidden | kArchive).size(), 4u) << "., .., WW2 and the program";
+    EXPECT_EQ(files->whatStandsAt(install + "Mod").kind, StandingEntry::Nothing);
 }
 
 TEST(GameStart, TheLineThatStartsTheGameWithTheMod) {

@@ -10,6 +10,7 @@
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
+#include "support/sound_containers.h"
 #include "ui/mod_tab.h"
 
 namespace tamblet {
@@ -58,12 +59,12 @@ struct ModTabFixture {
         registry.value = "C:\\Games\\CoH";
         disk.addFile("C:\\Games\\CoH\\RelicCoH.exe", testing::bytesOf("program"));
         disk.addFile("C:\\Games\\CoH\\WW2\\Archives\\WW2Sound.sga",
-                     testing::makeArchive({{"sound\\wav\\weapons\\rifle.smf", testing::bytesOf("game rifle"), true}}));
+                     testing::makeArchive({{"sound\\wav\\weapons\\rifle.smf", testing::toneContainer(300), true}}));
         disk.addFile("C:\\Games\\CoH\\WW2.module",
                      testing::bytesOf("[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"));
         disk.addFile("C:\\Games\\CoH\\Tanks.module",
                      testing::bytesOf("[global]\r\nModFolder = Tanks\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"));
-        disk.addFile("C:\\packed\\sound\\wav\\weapons\\rifle.smf", testing::bytesOf("my rifle"));
+        disk.addFile("C:\\packed\\sound\\wav\\weapons\\rifle.smf", testing::toneContainer(310));
     }
     void settle() {
         for (int i = 0; i < 5000 && tab.building(); ++i) {
@@ -87,7 +88,7 @@ TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     f.settle();
     EXPECT_TRUE(f.view.buildEnabled);
     const std::vector<std::string> expected = {
-        "wrote MyMod\\Archives\\MyMod_common.sga: 1 file for common (0 compressed)",
+        "wrote MyMod\\Archives\\MyMod_common.sga: 1 file for common (1 compressed)",
         "wrote MyMod.module",
         "checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified",
         "The mod is ready. Start the game with it:",

@@ -185,6 +185,47 @@ void ModuleFile::removeLine(std::size_t index) {
     changed_ = true;
 }
 
+void ModuleFile::insertSection(std::string_view before, std::string_view name, const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::size_t at = lines_.size();
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].header && sameName(lines_[i].section, before)) {
+            at = i;
+            break;
+        }
+    std::vector<Line> added{Line{"[" + std::string(name) + "]", std::string(name), {}, {}, true}};
+    for (const auto& [key, value] : keys) added.push_back(Line{key + " = " + value, std::string(name), key, value, false});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    changed_ = true;
+}
+
+void ModuleFile::renameSection(std::string_view from, std::string_view to) {
+    if (from == to) return;
+    const std::string old(from);
+    for (Line& line : lines_) {
+        if (!sameName(line.section, old)) continue;
+        if (line.header) {
+            const std::size_t open = line.text.find('['), close = line.text.rfind(']');
+            line.text = line.text.substr(0, open + 1) + std::string(to) + line.text.substr(close);
+        }
+        line.section = std::string(to);
+    }
+    changed_ = true;
+}
+
+void ModuleFile::removeSection(std::string_view name) {
+    const std::string removed(name);
+    const auto end = std::remove_if(lines_.begin(), lines_.end(), [&](const Line& line) { return sameName(line.section, removed); });
+    if (end == lines_.end()) return;
+    lines_.erase(end, lines_.end());
+    changed_ = true;
+}
+
+void ModuleFile::setFirstLine(std::string_view comment) {
+    if (!lines_.empty() && lines_.front().text == comment) return;
+    lines_.insert(lines_.begin(), Line{std::string(comment), {}, {}, {}, false});
+    changed_ = true;
+}
+
 std::vector<std::string> ModuleFile::sections() const {
     std::vector<std::string> names;
     for (const Line& line : lines_)

@@ -60,6 +60,17 @@ public:
     /// Removes every key of section for which drop(key) holds.
     template <typename Predicate>
     void removeKeys(std::string_view section, Predicate drop);
+    /// Adds the section with keys (in their order) before the header of
+    /// section before, or at the end when there is no such section.
+    void insertSection(std::string_view before, std::string_view name, const std::vector<std::pair<std::string, std::string>>& keys);
+    /// Renames a section: its header line and the section of its lines.
+    void renameSection(std::string_view from, std::string_view to);
+    /// Removes a section: its header and every line up to the next header.
+    void removeSection(std::string_view name);
+    /// Puts comment (a whole line, ";; ...") before the first line, unless the first line already is it.
+    void setFirstLine(std::string_view comment);
+    /// The first line's text ("" for an empty file).
+    std::string firstLine() const { return lines_.empty() ? std::string() : lines_.front().text; }
     /// The names of the sections, in file order.
     std::vector<std::string> sections() const;
     /// The section's keys and values, in file order.

@@ -115,7 +115,8 @@ void ModTab::finishBuild() {
     for (const std::string& problem : outcome->problems) s_.view.appendLog("Problem: " + problem);
     if (!outcome->backupFolder.empty()) s_.view.appendLog("What it replaced is kept in " + outcome->backupFolder);
     if (!outcome->problems.empty()) {
-        s_.view.appendLog("The mod is not ready: the check found " + std::to_string(outcome->problems.size()) + " problems.");
+        s_.view.appendLog("The mod is not ready: the check found " + std::to_string(outcome->problems.size()) + " problems" +
+                          (outcome->takenBack ? "; everything this build changed is as it was before." : "."));
         return;
     }
     const std::string game = request_.installFolder;

@@ -12,15 +12,11 @@
 #include "jobs/sounds/sound_source.h"
 #include "jobs/batch/whole_file_copy.h"
 #include "jobs/archives/archive_file_system.h"
+#include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
 namespace tamblet::ui {
-namespace {
-
-std::string countText(std::size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
-}  // namespace
 
 // An extraction on its thread: what it writes, how far it is (sounds handled), what came of it.
 struct SoundsTab::Extraction {

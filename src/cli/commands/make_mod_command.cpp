@@ -15,6 +15,7 @@
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/mod_builder.h"
 #include "jobs/mods/start_line.h"
+#include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 
@@ -35,9 +36,12 @@ public:
 
     CLI::App* declare(CLI::App& parser) override {
         CLI::App* command = parser.add_subcommand(
-            "make-mod", "Make the mod NAME of the packed sounds below SOURCE (as pack-folder writes them, at their originals' "
-                        "paths): NAME.module in the game's folder and one archive per data source that holds their originals "
-                        "below NAME\\Archives; then check the result as the game would read it");
+            "make-mod", "Make the mod NAME of the packed sounds below SOURCE (.smf containers and .bsc descriptors as pack-folder "
+                        "writes them, at their originals' paths; .wav and .mp3 files are refused: pack them first): NAME.module in the "
+                        "game's folder, read before the game's own data, and one archive per set of data sources that hold their "
+                        "originals below NAME\\Archives (a sound whose originals differ between the quality tiers is converted for "
+                        "each); then check the result as the game would read it, and take the build back if the check fails. NAME "
+                        "may not be a module or folder of the game or of another mod");
         command->add_option("NAME", request_.name, "The mod's name: letters, digits, _ - . (the game starts it with -mod NAME)")
             ->required()
             ->type_name("");
@@ -45,6 +49,10 @@ public:
         command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
         command->add_option("--module", request_.baseModule, "The game's module to start from, where it is not found")->type_name("FILE");
         command->add_flag("--loose", request_.loose, "Files below NAME\\Data... folders instead of archives");
+        command->add_option("--language", request_.language,
+                            "The language of the speech in SOURCE (english, german...): it replaces that language's lines and those of the "
+                            "languages that play them; default: the install's (its Locale.ini)")
+            ->type_name("LANG");
         command->add_option("--into", request_.into, "Add the archives at the front of the mod MOD's module instead (a sound pack for a gameplay mod)")
             ->type_name("MOD");
         command->add_flag("-n,--dry-run", request_.dryRun, "Say what would be written, write nothing");
@@ -99,14 +107,22 @@ public:
             for (const std::string& line : start.lines) std::printf("  %s\n", printable(line).c_str());
         }
         std::fflush(stdout);
-        std::string summary = request_.dryRun ? "dry run: nothing written for " + std::to_string(outcome.files) + " files"
-                                              : "mod " + outcome.startName + ": " + std::to_string(outcome.written.size()) + " written, " +
-                                                    std::to_string(outcome.unchanged.size()) + " unchanged" +
-                                                    (outcome.problems.empty() ? ", checked" : ", " + std::to_string(outcome.problems.size()) + " problems found by the check");
+        const std::string packed = countText(outcome.sounds, "sound", "sounds") + " and " + countText(outcome.descriptors, "descriptor", "descriptors");
+        std::string summary;
+        if (request_.dryRun)
+            summary = "dry run: nothing written for " + packed + "; a build would write " + std::to_string(outcome.written.size()) + ", leave " +
+                      std::to_string(outcome.unchanged.size()) + " unchanged";
+        else if (outcome.takenBack)
+            summary = "mod " + outcome.startName + ": " + std::to_string(outcome.problems.size()) +
+                      " problems found by the check; the build was taken back, everything is as it was";
+        else
+            summary = "mod " + outcome.startName + " of " + packed + ": " + std::to_string(outcome.written.size()) + " written, " +
+                      std::to_string(outcome.unchanged.size()) + " unchanged" +
+                      (outcome.removed.empty() ? "" : ", " + std::to_string(outcome.removed.size()) + " removed") + ", checked";
         if (outcome.unlistedFolders > 0)
             summary += "; " + std::to_string(outcome.unlistedFolders) + (outcome.unlistedFolders == 1 ? " folder" : " folders") +
                        " of SOURCE could not be listed: their files are left out";
-        if (!outcome.backupFolder.empty()) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game_ + " undoes it)";
+        if (!outcome.backupFolder.empty() && !outcome.takenBack) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game_ + " undoes it)";
         std::fprintf(stderr, "%s\n", printable(summary).c_str());
         return outcome.problems.empty() && outcome.unlistedFolders == 0 ? kSuccess : kSomeFailed;
     }

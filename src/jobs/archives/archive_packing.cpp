@@ -157,6 +157,16 @@ std::optional<ArchiveIdentity> identityOf(FileSystem& files, const std::string& 
     }
 }
 
+bool standingIsWhole(FileSystem& files, const std::string& path) {
+    try {
+        const std::unique_ptr<InputFile> file = files.openForReading(path);
+        const sga::DigestCheck check = sga::checkDigests(*file);
+        return check.tocMatches && check.contentsMatch;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 std::string fileNameWithoutArchiveExtension(const std::string& target, PathStyle style) {
     std::string name(fileNamePart(target, style));
     std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
@@ -202,8 +212,12 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
                         const ArchiveSource& source = sources[plan.order()[*position]];
                         // Refused by its size before a byte is read: a member holds at most 4 GiB.
                         const StandingEntry standing = files.whatStandsAt(source.filePath);
-                        if (standing.size > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
                         const auto time = static_cast<std::uint32_t>(std::clamp<std::int64_t>(standing.modified, 0, 0xFFFFFFFF));
+                        if (source.made) {
+                            ring.put(*position, {sga::packMember(plan.storedName(*position), *source.made, deflater), time});
+                            continue;
+                        }
+                        if (standing.size > 0xFFFFFFFFull) throw cannotRead(source.filePath, "larger than the 4 GiB an archive's member can be");
                         if (standing.size > how.wholeAtMost) {
                             ring.put(*position, {sga::storedMemberFront(plan.storedName(*position), static_cast<std::uint32_t>(standing.size)),
                                                  time, true});
@@ -259,7 +273,8 @@ PackedArchive writeArchive(FileSystem& files, const std::string& target, const s
             const auto header = plan.header(fileDigest.finish(), tocDigest.finish());
             out.writeAt(0, header);
             result.bytesOut = out.size();
-            if (standing && *standing == ArchiveIdentity{out.size(), header}) throw SameArchiveStands();
+            // The same header is the same archive only where the standing one's bytes still hold their digest (one damaged since is replaced).
+            if (standing && *standing == ArchiveIdentity{out.size(), header} && standingIsWhole(files, target)) throw SameArchiveStands();
             // Kept only now, when the new archive is whole: a failure before leaves the old one in place.
             if (somethingStands) result.keptAt = how.backups->keep(target);
         });

@@ -4,6 +4,7 @@
 // tables and both digests last; the archive is whole or not there at all.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace tamblet {
 struct ArchiveSource {
     std::string memberPath;  // in the archive, parts separated by '\'
     std::string filePath;    // where its bytes are read from
+    // Its bytes, when they were made in memory (a sound converted on the
+    // way); filePath then only names it.
+    std::shared_ptr<const std::vector<std::uint8_t>> made = nullptr;
 };
 
 // The files below folder (a final separator or none), as members at their

@@ -1,61 +1,51 @@
 #include "jobs/mods/mod_builder.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <map>
 
 #include "formats/module_file.h"
-#include "jobs/files/backups.h"
 #include "jobs/archives/archive_check.h"
+#include "jobs/archives/archive_contents.h"
 #include "jobs/archives/archive_packing.h"
+#include "jobs/files/backups.h"
+#include "jobs/mods/build_changes.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
+#include "jobs/mods/install_language.h"
+#include "jobs/mods/mod_plan.h"
+#include "jobs/mods/mod_sections.h"
+#include "jobs/mods/mod_source.h"
+#include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
 namespace {
 
-std::string count(std::size_t n, const std::string& one, const std::string& many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
-// Where the loose sounds of the game's data folders lie below their roots: a
-// source made from the loose folder has its paths below it.
-constexpr const char* kLooseSoundRoot = "sound\\wav\\";
-
-// True for a module path that lies in the mod's own folder.
-bool insideMod(const std::string& path, const std::string& name) {
-    const std::string lower = asciiLowerCase(path), prefix = asciiLowerCase(name) + "\\";
-    return lower.starts_with(prefix);
+// "a.wav and 3 more": what a refusal names of a list.
+std::string firstOf(const std::vector<std::string>& paths) {
+    return paths.front() + (paths.size() > 1 ? " and " + std::to_string(paths.size() - 1) + " more" : "");
 }
 
-// The section's archives, in the order of their numbers.
-std::vector<std::string> archivesOf(const module::DataSource& source) {
-    std::vector<std::string> archives;
-    for (const module::DataEntry& entry : source.entries)
-        if (entry.archive) archives.push_back(entry.path);
-    return archives;
-}
-
-// Writes archives as the section's archive.01, archive.02... in that order.
-void renumberArchives(module::ModuleFile& file, const std::string& section, const std::vector<std::string>& archives) {
-    file.setNumberedValues(section, "archive.", archives);
-}
-
-// The module without anything of the mod's own folder (left by an earlier run).
-void dropModEntries(module::ModuleFile& file, const std::string& name) {
+// What an earlier version left of the mod in another mod's module: its
+// archives among that mod's own in their sections.
+std::size_t dropModEntries(module::ModuleFile& file, const std::string& name) {
+    std::size_t dropped = 0;
     for (const module::DataSource& source : file.dataSources()) {
         std::vector<std::string> kept;
-        bool dropped = false;
+        std::size_t here = 0;
         for (const module::DataEntry& entry : source.entries) {
-            if (insideMod(entry.path, name)) dropped = true;
+            if (isModEntry(entry.path, name)) ++here;
             else if (entry.archive) kept.push_back(entry.path);
         }
-        if (!dropped) continue;
+        if (here == 0) continue;
+        dropped += here;
         const std::optional<std::string> folder = file.value(source.section, "folder");
-        if (folder && insideMod(*folder, name)) file.removeKeys(source.section, [](const std::string& key) { return asciiLowerCase(key) == "folder"; });
-        renumberArchives(file, source.section, kept);
+        if (folder && isModEntry(*folder, name)) file.removeKeys(source.section, [](const std::string& key) { return asciiLowerCase(key) == "folder"; });
+        file.setNumberedValues(source.section, "archive.", kept);
     }
+    return dropped;
 }
 
 // The local path of a module path below the install folder.
@@ -65,37 +55,69 @@ std::string localPath(const std::string& installFolder, const std::string& modul
     return withFinalSeparator(installFolder, style) + relative;
 }
 
-bool sameBytes(FileSystem& files, InputFile& a, const std::string& bPath) {
-    ByteBuffer left, right;
-    files.readFile(bPath, right);
-    if (a.size() != right.size()) return false;
-    left.resize(static_cast<std::size_t>(a.size()));
-    return a.readAt(0, {left.data(), left.size()}) == left.size() && std::equal(left.data(), left.data() + left.size(), right.data());
+// The module path of a part: its archive (without ".sga") or its loose folder.
+std::string entryOf(const ModRequest& request, const ModPart& part) {
+    if (request.loose) return request.name + "\\Data" + (part.name == "common" ? "" : "_" + part.name);
+    return request.name + "\\Archives\\" + request.name + "_" + part.name;
 }
 
-struct Placement {
-    std::string kind;
-    std::string entry;  // the module path of the mod's archive or folder for it
-};
+// The module the mod starts from: the other mod's (--into), the one given, or the game's.
+ModuleOnDisk baseModule(FileSystem& files, const ModRequest& request, const std::string& install) {
+    try {
+        if (!request.into.empty()) {
+            const std::optional<std::string> path = pathIgnoringCase(files, install, request.into + ".module");
+            if (!path) throw ModRefused("--into " + request.into + ": no " + request.into + ".module in " + install);
+            ModuleOnDisk base = readModule(files, *path);
+            if (isGameModule(base.module))
+                throw ModRefused("--into " + request.into + ": " + *path +
+                                 " is the game's own module; a sound pack is a mod of its own (leave out --into) or goes into a gameplay mod");
+            return base;
+        }
+        if (!request.baseModule.empty()) return readModule(files, request.baseModule);
+        std::string whyNot;
+        std::optional<ModuleOnDisk> found = gameModule(files, install, whyNot);
+        if (!found) throw ModRefused(whyNot);
+        return std::move(*found);
+    } catch (const FileError& failure) {
+        throw ModRefused(describeFailure(failure));
+    }
+}
+
+// The files of the mod's own folders on disk that the plan does not name: archives MOD_*.sga and loose Data folders' files.
+std::vector<std::string> staleFiles(FileSystem& files, const std::string& install, const ModRequest& request,
+                                    const std::vector<std::pair<std::string, std::vector<ArchiveSource>>>& planned) {
+    const PathStyle style = files.style();
+    std::vector<std::string> stale;
+    const std::optional<std::string> modFolder = pathIgnoringCase(files, install, request.name);
+    if (!modFolder) return stale;
+    const auto named = [&](const std::string& local) {
+        return std::any_of(planned.begin(), planned.end(), [&](const auto& entry) { return asciiLowerCase(entry.first) == asciiLowerCase(local); });
+    };
+    const std::string folder = withFinalSeparator(*modFolder, style);
+    if (const std::optional<std::string> archives = pathIgnoringCase(files, folder, "Archives")) {
+        const std::string prefix = asciiLowerCase(request.name + "_");
+        for (const DirEntry& entry : files.enumerate(withFinalSeparator(*archives, style) + "*", kReadOnly | kArchive | kHidden)) {
+            const std::string path = withFinalSeparator(*archives, style) + entry.name;
+            if ((entry.attributes & kDirectory) == 0 && asciiLowerCase(entry.name).starts_with(prefix) &&
+                hasExtension(entry.name, ".sga", PathStyle::Windows) && !named(path))
+                stale.push_back(path);
+        }
+    }
+    for (const DirEntry& entry : files.enumerate(folder + "*", kDirectory | kReadOnly)) {
+        if ((entry.attributes & kDirectory) == 0 || !(asciiLowerCase(entry.name) == "data" || asciiLowerCase(entry.name).starts_with("data_"))) continue;
+        const std::string dataFolder = folder + entry.name;
+        const auto part = std::find_if(planned.begin(), planned.end(), [&](const auto& p) { return asciiLowerCase(p.first) == asciiLowerCase(dataFolder); });
+        for (const ArchiveSource& file : filesBelow(files, dataFolder)) {
+            const bool keep = part != planned.end() && std::any_of(part->second.begin(), part->second.end(), [&](const ArchiveSource& wanted) {
+                                  return asciiLowerCase(localPath(dataFolder, wanted.memberPath, style)) == asciiLowerCase(file.filePath);
+                              });
+            if (!keep) stale.push_back(file.filePath);
+        }
+    }
+    return stale;
+}
 
 }  // namespace
-
-std::string modNameProblem(const std::string& name) {
-    if (name.empty()) return "a mod's name cannot be empty";
-    if (name.size() > 64) return "a mod's name has at most 64 characters";
-    if (name.front() == '.') return "a mod's name cannot begin with \".\"";
-    if (!std::all_of(name.begin(), name.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        }))
-        return "a mod's name may hold letters, digits, \"_\", \"-\" and \".\" only (it becomes a file name and a word of the game's command line)";
-    if (name.back() == '.') return "a mod's name cannot end with \".\"";
-    const std::string stem = asciiLowerCase(name.substr(0, name.find('.')));
-    static const std::array<std::string, 4> reserved = {"con", "prn", "aux", "nul"};
-    if (std::find(reserved.begin(), reserved.end(), stem) != reserved.end() ||
-        (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9'))
-        return "\"" + name + "\" is a name Windows reserves for a device";
-    return "";
-}
 
 ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
                     const AbortFlag& abort) {
@@ -107,181 +129,191 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     }
     const std::string install = withFinalSeparator(request.installFolder, style);
 
-    // The module the mod starts from.
-    ModuleOnDisk base;
-    try {
-        if (!request.into.empty()) {
-            const std::optional<std::string> path = pathIgnoringCase(files, install, request.into + ".module");
-            if (!path) throw ModRefused("--into " + request.into + ": no " + request.into + ".module in " + install);
-            base = readModule(files, *path);
-        } else if (!request.baseModule.empty()) {
-            base = readModule(files, request.baseModule);
-        } else {
-            std::string whyNot;
-            std::optional<ModuleOnDisk> found = gameModule(files, install, whyNot);
-            if (!found) throw ModRefused(whyNot);
-            base = std::move(*found);
-        }
-    } catch (const FileError& failure) {
-        throw ModRefused(describeFailure(failure));
-    }
+    // The module the mod starts from, without anything of the mod's own (from an earlier run into it).
+    const ModuleOnDisk base = baseModule(files, request, install);
     module::ModuleFile result = base.module;
-    dropModEntries(result, request.name);
+    const bool earlierRun = removeModSections(result, request.name) + dropModEntries(result, request.name) > 0;
     if (result.dataSources().empty()) throw ModRefused(base.path + " names no data sources ([data:...] sections)");
+    if (const std::string clash = nameClash(files, install, request.name, result, earlierRun || folderOfAMod(files, install, request.name));
+        !clash.empty())
+        throw ModRefused("mod name " + request.name + ": " + clash);
 
-    // Where each file of the source goes: every data source that holds its original.
-    std::vector<std::pair<std::string, std::string>> unlisted;
-    const std::vector<ArchiveSource> sources = filesBelow(files, request.source, &unlisted);
-    for (const auto& [folder, reason] : unlisted) log("cannot list " + folder + ": " + reason);
-    if (sources.empty()) throw ModRefused("nothing to pack: no files below " + request.source);
+    // What SOURCE holds: containers and descriptors only, each one the game can use.
+    const ModSource source = readModSource(files, request.source);
+    for (const auto& [folder, reason] : source.unlisted) log("cannot list " + folder + ": " + reason);
+    if (!source.unpacked.empty())
+        throw ModRefused("SOURCE holds sounds that are not packed (" + firstOf(source.unpacked) +
+                         "): the game reads containers; pack them first: tamblet-cli pack-folder " + request.source +
+                         " PACKED --changed-from-game, then make-mod " + request.name + " PACKED");
+    if (!source.broken.empty()) throw ModRefused("SOURCE holds files the game cannot use: " + firstOf(source.broken));
+    for (const std::string& other : source.others) log("left out: " + other + ": neither a sound container (.smf) nor a descriptor (.bsc)");
+    if (source.files.empty()) throw ModRefused("nothing to pack: no sound containers or descriptors below " + request.source);
+
+    // The speech's language: the one asked for, else the install's.
     const GameData game(files, install, result);
     for (const std::string& problem : game.problems()) log("left out: " + problem);
-    std::map<std::string, std::vector<ArchiveSource>> byKind;  // kind -> files at their data paths
-    std::size_t withoutOriginal = 0;
-    for (const ArchiveSource& source : sources) {
-        std::string dataPath = source.memberPath;
-        std::vector<DataHit> hits = game.findAll(dataPath);
-        if (hits.empty() && !asciiLowerCase(dataPath).starts_with(kLooseSoundRoot)) {
-            if (std::vector<DataHit> below = game.findAll(kLooseSoundRoot + dataPath); !below.empty()) {
-                dataPath = kLooseSoundRoot + dataPath;
-                hits = std::move(below);
-            }
-        }
-        if (hits.empty()) {
-            ++withoutOriginal;
-            byKind["common"].push_back({dataPath, source.filePath});
-        }
-        for (const DataHit& hit : hits) byKind[hit.kind].push_back({dataPath, source.filePath});
+    std::vector<std::string> languages;
+    for (const std::string& kind : game.kinds())
+        if (isLanguageKind(kind)) languages.push_back(kind);
+    std::string language = asciiLowerCase(request.language);
+    if (language.empty()) {
+        const InstallLanguage found = installLanguage(files, install);
+        if (!found.note.empty()) log(found.note);
+        language = found.language;
     }
-    if (withoutOriginal > 0)
-        log(std::to_string(withoutOriginal) + (withoutOriginal == 1 ? " file has" : " files have") +
-            " no original in the game; " + (withoutOriginal == 1 ? "it goes" : "they go") + " to the common data source");
+    if (!languages.empty() && std::find(languages.begin(), languages.end(), language) == languages.end()) {
+        throw ModRefused("the module has no speech of " + language + " (its languages: " + joined(languages) + "; choose one with --language)");
+    }
+    const ModPlan plan = planMod(files, game, source, language, log, abort);
+    if (plan.withoutOriginal > 0)
+        log(std::to_string(plan.withoutOriginal) + (plan.withoutOriginal == 1 ? " file has" : " files have") + " no original in the game; " +
+            (plan.withoutOriginal == 1 ? "it goes" : "they go") + " to the common data source");
+    if (!plan.givenTwice.empty()) throw ModRefused("SOURCE gives one file of the game twice: " + firstOf(plan.givenTwice));
+    if (plan.parts.empty()) throw ModRefused("nothing to pack: every file of " + request.source + " was left out");
 
-    // The module: in the first section of each data source that gets files, the mod's entry first.
-    std::map<std::string, Placement> placed;
-    const std::vector<module::DataSource> dataSources = result.dataSources();
-    for (const auto& [kind, list] : byKind) {
-        const auto section = std::find_if(dataSources.begin(), dataSources.end(), [&](const module::DataSource& s) { return s.kind == kind; });
-        const std::string sectionName = section != dataSources.end() ? section->section : "data:" + kind;
-        Placement placement{kind, ""};
-        if (request.loose) {
-            placement.entry = request.name + "\\Data" + (kind == "common" ? "" : "_" + kind);
-            const std::optional<std::string> replaced = result.value(sectionName, "folder");
-            if (replaced && !module::sameName(*replaced, placement.entry) && pathIgnoringCase(files, install, *replaced))
-                log("the game's loose folder " + *replaced + " is no longer read for " + kind + " in this mod: " + placement.entry +
-                    " takes its place");
-            result.setValue(sectionName, "folder", placement.entry);
-        } else {
-            placement.entry = request.name + "\\Archives\\" + request.name + "_" + kind;
-            std::vector<std::string> archives{placement.entry};
-            if (section != dataSources.end()) {
-                const std::vector<std::string> theirs = archivesOf(*section);
-                archives.insert(archives.end(), theirs.begin(), theirs.end());
-            }
-            renumberArchives(result, sectionName, archives);
-        }
-        placed[kind] = placement;
+    // The module: a section of the mod's own ahead of each kind's, the rest as it was.
+    std::vector<ModSection> sections;
+    std::vector<std::pair<std::string, std::vector<ArchiveSource>>> planned;  // local path of each part -> its files
+    for (const ModPart& part : plan.parts) {
+        const std::string entry = entryOf(request, part);
+        for (const std::string& kind : part.kinds) sections.push_back({kind, {!request.loose, entry}});
+        planned.emplace_back(localPath(install, entry + (request.loose ? "" : ".sga"), style), part.files);
     }
+    putModSectionsFirst(result, sections);
     if (request.into.empty()) {
+        result.setFirstLine(madeByTamblet(request.name));
         result.setValue("global", "UIName", request.name);
-        result.setValue("global", "Description", request.name + ": " + std::to_string(sources.size()) + " sound files, made with Tamblet");
+        result.setValue("global", "Description", request.name + ": " + countText(source.containers(), "sound", "sounds") + ", made with Tamblet");
         result.setValue("global", "ModFolder", request.name + "\\Data");
     }
 
     ModOutcome outcome;
-    outcome.unlistedFolders = unlisted.size();
-    outcome.files = sources.size();
+    outcome.unlistedFolders = source.unlisted.size();
+    outcome.sounds = source.containers();
+    outcome.descriptors = source.descriptors();
+    outcome.language = language;
     outcome.startName = request.into.empty() ? request.name : request.into;
     outcome.modulePath = request.into.empty() ? install + request.name + ".module" : base.path;
+    if (const std::optional<std::string> existing = pathIgnoringCase(files, install, outcome.modulePath.substr(install.size())))
+        outcome.modulePath = *existing;
+    const std::string text = result.text();
+    const auto moduleHolds = [&] {
+        if (files.whatStandsAt(outcome.modulePath).kind != StandingEntry::File) return false;
+        ByteBuffer bytes;
+        files.readFile(outcome.modulePath, bytes);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == text;
+    };
+    const std::vector<std::string> stale = staleFiles(files, install, request, planned);
 
     if (request.dryRun) {
-        for (const auto& [kind, placement] : placed)
-            log("would write " + placement.entry + (request.loose ? "\\" : ".sga") + ": " + count(byKind[kind].size(), "file", "files") +
-                " for " + kind);
-        log("would write " + outcome.modulePath);
+        for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+            const auto& [path, list] = planned[i];
+            const bool same = !request.loose && archiveHoldsExactly(files, path, list, abort);
+            (same ? outcome.unchanged : outcome.written).push_back(path);
+            log((same ? "unchanged " : "would write ") + path.substr(install.size()) + (request.loose ? "\\" : "") + ": " +
+                countText(list.size(), "file", "files") + " for " + joined(plan.parts[i].kinds));
+        }
+        for (const std::string& path : stale) log("would remove " + path.substr(install.size()));
+        const bool same = moduleHolds();
+        (same ? outcome.unchanged : outcome.written).push_back(outcome.modulePath);
+        log((same ? "unchanged " : "would write ") + outcome.modulePath.substr(install.size()));
         return outcome;
     }
 
     // Written: the data first, the module last, so the game never reads a module whose data is missing.
     BackupRun backups(files, install, backupStamp(std::chrono::system_clock::now()));
+    BuildChanges changes(files, backups);
     const auto noteWritten = [&](const std::string& path, bool changed, const std::string& what) {
         (changed ? outcome.written : outcome.unchanged).push_back(path);
         log((changed ? "wrote " : "unchanged ") + path.substr(install.size()) + what);
     };
-    makeFoldersFor(files, localPath(install, request.name + "\\Data\\", style));
-    for (const auto& [kind, placement] : placed) {
-        const std::vector<ArchiveSource>& list = byKind[kind];
+    for (const std::string& folder : {request.name, request.name + "\\Archives", request.name + "\\Data"}) {
+        const std::string local = localPath(install, folder, style);
+        if (files.folderExists(local)) continue;
+        makeFoldersFor(files, withFinalSeparator(local, style));
+        changes.madeFolder(local);
+    }
+    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        const ModPart& part = plan.parts[i];
+        const auto& [target, list] = planned[i];
+        const std::string forWhom = " for " + joined(part.kinds);
         if (request.loose) {
             std::size_t changed = 0;
+            if (!files.folderExists(target)) changes.madeFolder(target);
             for (const ArchiveSource& file : list) {
                 if (abort.isSet()) throw PackingStopped();
-                const std::string target = localPath(install, placement.entry + "\\" + file.memberPath, style);
-                makeFoldersFor(files, target);
-                ByteBuffer bytes;
-                files.readFile(file.filePath, bytes);
-                if (files.whatStandsAt(target).kind == StandingEntry::File) {
-                    const std::unique_ptr<InputFile> standing = files.openForReading(target);
-                    if (sameBytes(files, *standing, file.filePath)) continue;
-                    backups.keep(target);
+                const std::string path = localPath(target, file.memberPath, style);
+                makeFoldersFor(files, path);
+                std::string keptAt;
+                if (files.whatStandsAt(path).kind == StandingEntry::File) {
+                    const std::unique_ptr<InputFile> standing = files.openForReading(path);
+                    if (holdsSource(files, *standing, file)) continue;
+                    keptAt = backups.keep(path);
                 }
-                files.writeFile(target, {bytes.data(), bytes.size()});
+                ByteBuffer bytes;
+                if (!file.made) files.readFile(file.filePath, bytes);
+                files.writeFile(path, file.made ? std::span<const std::uint8_t>(*file.made) : std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+                changes.wrote(path, keptAt);
                 ++changed;
             }
-            noteWritten(localPath(install, placement.entry, style), changed > 0,
-                        ": " + count(list.size(), "file", "files") + " for " + kind + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
+            noteWritten(target, changed > 0,
+                        ": " + countText(list.size(), "file", "files") + forWhom + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
             continue;
         }
-        const std::string target = localPath(install, placement.entry + ".sga", style);
-        makeFoldersFor(files, target);
+        if (archiveHoldsExactly(files, target, list, abort)) {
+            noteWritten(target, false, ": " + countText(list.size(), "file", "files") + forWhom);
+            continue;
+        }
         ArchivePacking how;
         how.jobs = request.jobs;
         how.backups = &backups;
         const PackedArchive packed = writeArchive(files, target, list, how, abort);
-        noteWritten(target, !packed.unchanged,
-                    ": " + count(packed.members, "file", "files") + " for " + kind + " (" + std::to_string(packed.compressed) + " compressed)");
+        changes.wrote(target, packed.keptAt);
+        noteWritten(target, true, ": " + countText(packed.members, "file", "files") + forWhom + " (" + std::to_string(packed.compressed) + " compressed)");
     }
-    const std::string text = result.text();
-    const std::optional<std::string> existing = pathIgnoringCase(files, install, outcome.modulePath.substr(install.size()));
-    bool moduleChanged = true;
-    if (existing) {
-        ByteBuffer bytes;
-        files.readFile(*existing, bytes);
-        moduleChanged = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != text;
-        if (moduleChanged) backups.keep(*existing);
-        outcome.modulePath = *existing;
+    for (const std::string& path : stale) {
+        changes.movedAway(path, backups.moveAway(path));
+        outcome.removed.push_back(path);
+        log("removed " + path.substr(install.size()) + ": this build no longer names it");
     }
-    if (moduleChanged) files.writeFile(outcome.modulePath, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const bool moduleChanged = !moduleHolds();
+    if (moduleChanged) {
+        const std::string keptAt = files.whatStandsAt(outcome.modulePath).kind != StandingEntry::Nothing ? backups.keep(outcome.modulePath) : "";
+        files.writeFile(outcome.modulePath, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        changes.wrote(outcome.modulePath, keptAt);
+    }
     noteWritten(outcome.modulePath, moduleChanged, "");
-    outcome.backupFolder = backups.folder();
 
     // The check: the module as written, every file found where the game would take it, in the mod's copy, byte for byte.
     const ModuleOnDisk written = readModule(files, outcome.modulePath);
     const GameData check(files, install, written.module);
-    for (const auto& [kind, list] : byKind) {
-        for (const ArchiveSource& file : list) {
-            if (abort.isSet()) throw PackingStopped();
-            const std::optional<DataHit> hit = check.find(kind, file.memberPath);
-            if (!hit) {
-                outcome.problems.push_back(file.memberPath + " (" + kind + "): not found through " + outcome.modulePath);
-                continue;
+    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        const std::string entry = entryOf(request, plan.parts[i]);
+        for (const std::string& kind : plan.parts[i].kinds) {
+            for (const ArchiveSource& file : plan.parts[i].files) {
+                if (abort.isSet()) throw PackingStopped();
+                const std::optional<DataHit> hit = check.find(kind, file.memberPath);
+                if (!hit) {
+                    outcome.problems.push_back(file.memberPath + " (" + kind + "): not found through " + outcome.modulePath);
+                    continue;
+                }
+                if (!module::sameName(hit->entry, entry)) {
+                    outcome.problems.push_back(file.memberPath + " (" + kind + "): the game would take it from " + hit->entry + ", not from the mod");
+                    continue;
+                }
+                try {
+                    const std::unique_ptr<InputFile> found = check.open(*hit);
+                    if (!holdsSource(files, *found, file))
+                        outcome.problems.push_back(file.memberPath + " (" + kind + "): the mod's copy differs from " + file.filePath);
+                } catch (const FileError& failure) {
+                    outcome.problems.push_back(file.memberPath + " (" + kind + "): " + failure.reason());
+                }
+                ++outcome.checkedFiles;
             }
-            if (!module::sameName(hit->entry, placed[kind].entry)) {
-                outcome.problems.push_back(file.memberPath + " (" + kind + "): the game would take it from " + hit->entry + ", not from the mod");
-                continue;
-            }
-            try {
-                const std::unique_ptr<InputFile> found = check.open(*hit);
-                if (!sameBytes(files, *found, file.filePath))
-                    outcome.problems.push_back(file.memberPath + " (" + kind + "): the mod's copy differs from " + file.filePath);
-            } catch (const FileError& failure) {
-                outcome.problems.push_back(file.memberPath + " (" + kind + "): " + failure.reason());
-            }
-            ++outcome.checkedFiles;
         }
     }
     if (!request.loose) {
-        for (const auto& [kind, placement] : placed) {
-            const std::string archive = localPath(install, placement.entry + ".sga", style);
+        for (const auto& [archive, list] : planned) {
             try {
                 const ArchiveCheck verified = checkArchive(files, archive, request.jobs, abort);
                 for (const ArchiveFault& fault : verified.faults)
@@ -292,9 +324,18 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             ++outcome.checkedArchives;
         }
     }
-    log("checked: " + count(outcome.checkedFiles, "file", "files") + " found through " + outcome.modulePath.substr(install.size()) +
-        " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + count(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
-        (outcome.problems.empty() ? "" : "; " + count(outcome.problems.size(), "problem", "problems")));
+    log("checked: " + countText(outcome.checkedFiles, "file", "files") + " found through " + outcome.modulePath.substr(install.size()) +
+        " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + countText(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
+        (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
+    if (!outcome.problems.empty()) {
+        // Nothing of a wrong build stays: what it replaced goes back.
+        for (const std::string& left : changes.undo()) outcome.problems.push_back("could not be put back: " + left);
+        outcome.takenBack = true;
+        outcome.written.clear();
+        outcome.removed.clear();
+        log("taken back: everything is as it was before this build");
+    }
+    outcome.backupFolder = backups.count() > 0 ? backups.folder() : "";
     return outcome;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// What one build of a mod changed on disk, so that a build whose result the
+// check finds wrong can be taken back whole: files it wrote (new, or with
+// what they replaced kept in the run's backups) and files it moved away.
+#include <string>
+#include <vector>
+
+#include "jobs/files/backups.h"
+#include "platform/file_system.h"
+
+namespace tamblet {
+
+class BuildChanges {
+public:
+    BuildChanges(FileSystem& files, BackupRun& backups) : files_(files), backups_(backups) {}
+
+    /// path was written; keptAt is where what it replaced was kept ("" for a new file).
+    void wrote(const std::string& path, const std::string& keptAt) { changes_.push_back({path, keptAt, false}); }
+    /// The file at path was moved to keptAt.
+    void movedAway(const std::string& path, const std::string& keptAt) { changes_.push_back({path, keptAt, true}); }
+    /// A folder that was not there before the build (made by it).
+    void madeFolder(const std::string& path) { folders_.push_back(path); }
+
+    /// Puts everything back as it was, last change first; returns what could
+    /// not be put back ("PATH: reason").
+    std::vector<std::string> undo();
+
+private:
+    struct Change {
+        std::string path, keptAt;
+        bool moved = false;
+    };
+    FileSystem& files_;
+    BackupRun& backups_;
+    std::vector<Change> changes_;
+    std::vector<std::string> folders_;
+};
+
+}  // namespace tamblet

@@ -1,0 +1,91 @@
+#include "jobs/mods/mod_names.h"
+
+#include <algorithm>
+#include <array>
+
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+
+std::string madeByTamblet(const std::string& name) { return std::string(kMadeByTamblet) + name; }
+
+bool madeByTamblet(const module::ModuleFile& module) {
+    if (module.firstLine().starts_with(kMadeByTamblet)) return true;
+    const std::string description = asciiLowerCase(module.value("global", "Description").value_or(""));
+    return description.ends_with("made with tamblet");
+}
+
+bool isGameModule(const module::ModuleFile& module) {
+    const std::optional<std::string> folder = module.value("global", "ModFolder");
+    return folder && module::sameName(*folder, "WW2\\Data");
+}
+
+std::string modNameProblem(const std::string& name) {
+    if (name.empty()) return "a mod's name cannot be empty";
+    if (name.size() > 64) return "a mod's name has at most 64 characters";
+    if (name.front() == '.') return "a mod's name cannot begin with \".\"";
+    if (!std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        }))
+        return "a mod's name may hold letters, digits, \"_\", \"-\" and \".\" only (it becomes a file name and a word of the game's command line)";
+    if (name.back() == '.') return "a mod's name cannot end with \".\"";
+    const std::string stem = asciiLowerCase(name.substr(0, name.find('.')));
+    static const std::array<std::string, 4> reserved = {"con", "prn", "aux", "nul"};
+    if (std::find(reserved.begin(), reserved.end(), stem) != reserved.end() ||
+        (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9'))
+        return "\"" + name + "\" is a name Windows reserves for a device";
+    return "";
+}
+
+bool folderOfAMod(FileSystem& files, const std::string& installFolder, const std::string& name) {
+    const std::optional<std::string> folder = pathIgnoringCase(files, installFolder, name);
+    if (!folder || !files.folderExists(*folder)) return false;
+    const PathStyle style = files.style();
+    const std::string lower = asciiLowerCase(name);
+    for (const DirEntry& entry : files.enumerate(withFinalSeparator(*folder, style) + "*", kDirectory | kHidden | kReadOnly | kSystem | kArchive)) {
+        if (entry.name == "." || entry.name == "..") continue;
+        const std::string part = asciiLowerCase(entry.name);
+        const bool isFolder = (entry.attributes & kDirectory) != 0;
+        if (isFolder && (part == "data" || part.starts_with("data_"))) continue;
+        if (!isFolder || part != "archives") return false;
+        const std::string archives = withFinalSeparator(withFinalSeparator(*folder, style) + entry.name, style);
+        for (const DirEntry& archive : files.enumerate(archives + "*", kDirectory | kHidden | kReadOnly | kSystem | kArchive)) {
+            if (archive.name == "." || archive.name == "..") continue;
+            const std::string file = asciiLowerCase(archive.name);
+            if ((archive.attributes & kDirectory) != 0 || !file.starts_with(lower + "_") || !file.ends_with(".sga")) return false;
+        }
+    }
+    return true;
+}
+
+std::string nameClash(FileSystem& files, const std::string& installFolder, const std::string& name, const module::ModuleFile& module,
+                      bool ownFolder) {
+    const std::string wayOut = ": choose another name";
+    if (const std::optional<std::string> path = pathIgnoringCase(files, installFolder, name + ".module")) {
+        try {
+            const ModuleOnDisk standing = readModule(files, *path);
+            if (isGameModule(standing.module)) return *path + " is the game's own module" + wayOut;
+            if (!madeByTamblet(standing.module))
+                return *path + " is another mod's module, not one Tamblet made" + wayOut +
+                       " (to add the sounds to that mod, give --into " + standing.name() + " and a name of their own)";
+            ownFolder = true;
+        } catch (const FileError& failure) {
+            return describeFailure(failure) + wayOut;
+        }
+    }
+    for (const module::DataSource& source : module.dataSources())
+        for (const module::DataEntry& entry : source.entries) {
+            const std::string first = entry.path.substr(0, entry.path.find_first_of("\\/"));
+            if (module::sameName(first, name))
+                return name + "\\ holds the game's data (" + entry.path + (entry.archive ? ".sga" : "") + ")" + wayOut;
+        }
+    if (!ownFolder)
+        if (const std::optional<std::string> folder = pathIgnoringCase(files, installFolder, name))
+            return "a folder " + *folder + " is already there and is not a mod Tamblet made" + wayOut;
+    return "";
+}
+
+}  // namespace tamblet
