@@ -200,6 +200,47 @@ TEST(CliArchive, AModuleShowsEachPathOnceWhereTheGameTakesIt) {
     EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/ambient/wind.smf"), install.commonWind);
 }
 
+TEST(CliArchive, TheSpeechOfTheInstallsLanguageByDefault) {
+    SmallInstall install;
+    const Bytes english = toneContainer(400), german = toneContainer(410);
+    for (const auto& [name, bytes] : {std::pair<std::string, Bytes>{"English", english}, {"German", german}}) {
+        install.tmp.write("trees/" + name + "/sound/wav/speech/hello.smf", bytes);
+        ASSERT_EQ(cli({"pack-archive", "-q", install.tmp / ("trees/" + name), install.game + "/WW2/Archives/WW2SoundSpeech" + name + ".sga"}).exitCode, 0);
+    }
+    std::string module = "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n"
+                         "[data:sound_low]\r\narchive.01 = WW2\\Archives\\WW2SoundLow\r\n[data:sound_high]\r\narchive.01 = WW2\\Archives\\WW2SoundHigh\r\n"
+                         "[data:english:02]\r\narchive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n"
+                         "[data:german:02]\r\narchive.01 = WW2\\Archives\\WW2SoundSpeechGerman\r\n";
+    install.tmp.write("game/WW2.module", module);
+    install.tmp.write("game/Locale.ini", "[locale]\r\nlang=German\r\n");
+    const std::string modulePath = install.game + "/WW2.module";
+    const struct {
+        std::vector<std::string> args;
+        std::string shows;
+    } listings[] = {
+        {{"list", "--module", modulePath}, "german      sound/wav/speech/hello.smf"},
+        {{"list", "--module", modulePath, "--language", "English"}, "english     sound/wav/speech/hello.smf"},
+    };
+    for (const auto& l : listings) {
+        const CliRun listed = cli(l.args);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.out.find(l.shows), std::string::npos) << listed.out;
+    }
+    // Every sound once, as the game plays it: nothing skipped for the tiers or the languages.
+    const CliRun extracted = cli({"extract", "--raw", "--module", modulePath, install.tmp / "out"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(readWholeFile(install.tmp / "out/sound/wav/speech/hello.smf"), german);
+
+    // pack-folder compares with the game as it plays, in a folder given with --game.
+    const std::vector<std::uint8_t> wave(german.begin() + 12, german.end());
+    install.tmp.write("edits/sound/wav/speech/hello.wav", wave);
+    install.tmp.write("edits/sound/wav/ambient/rain.wav", std::vector<std::uint8_t>(install.myRain.begin() + 12, install.myRain.end()));
+    const CliRun packed = cli({"pack-folder", install.tmp / "edits", install.tmp / "packed", "--game", install.game});
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_NE(packed.err.find("originals: 4 containers (.smf) the game takes through " + modulePath), std::string::npos) << packed.err;
+    EXPECT_NE(packed.err.find("1 packed (0 new), 1 unchanged"), std::string::npos) << packed.err;
+}
+
 TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
     SmallInstall install;
     install.tmp.write("game/RelicCoH.exe", "program");

@@ -24,10 +24,13 @@
 #include "audio/sound_conversion.h"
 #include "jobs/batch/originals.h"
 #include "jobs/archives/game_archives.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
 #include "formats/sound_file_name.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
+#include "platform/report_text.h"
 
 namespace tamblet::cli {
 namespace {
@@ -210,19 +213,31 @@ std::optional<BatchSource> openSource(FileSystem& fileSystem, const BatchOptions
 // hold one path; each told on standard error. Null without --changed-from;
 // false after saying why they cannot be read.
 bool gatherOriginals(FileSystem& fileSystem, const BatchOptions& options, std::unique_ptr<Originals>& originals,
-                     std::vector<std::unique_ptr<ArchiveFileSystem>>& originalArchives) {
+                     std::vector<std::shared_ptr<ArchiveFileSystem>>& originalArchives) {
     std::vector<std::string> from = options.changedFrom;
-    if (options.changedFromGame) {
+    std::optional<ModuleView> gameView;  // the game's sounds through its module, after the named originals
+    if (options.changedFromGame || !options.game.empty()) {
         const std::unique_ptr<Registry> registry = makeNativeRegistry();
-        const GameArchives game = findGameArchives(*registry, fileSystem);
-        if (!game.gameFound || game.paths.empty()) {
-            complain("--changed-from-game: " + (game.gameFound ? "no archive of the game holds sounds" : "the game was not found: " + registry->explainNotFound()) +
-                     " (--changed-from names originals)");
+        std::string install = options.game, whyNot;
+        if (install.empty()) install = gameInstallFolder(*registry, fileSystem, whyNot).value_or("");
+        if (install.empty()) {
+            complain("--changed-from-game: " + whyNot + " (--changed-from names originals)");
             return false;
         }
-        from.insert(from.end(), game.paths.begin(), game.paths.end());
+        if (const std::optional<ModuleOnDisk> module = gameModule(fileSystem, install, whyNot)) {
+            gameView = openModuleView(fileSystem, install, module->module, module->path);
+            for (const std::string& problem : gameView->problems) complain("left out: " + problem);
+        } else {
+            // No module to read them through: the archives of sounds, in folder order.
+            const GameArchives game = findGameArchives(*registry, fileSystem);
+            if (!options.game.empty() || game.paths.empty()) {
+                complain("--changed-from-game: " + whyNot + " (--changed-from names originals)");
+                return false;
+            }
+            from.insert(from.end(), game.paths.begin(), game.paths.end());
+        }
     }
-    if (from.empty()) return true;
+    if (from.empty() && !gameView) return true;
     originals = std::make_unique<Originals>();
     for (const std::string& path : from) {
         const StandingEntry there = fileSystem.whatStandsAt(path);
@@ -254,6 +269,14 @@ bool gatherOriginals(FileSystem& fileSystem, const BatchOptions& options, std::u
             return false;
         }
         std::fprintf(stderr, "originals: %s in %s\n", what.c_str(), printable(path).c_str());
+    }
+    if (gameView) {
+        const std::size_t before = originals->size();
+        originalArchives.push_back(gameView->files);
+        originals->add(*gameView->files, gameView->files->rootFolder());
+        std::fprintf(stderr, "originals: %s the game takes through %s\n",
+                     countText(originals->size() - before, "container (.smf)", "containers (.smf)").c_str(),
+                     printable(gameView->files->rootFolder()).c_str());
     }
     if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
     return true;
@@ -294,7 +317,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     // Archives are read through a file system of their own; the outputs go to the disk.
     const std::optional<BatchSource> source = openSource(*fileSystem, options);
     if (!source) return kNothingStarted;
-    std::vector<std::unique_ptr<ArchiveFileSystem>> originalArchives;
+    std::vector<std::shared_ptr<ArchiveFileSystem>> originalArchives;
     std::unique_ptr<Originals> originals;
     if (!gatherOriginals(*fileSystem, options, originals, originalArchives)) return kNothingStarted;
 
@@ -350,7 +373,7 @@ int startBatchCommand(BatchOptions options, const JobsOption& jobs, BatchKind ki
         complain("--format " + whyNot);
         return kNothingStarted;
     }
-    if (options.matchLoudness && options.changedFrom.empty() && !options.changedFromGame) {
+    if (options.matchLoudness && options.changedFrom.empty() && !options.changedFromGame && options.game.empty()) {
         complain("--match-loudness needs the originals: --changed-from ORIGINALS or --changed-from-game");
         return kNothingStarted;
     }

@@ -25,7 +25,8 @@ struct BatchOptions {
     bool noBackup = false;              // replace outputs without keeping what they replace
     bool dryRun = false;                // everything but the writes
     std::vector<std::string> changedFrom;  // pack-folder: the originals (folders and archives, the first named first)
-    bool changedFromGame = false;          // pack-folder: the game's sound archives are originals too, after those
+    bool changedFromGame = false;          // pack-folder: the game's sounds are originals too, after those
+    std::string game;                      // pack-folder: the game's install folder, where it is not found ("" to find it)
     bool strict = false;                // pack-folder: skip sounds of a likely wrong format
     bool keepFormat = false;            // pack-folder: pack sounds as they are, not in their originals' format
     std::string formatTyped;            // pack-folder: RATE:CHANNELS:BITS for sounds without an original ("" none)

@@ -35,10 +35,8 @@ public:
             ->add_option("SOURCE", sources_,
                          "Folder searched for .smf files, with its subfolders; or one or more .sga archives, read as one tree")
             ->type_name("");
-        command->add_option("--module", options_.module.moduleFile,
-                            "Extract the archives this .module file names, each path once from where the game takes it")
-            ->type_name("FILE");
-        command->add_flag("--game", options_.module.game, "The same through the game's own module (tamblet-cli locate --module names it)");
+        options_.module.declare(*command,
+                       "Extract the archives this .module file names, each path once from where the game takes it");
         // The parser gives every path to SOURCE; the last one is taken for TARGET after parsing.
         command->add_option("TARGET", options_.target, "Folder that receives the sounds (made when there is something to write)")
             ->type_name("");

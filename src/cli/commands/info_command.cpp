@@ -256,10 +256,8 @@ public:
                     "the name it carries) and name damaged ones");
         command->add_option("PATH", paths_, "A file, or a folder whose containers, sounds and descriptors are all examined")
             ->type_name("");
-        command->add_option("--module", module_.moduleFile,
-                            "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)")
-            ->type_name("FILE");
-        command->add_flag("--game", module_.game, "The same through the game's own module (tamblet-cli locate --module names it)");
+        module_.declare(*command,
+                       "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)");
         CLI::Option* loudness = command->add_flag("--loudness", options_.loudness,
                           "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP); reads every sound whole");
         command->add_flag("--census", options_.census,

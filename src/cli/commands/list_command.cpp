@@ -94,10 +94,8 @@ public:
         CLI::App* command = parser.add_subcommand(
             "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
         command->add_option("ARCHIVE", archives_, "An archive of the game (.sga)")->type_name("");
-        command->add_option("--module", module_.moduleFile,
-                            "List the archives this .module file names instead, each path once as the game takes it, with its data source")
-            ->type_name("FILE");
-        command->add_flag("--game", module_.game, "The same through the game's own module (tamblet-cli locate --module names it)");
+        module_.declare(*command,
+                       "List the archives this .module file names instead, each path once as the game takes it, with its data source");
         command->add_flag("--json", json_, "Print one JSON document instead of the lines");
         return command;
     }

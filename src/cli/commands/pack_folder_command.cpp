@@ -43,7 +43,10 @@ public:
             ->expected(1)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         command->add_flag("--changed-from-game", options_.changedFromGame,
-                          "The game's own sound archives (tamblet-cli locate --archives) are originals too, after any --changed-from");
+                          "The game's own sounds are originals too, after any --changed-from: each path as the game takes it through "
+                          "its module (the quality tier high, the speech of the install's language), else its sound archives");
+        command->add_option("--game", options_.game, "The game's install folder, where it is not found by itself (implies --changed-from-game)")
+            ->type_name("DIR");
         command->add_flag("--strict", options_.strict,
                           "Skip a sound whose format differs from its original's, or that the game is unlikely to play, "
                           "instead of only naming it");

@@ -8,6 +8,14 @@
 
 namespace tamblet::cli {
 
+void ModuleChoice::declare(CLI::App& command, const std::string& moduleHelp) {
+    command.add_option("--module", moduleFile, moduleHelp)->type_name("FILE");
+    command.add_flag("--game", game, "The same through the game's own module (tamblet-cli locate --module names it)");
+    command.add_option("--language", language,
+                       "With --module or --game: the speech of this language where several hold a path (default: the install's, from its Locale.ini)")
+        ->type_name("LANG");
+}
+
 std::optional<std::string> chosenModulePath(FileSystem& files, const ModuleChoice& choice) {
     if (!choice.moduleFile.empty()) {
         if (files.whatStandsAt(choice.moduleFile).kind != StandingEntry::File) {
@@ -36,7 +44,7 @@ std::optional<ModuleView> openChosenModule(FileSystem& files, const ModuleChoice
     if (!path) return std::nullopt;
     try {
         const ModuleOnDisk module = readModule(files, *path);
-        ModuleView view = openModuleView(files, std::string(folderPart(*path, files.style())), module.module, *path);
+        ModuleView view = openModuleView(files, std::string(folderPart(*path, files.style())), module.module, *path, choice.language);
         for (const std::string& problem : view.problems) complain("left out: " + problem);
         return view;
     } catch (const FileError& failure) {

@@ -1,6 +1,8 @@
 #pragma once
 // --module FILE or --game: the game's sounds as the game sees them through a
 // module, in place of archive names.
+#include <CLI/CLI.hpp>
+
 #include <optional>
 #include <string>
 
@@ -12,7 +14,10 @@ namespace tamblet::cli {
 struct ModuleChoice {
     std::string moduleFile;  // --module FILE
     bool game = false;       // --game: the found game's own module
+    std::string language;    // --language: whose speech is shown ("" for the install's)
     bool chosen() const { return game || !moduleFile.empty(); }
+    /// Declares --module FILE (with what it does), --game and --language on command.
+    void declare(CLI::App& command, const std::string& moduleHelp);
 };
 
 // The module's path: FILE, or the game's own module found through the

@@ -146,16 +146,17 @@ std::vector<std::string> GameData::archivePaths() const {
 }  // namespace tamblet
 
 #include "jobs/archives/archive_file_system.h"
+#include "jobs/mods/install_language.h"
 
 namespace tamblet {
 namespace {
 
 // The order in which data sources give a path that several hold.
-int preference(const std::string& kind) {
+int preference(const std::string& kind, const std::string& language) {
     if (kind == "common") return 0;
     if (kind == "sound_high") return 1;
     if (kind == "sound_low") return 2;
-    return 3;
+    return kind == language ? 3 : 4;
 }
 
 }  // namespace
@@ -166,11 +167,13 @@ std::string ModuleView::dataSourceOf(const std::string& path) const {
 }
 
 ModuleView openModuleView(FileSystem& files, const std::string& installFolder, const module::ModuleFile& module,
-                          const std::string& modulePath) {
+                          const std::string& modulePath, const std::string& language) {
     ModuleView view;
+    const std::string spoken = language.empty() ? installLanguage(files, installFolder).language : asciiLowerCase(language);
     std::vector<module::DataSource> sources = module.dataSources();
-    std::stable_sort(sources.begin(), sources.end(),
-                     [](const module::DataSource& a, const module::DataSource& b) { return preference(a.kind) < preference(b.kind); });
+    std::stable_sort(sources.begin(), sources.end(), [&](const module::DataSource& a, const module::DataSource& b) {
+        return preference(a.kind, spoken) < preference(b.kind, spoken);
+    });
     std::vector<std::unique_ptr<sga::Archive>> archives;
     std::unordered_map<const sga::Archive*, std::string> kindOf;
     for (const module::DataSource& source : sources) {

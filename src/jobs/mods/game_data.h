@@ -76,8 +76,8 @@ class ArchiveFileSystem;
 
 // The archives a module names as one tree below the module's path: each data
 // path once, from where the game takes it (for a path in several data
-// sources: common first, then the high tier, the low tier, the languages),
-// with the data source of each.
+// sources: common first, then the high tier, the low tier, the language's
+// speech, the other languages), with the data source of each.
 struct ModuleView {
     std::shared_ptr<ArchiveFileSystem> files;
     std::unordered_map<std::string, std::string> dataSourceByPath;  // a path on files -> "common", "sound_high"...
@@ -86,9 +86,10 @@ struct ModuleView {
 };
 
 /// Opens the archives module names below installFolder; modulePath is the
-/// root of the tree. Never throws for an archive: one that cannot be read is
+/// root of the tree; language's speech comes first ("": the install's, from
+/// its Locale.ini). Never throws for an archive: one that cannot be read is
 /// left out and named in problems.
 ModuleView openModuleView(FileSystem& files, const std::string& installFolder, const module::ModuleFile& module,
-                          const std::string& modulePath);
+                          const std::string& modulePath, const std::string& language = "");
 
 }  // namespace tamblet
