@@ -296,7 +296,9 @@ TEST_F(ModBuilding, NamesThatWouldOverwriteTheGameOrAnotherModAreRefused) {
             EXPECT_TRUE(outcome.problems.empty()) << c.request.name;
         } catch (const ModRefused& refused) {
             EXPECT_NE(c.says, "") << c.request.name << ": " << refused.what();
-            if (!c.says.empty()) EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+            if (!c.says.empty()) {
+                EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+            }
         }
         EXPECT_EQ(text(install + "WW2.module") + text(install + "Tanks.module"), before) << c.request.name;
     }
@@ -315,7 +317,7 @@ TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
         {"sound/wav/ui/fake.smf", "just text", "SOURCE holds files the game cannot use: " + tmp / "packed/sound/wav/ui/fake.smf" +
                                                    ": not a sound container: its first 12 bytes are not the container's header"},
         {"sound/wav/ui/empty.smf", std::string(reinterpret_cast<const char*>(smf::kHeader.data()), smf::kHeaderSize) + "not a sound",
-         "fake"},
+         "empty.smf: its sound is"},
         {"sound/wav/ui/odd.bsc", "text", "odd.bsc: not a sound descriptor"},
         {"sound/wav/ui/click.smf", std::string(newClick.begin(), newClick.end()),
          "SOURCE gives one file of the game twice: sound\\wav\\ui\\click.smf: "},
@@ -327,7 +329,7 @@ TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
             build(named("MyMod"));
             ADD_FAILURE() << c.file << " was taken";
         } catch (const ModRefused& refused) {
-            if (c.says != "fake") EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+            EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
         }
         EXPECT_EQ(text(install + "MyMod.module"), before);
         files->removeFile(path);

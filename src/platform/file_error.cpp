@@ -38,8 +38,21 @@ FileError outOfMemory(const std::string& path) {
 
 std::string describeFailure(const std::exception& failure) {
     if (const auto* fileError = dynamic_cast<const FileError*>(&failure); fileError && !fileError->reason().empty())
-        return std::string(fileError->what()) + ": " + fileError->reason();
+        return std::string(fileError->what()) + ": " + fileError->reason() + rightsHint(fileError->path(), fileError->reason());
     return failure.what();
+}
+
+std::string rightsHint(const std::string& path, const std::string& reason) {
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return text;
+    };
+    const std::string why = lower(reason);
+    if (why.find("denied") == std::string::npos) return "";
+    // Windows keeps programs' folders for administrators: a game installed there cannot take a mod as an ordinary user.
+    if (lower(path).find("program files") == std::string::npos) return "";
+    return " (folders below Program Files can be changed with administrator rights only: run Tamblet as administrator, "
+           "or install the game in a folder of your own)";
 }
 
 }  // namespace tamblet

@@ -44,8 +44,11 @@ inline constexpr const char* kChangedWhileRead = "it changed while it was read";
 FileError changedWhileRead(const std::string& path);
 FileError cannotCreateFolder(const std::string& path, std::string reason);
 
+// What to do about a refusal to write below Program Files (" (folders below
+// Program Files ...)"), or "" for other paths and reasons.
+std::string rightsHint(const std::string& path, const std::string& reason);
 // The full story of a failure for a log or a terminal: the message, plus the
-// reason when the failure carries one.
+// reason when the failure carries one (and rightsHint's advice).
 std::string describeFailure(const std::exception& failure);
 
 }  // namespace tamblet
