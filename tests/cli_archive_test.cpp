@@ -181,7 +181,7 @@ struct SmallInstall {
     }
 };
 
-TEST(CliArchive, AModuleShowsEachPathOnceWhereTheGameTakesIt) {
+TEST(CliArchive, AModuleShowsEachPathWhereTheGameTakesItOncePerTier) {
     SmallInstall install;
     const std::string module = install.game + "/WW2.module";
     const CliRun listed = cli({"list", "--module", module});
@@ -189,8 +189,9 @@ TEST(CliArchive, AModuleShowsEachPathOnceWhereTheGameTakesIt) {
     std::vector<std::string> lines;
     std::istringstream text(listed.out);
     for (std::string line; std::getline(text, line);) lines.push_back(line.substr(31));
+    // A path both tiers hold once per tier (the game's settings choose one); one common gives, once.
     EXPECT_EQ(lines, (std::vector<std::string>{"common      sound/wav/ambient/wind.smf", "common      sound/wav/ui/click.smf",
-                                               "sound_high  sound/wav/ambient/rain.smf"}));
+                                               "sound_high  sound/wav/ambient/rain.smf", "sound_low   sound/wav/ambient/rain.smf"}));
     const CliRun json = cli({"list", "--json", "--module", module});
     EXPECT_NE(json.out.find("\"dataSource\": \"sound_high\""), std::string::npos) << json.out;
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "jobs/archives/archive_file_system.h"
@@ -35,21 +36,19 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
         // Each archive's paths as extracting it alone would write them.
         const std::string& root = archive->rootFolder();
         std::string lines;
-        for (const auto& [shown, located] : archive->members()) {
-            const sga::Member& member = located.archive->members()[located.member];
-            const std::string below(relativePart(shown, root));
+        const auto listMember = [&](const sga::Archive& from, const sga::Member& member, const std::string& below, const std::string& dataSource,
+                                    const std::string& problem) {
             ++count;
             bytes += member.size;
             stored += member.storedSize;
-            const std::string& problem = located.problem();
             if (!problem.empty()) {
                 ++faulty;
-                complain(located.archive->path() + ": member " + member.path() + ": " + problem);
+                complain(from.path() + ": member " + member.path() + ": " + problem);
             }
             if (json) {
                 nlohmann::json entry = nlohmann::json::object();
-                putName(entry, "archive", located.archive->path());
-                if (module != nullptr) entry["dataSource"] = module->dataSourceOf(shown);
+                putName(entry, "archive", from.path());
+                if (module != nullptr) entry["dataSource"] = dataSource;
                 putName(entry, "path", below);
                 putName(entry, "member", member.path());
                 entry["size"] = member.size;
@@ -58,18 +57,25 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
                 entry["time"] = member.time;
                 if (!problem.empty()) entry["problem"] = problem;
                 members.push_back(std::move(entry));
-                continue;
+                return;
             }
             char numbers[64];
             std::snprintf(numbers, sizeof numbers, "%10u %10u  %-6s  ", member.size, member.storedSize, sga::storageName(member.storage).c_str());
-            if (module != nullptr) {
-                char source[32];
-                std::snprintf(source, sizeof source, "%-11s ", module->dataSourceOf(shown).c_str());
-                lines += numbers + std::string(source) + printable(below) + '\n';
-            } else {
-                lines += numbers + printable(below) + '\n';
+            char source[32] = "";
+            if (module != nullptr) std::snprintf(source, sizeof source, "%-11s ", dataSource.c_str());
+            lines += numbers + std::string(source) + printable(below) + '\n';
+        };
+        for (const auto& [shown, located] : archive->members())
+            listMember(*located.archive, located.archive->members()[located.member], std::string(relativePart(shown, root)),
+                       module != nullptr ? module->dataSourceOf(shown) : "", located.problem());
+        // The low tier's copies of the paths the high tier gives: the other choice of the game's settings.
+        if (module != nullptr)
+            for (const ModuleView::TierCopy& copy : module->lowTierCopies) {
+                const sga::Member& member = copy.archive->members()[copy.member];
+                std::string below = member.path();
+                std::replace(below.begin(), below.end(), '\\', folderSeparator(fileSystem.style()));
+                listMember(*copy.archive, member, below, "sound_low", "");
             }
-        }
         std::fwrite(lines.data(), 1, lines.size(), out);
     }
     if (json) {

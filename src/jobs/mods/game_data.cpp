@@ -193,10 +193,15 @@ ModuleView openModuleView(FileSystem& files, const std::string& installFolder, c
         }
     }
     // The first archive in that order that holds a path gives it.
-    std::unordered_map<std::string, bool> given;
+    std::unordered_map<std::string, std::string> givenBy;  // data key -> the kind that gives it
     view.files = std::make_shared<ArchiveFileSystem>(
-        files.style(), modulePath, std::move(archives), [&given](const sga::Archive&, const sga::Member& member) {
-            return member.pathUnsafe || given.emplace(dataKey(member.path()), true).second;
+        files.style(), modulePath, std::move(archives), [&](const sga::Archive& archive, const sga::Member& member) {
+            if (member.pathUnsafe) return true;
+            const std::string& kind = kindOf[&archive];
+            const auto [given, first] = givenBy.emplace(dataKey(member.path()), kind);
+            if (!first && kind == "sound_low" && given->second == "sound_high" && member.problem.empty())
+                view.lowTierCopies.push_back({&archive, static_cast<std::size_t>(&member - archive.members().data())});
+            return first;
         });
     for (const auto& [path, located] : view.files->members()) view.dataSourceByPath.emplace(path, kindOf[located.archive]);
     return view;

@@ -83,6 +83,14 @@ struct ModuleView {
     std::unordered_map<std::string, std::string> dataSourceByPath;  // a path on files -> "common", "sound_high"...
     std::vector<std::string> problems;                              // "PATH: reason" of archives left out
     std::string dataSourceOf(const std::string& path) const;
+    // The quality tiers are alternatives (the game reads the one its settings
+    // ask for): a path both hold is on files from the high tier, and here
+    // from the low one, in archive order.
+    struct TierCopy {
+        const sga::Archive* archive = nullptr;
+        std::size_t member = 0;
+    };
+    std::vector<TierCopy> lowTierCopies;
 };
 
 /// Opens the archives module names below installFolder; modulePath is the
