@@ -12,6 +12,7 @@
 #include "formats/smf.h"
 #include "platform/posix_file_system.h"
 #include "support/sound_bytes.h"
+#include "support/sound_containers.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
@@ -588,7 +589,7 @@ private slots:
         // A game inside a Wine prefix: its archive, its module, its program; and a folder of packed sounds.
         testing::TempFolder tmp;
         const std::string game = tmp / "prefix/drive_c/Games/CoH";
-        tmp.write("originals/sound/wav/weapons/rifle.smf", "game rifle");
+        tmp.write("originals/sound/wav/weapons/rifle.smf", testing::toneContainer(300));
         tmp.write("prefix/drive_c/Games/CoH/WW2.module",
                   "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
         tmp.write("prefix/drive_c/Games/CoH/RelicCoH.exe", "program");
@@ -596,7 +597,7 @@ private slots:
         AbortFlag never;
         makeFoldersFor(disk, game + "/WW2/Archives/WW2Sound.sga");
         writeArchive(disk, game + "/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
-        tmp.write("packed/sound/wav/weapons/rifle.smf", "my rifle");
+        tmp.write("packed/sound/wav/weapons/rifle.smf", testing::toneContainer(310));
         // The stand-in for wine records its folder, its prefix and its arguments.
         const std::string record = tmp / "started.txt";
         tmp.write("bin/wine", "#!/bin/sh\n{ pwd; echo \"$WINEPREFIX\"; for a; do echo \"$a\"; done; } > '" + record + "'\n");

@@ -19,6 +19,7 @@
 #include "platform/win32_file_system.h"
 #include "platform/win32_text.h"
 #include "support/sound_bytes.h"
+#include "support/sound_containers.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
@@ -1221,7 +1222,7 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     testing::TempFolder tmp;
     Win32FileSystem fs;
     const std::string game = tmp / "Games/CoH";
-    tmp.write("originals/sound/wav/weapons/rifle.smf", "game rifle");
+    tmp.write("originals/sound/wav/weapons/rifle.smf", testing::toneContainer(300));
     tmp.write("Games/CoH/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
     AbortFlag never;
     makeFoldersFor(fs, game + "\\WW2\\Archives\\WW2Sound.sga");
@@ -1230,7 +1231,7 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::wstring standIn = std::filesystem::path(self).parent_path() / L"tamblet-stand-in-game.exe";
     ASSERT_TRUE(CopyFileW(standIn.c_str(), tamblet::win32::widen(game + "\\RelicCoH.exe").c_str(), FALSE));
-    tmp.write("packed/sound/wav/weapons/rifle.smf", "my rifle");
+    tmp.write("packed/sound/wav/weapons/rifle.smf", testing::toneContainer(310));
 
     Window w(fs);
     w.registry.value = game;
