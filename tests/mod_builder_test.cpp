@@ -385,6 +385,11 @@ TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
     EXPECT_TRUE(logSays("unchanged MyMod/Archives/MyMod_sound_low.sga: 1 file for sound_low")) << log[0];
     EXPECT_TRUE(logSays("would write MyMod/Archives/MyMod_common.sga: 4 files for common"));
     EXPECT_TRUE(logSays("unchanged MyMod.module"));
+    build(named("Loose", "", true));
+    ModRequest looseDry = named("Loose", "", true);
+    looseDry.dryRun = true;
+    EXPECT_EQ(build(looseDry).written, std::vector<std::string>{});
+    EXPECT_TRUE(logSays("unchanged Loose/Data_sound_high: 1 file for sound_high")) << log[0];
     ModRequest fresh = named("Dry");
     fresh.dryRun = true;
     build(fresh);

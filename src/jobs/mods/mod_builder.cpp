@@ -117,6 +117,16 @@ std::vector<std::string> staleFiles(FileSystem& files, const std::string& instal
     return stale;
 }
 
+// True where every file of a loose part stands below folder with its bytes.
+bool folderHolds(FileSystem& files, const std::string& folder, const std::vector<ArchiveSource>& list) {
+    return std::all_of(list.begin(), list.end(), [&](const ArchiveSource& file) {
+        const std::string path = localPath(folder, file.memberPath, files.style());
+        if (files.whatStandsAt(path).kind != StandingEntry::File) return false;
+        const std::unique_ptr<InputFile> standing = files.openForReading(path);
+        return holdsSource(files, *standing, file);
+    });
+}
+
 }  // namespace
 
 ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
@@ -208,7 +218,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     if (request.dryRun) {
         for (std::size_t i = 0; i < plan.parts.size(); ++i) {
             const auto& [path, list] = planned[i];
-            const bool same = !request.loose && archiveHoldsExactly(files, path, list, abort);
+            const bool same = request.loose ? folderHolds(files, path, list) : archiveHoldsExactly(files, path, list, abort);
             (same ? outcome.unchanged : outcome.written).push_back(path);
             log((same ? "unchanged " : "would write ") + path.substr(install.size()) + (request.loose ? "\\" : "") + ": " +
                 countText(list.size(), "file", "files") + " for " + joined(plan.parts[i].kinds));
