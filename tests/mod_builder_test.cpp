@@ -20,6 +20,7 @@
 #include "jobs/mods/start_line.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
+#include "platform/report_text.h"
 #include "support/hooked_file_system.h"
 #include "support/sound_containers.h"
 #include "support/temp_folder.h"
@@ -389,7 +390,7 @@ TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
     ModRequest looseDry = named("Loose", "", true);
     looseDry.dryRun = true;
     EXPECT_EQ(build(looseDry).written, std::vector<std::string>{});
-    EXPECT_TRUE(logSays("unchanged Loose/Data_sound_high: 1 file for sound_high")) << log[0];
+    EXPECT_TRUE(logSays("unchanged Loose/Data_sound_high: 1 file for sound_high")) << joined(log, "\n");
     ModRequest fresh = named("Dry");
     fresh.dryRun = true;
     build(fresh);

@@ -220,7 +220,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             const auto& [path, list] = planned[i];
             const bool same = request.loose ? folderHolds(files, path, list) : archiveHoldsExactly(files, path, list, abort);
             (same ? outcome.unchanged : outcome.written).push_back(path);
-            log((same ? "unchanged " : "would write ") + path.substr(install.size()) + (request.loose ? "\\" : "") + ": " +
+            log((same ? "unchanged " : "would write ") + path.substr(install.size()) + ": " +
                 countText(list.size(), "file", "files") + " for " + joined(plan.parts[i].kinds));
         }
         for (const std::string& path : stale) log("would remove " + path.substr(install.size()));
