@@ -241,6 +241,21 @@ TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
     }
 }
 
+TEST(SoundsTab, ClosedWhileExtractingStopsTheExtractionAndWaitsForIt) {
+    TabFixture f;
+    for (int i = 0; i < 2000; ++i) f.disk.addFile("C:\\many\\s" + std::to_string(10000 + i) + ".wav", pcmSound(20, 1));
+    f.disk.addFolder("C:\\out");
+    f.tab->openFolder("C:\\many");
+    f.settle();
+    std::vector<int> rows(2000);
+    for (int i = 0; i < 2000; ++i) rows[static_cast<std::size_t>(i)] = i;
+    f.dialogs.folderAnswers = {"C:\\out"};
+    f.tab->extractSelected(rows);
+    f.tab.reset();  // as the window's close does, while the extraction runs
+    EXPECT_TRUE(f.dialogs.boxes.empty()) << "no summary once the window is gone";
+    EXPECT_LT(f.disk.allFiles().size(), 4000u);
+}
+
 TEST(SoundsTab, DoesNotSearchTheStartFolderUnasked) {
     TabFixture f;
     f.tab->showFirstTime("C:\\", false);

@@ -38,8 +38,13 @@ SoundsTab::SoundsTab(SoundsTabServices services) : s_(services), player_(service
 
 SoundsTab::~SoundsTab() {
     player_.stop();
-    if (extraction_) extraction_->task.discard();
-    cancelWork();
+    // Closing the window during "Extract selected" stops it and waits for it; nobody is left to read its summary.
+    if (extraction_) {
+        extraction_->task.discard();
+        extraction_.reset();
+    }
+    builder_.discard();
+    pendingWaveform_.discard();
 }
 
 void SoundsTab::cancelWork() {
