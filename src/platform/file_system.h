@@ -186,6 +186,12 @@ public:
     /// Throws FileError ("Cannot move file FROM") for any other failure.
     virtual bool linkFile(const std::string& /*from*/, const std::string& /*to*/) { return false; }
 
+    /// Clears what makes Windows refuse to replace or remove the file at
+    /// path (its read-only, hidden and system attributes): for the program's
+    /// own files, which a copy tool or wine (dot-files are hidden there) may
+    /// have marked. Nothing where the system has no such marks, or nothing is there.
+    virtual void makePlain(const std::string& /*path*/) {}
+
     /// Removes the folder at path if it is empty; false when it is not there,
     /// not empty or cannot be removed (never a failure).
     virtual bool removeEmptyFolder(const std::string& path) = 0;

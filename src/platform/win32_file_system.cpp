@@ -147,6 +147,15 @@ StandingEntry Win32FileSystem::whatStandsAt(const std::string& path) {
             unixSeconds(data.ftLastWriteTime)};
 }
 
+void Win32FileSystem::makePlain(const std::string& path) {
+    const std::wstring wide = extendedPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    constexpr DWORD marks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & marks) == 0) return;
+    const DWORD plain = attributes & ~marks;
+    if (!SetFileAttributesW(wide.c_str(), plain != 0 ? plain : FILE_ATTRIBUTE_NORMAL)) throw cannotWrite(path, errorText(GetLastError()));
+}
+
 void Win32FileSystem::moveFile(const std::string& from, const std::string& to) {
     // Without MOVEFILE_REPLACE_EXISTING: a file at to stays, and the move fails.
     if (!MoveFileExW(extendedPath(from).c_str(), extendedPath(to).c_str(), 0)) throw cannotMove(from, errorText(GetLastError()));

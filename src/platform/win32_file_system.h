@@ -18,6 +18,7 @@ public:
     void removeFile(const std::string& path) override;
     void moveFile(const std::string& from, const std::string& to) override;
     bool linkFile(const std::string& from, const std::string& to) override;
+    void makePlain(const std::string& path) override;
     bool removeEmptyFolder(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;

@@ -7,6 +7,8 @@
 
 #include "formats/smf.h"
 #include "jobs/batch/extraction_job.h"
+#include "jobs/files/backups.h"
+#include "jobs/files/restore.h"
 #include "jobs/one_sound/packaging_job.h"
 #include "platform/win32_file_system.h"
 #include "platform/win32_registry.h"
@@ -81,6 +83,31 @@ TEST(Win32FileSystem, ExtractsUnicodeSpacedAndLongPaths) {
     ASSERT_GT(deepTarget.size(), 260u);
     fs.readFile(deepTarget, deepOutput);
     EXPECT_EQ(deepOutput.size(), 4 + deep.size() + 8);
+}
+
+TEST(Win32FileSystem, RestoreWhateverMarksTheKeptFilesCarry) {
+    // Wine marks dot-files hidden (the run's record); a copy tool may make everything read-only.
+    for (const DWORD marks : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+        TempFolder tmp;
+        Win32FileSystem fs;
+        const std::string target = tmp / "mod\\";
+        tmp.write("mod/sound.smf", "old");
+        {
+            BackupRun run(fs, target, "20261214-100000");
+            run.keep(target + "sound.smf");
+            fs.writeFile(target + "sound.smf", testing::bytesOf("new"));
+        }
+        const std::string runFolder = target + ".tamblet-backup\\20261214-100000\\";
+        setAttributes(runFolder + ".tamblet-run", marks);
+        setAttributes(runFolder + "sound.smf", marks);
+        const std::vector<KeptRun> runs = keptRuns(fs, target);
+        ASSERT_EQ(runs.size(), 1u);
+        BackupRun current(fs, target, "20261214-100100");
+        const RestoreOutcome outcome = restoreRun(fs, target, runs[0], current);
+        EXPECT_TRUE(outcome.failed.empty()) << outcome.failed.front().second;
+        EXPECT_EQ(testing::readWholeFile(target + "sound.smf"), testing::bytesOf("old"));
+        EXPECT_FALSE(fs.folderExists(runFolder)) << "the restored run's folder is gone";
+    }
 }
 
 TEST(Win32Packaging, DescriptorNameIsWrittenInTheAnsiCodePage) {

@@ -63,6 +63,7 @@ RunRecord readRunRecord(FileSystem& fileSystem, const std::string& runFolder) {
 void writeRunRecord(FileSystem& fileSystem, const std::string& runFolder, const RunRecord& record) {
     std::string text = "sequence " + std::to_string(record.sequence) + "\n";
     if (!record.restoringInto.empty()) text += "restoring-into " + record.restoringInto + "\n";
+    fileSystem.makePlain(runFolder + std::string(kRunRecordName));
     fileSystem.writeFile(runFolder + std::string(kRunRecordName), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
@@ -116,6 +117,7 @@ void BackupRun::discardIfEmpty() {
     for (auto made = madeFolders_.rbegin(); made != madeFolders_.rend(); ++made) fileSystem_.removeEmptyFolder(*made);
     for (const DirEntry& entry : fileSystem_.enumerate(folder_ + "*", kDirectory | kHidden | kReadOnly | kSystem))
         if (entry.name != "." && entry.name != ".." && entry.name != kRunRecordName) return;
+    fileSystem_.makePlain(folder_ + std::string(kRunRecordName));
     fileSystem_.removeFile(folder_ + std::string(kRunRecordName));
     fileSystem_.removeEmptyFolder(folder_);
     if (madeBackupsFolder_) fileSystem_.removeEmptyFolder(backupsFolder());
@@ -162,7 +164,10 @@ void BackupRun::makeFolders(const std::string& keptAt) {
 
 void BackupRun::putBack(const std::string& keptAt, const std::string& path) {
     // Still in place (kept under a second name, and the replacement failed): only the second name goes.
-    if (fileSystem_.whatStandsAt(path).kind != StandingEntry::Nothing) fileSystem_.removeFile(keptAt);
+    if (fileSystem_.whatStandsAt(path).kind != StandingEntry::Nothing) {
+        fileSystem_.makePlain(keptAt);
+        fileSystem_.removeFile(keptAt);
+    }
     else fileSystem_.moveFile(keptAt, path);
     const std::lock_guard lock(mutex_);
     --count_;

@@ -99,6 +99,7 @@ RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, con
     std::sort(emptied.begin(), emptied.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& path : emptied) fileSystem.removeEmptyFolder(path);
     if (outcome.failed.empty()) {
+        fileSystem.makePlain(folder + std::string(kRunRecordName));
         fileSystem.removeFile(folder + std::string(kRunRecordName));
         fileSystem.removeEmptyFolder(folder);
     } else {
