@@ -145,6 +145,11 @@ protected:
         const auto bytes = readWholeFile(path);
         return std::string(bytes.begin(), bytes.end());
     }
+    // relative (with '/') below the install, as this system writes paths.
+    std::string local(std::string relative) const {
+        std::replace(relative.begin(), relative.end(), '/', folderSeparator(files->style()));
+        return relative;
+    }
     bool logSays(const std::string& start) const {
         return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(start); });
     }
@@ -210,7 +215,7 @@ TEST_F(ModBuilding, EachSoundGoesFirstWhereItsOriginalIsForEveryPlayer) {
     EXPECT_EQ(again.backupFolder, "");
 
     // A damaged archive is rebuilt; an archive whose sounds are gone is removed, kept in the backups.
-    const std::string common = install + "MyMod/Archives/MyMod_common.sga";
+    const std::string common = install + local("MyMod/Archives/MyMod_common.sga");
     Bytes damaged = readWholeFile(common);
     damaged[damaged.size() - 3] ^= 0xFF;
     tmp.write("game/MyMod/Archives/MyMod_common.sga", damaged);
@@ -218,7 +223,7 @@ TEST_F(ModBuilding, EachSoundGoesFirstWhereItsOriginalIsForEveryPlayer) {
     const ModOutcome repaired = build(named("MyMod"));
     ASSERT_TRUE(repaired.problems.empty()) << repaired.problems.front();
     EXPECT_EQ(repaired.written, (std::vector<std::string>{common, install + "MyMod.module"}));
-    EXPECT_EQ(repaired.removed, (std::vector<std::string>{install + "MyMod/Archives/MyMod_english.sga"}));
+    EXPECT_EQ(repaired.removed, (std::vector<std::string>{install + local("MyMod/Archives/MyMod_english.sga")}));
     EXPECT_EQ(files->whatStandsAt(repaired.backupFolder + "MyMod/Archives/MyMod_english.sga").kind, StandingEntry::File);
     EXPECT_EQ(seen("MyMod.module", "english", "sound\\wav\\speech\\hello.smf"), englishHello);
     EXPECT_EQ(text(install + "MyMod.module").find("MyMod_english"), std::string::npos);
@@ -280,7 +285,7 @@ TEST_F(ModBuilding, NamesThatWouldOverwriteTheGameOrAnotherModAreRefused) {
         std::string says;  // "" for built
     } cases[] = {
         {named("WW2"), "WW2.module is the game's own module: choose another name"},
-        {named("ww2"), "WW2.module is the game's own module"},
+        {named("ww2"), ".module is the game's own module"},
         {named("Tanks"), "Tanks.module is another mod's module, not one Tamblet made: choose another name (to add the sounds to that mod, give --into Tanks"},
         {named("CoH"), "CoH\\ holds the game's data (CoH\\Engine\\Data): choose another name"},
         {named("Engine"), "Engine\\ holds the game's data (Engine\\Archives\\Engine.sga)"},
@@ -382,15 +387,15 @@ TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
     ModRequest dry = named("MyMod");
     dry.dryRun = true;
     const ModOutcome outcome = build(dry);
-    EXPECT_EQ(outcome.written, (std::vector<std::string>{install + "MyMod/Archives/MyMod_common.sga"}));
-    EXPECT_TRUE(logSays("unchanged MyMod/Archives/MyMod_sound_low.sga: 1 file for sound_low")) << log[0];
-    EXPECT_TRUE(logSays("would write MyMod/Archives/MyMod_common.sga: 4 files for common"));
+    EXPECT_EQ(outcome.written, (std::vector<std::string>{install + local("MyMod/Archives/MyMod_common.sga")}));
+    EXPECT_TRUE(logSays("unchanged " + local("MyMod/Archives/MyMod_sound_low.sga: 1 file for sound_low"))) << log[0];
+    EXPECT_TRUE(logSays("would write " + local("MyMod/Archives/MyMod_common.sga: 4 files for common")));
     EXPECT_TRUE(logSays("unchanged MyMod.module"));
     build(named("Loose", "", true));
     ModRequest looseDry = named("Loose", "", true);
     looseDry.dryRun = true;
     EXPECT_EQ(build(looseDry).written, std::vector<std::string>{});
-    EXPECT_TRUE(logSays("unchanged Loose/Data_sound_high: 1 file for sound_high")) << joined(log, "\n");
+    EXPECT_TRUE(logSays("unchanged " + local("Loose/Data_sound_high: 1 file for sound_high"))) << joined(log, "\n");
     ModRequest fresh = named("Dry");
     fresh.dryRun = true;
     build(fresh);

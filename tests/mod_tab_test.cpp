@@ -98,6 +98,17 @@ TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     EXPECT_EQ(std::vector<std::string>(f.view.log.end() - static_cast<std::ptrdiff_t>(expected.size()), f.view.log.end()), expected);
     EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod");
 
+    // A second build replaces the first: asked first, and nothing happens on No.
+    f.tab.buildClicked();
+    EXPECT_FALSE(f.tab.building()) << "answered No";
+    ASSERT_EQ(f.dialogs.boxes.back().first, "question Mod");
+    EXPECT_EQ(f.dialogs.boxes.back().second.substr(0, 57), "The mod MyMod is already there: C:\\Games\\CoH\\MyMod.module");
+    f.dialogs.yesAnswers = {true};
+    f.tab.buildClicked();
+    EXPECT_TRUE(f.tab.building());
+    f.settle();
+    EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod");
+
     f.tab.copyClicked();
     EXPECT_EQ(f.view.copied, f.view.startLine);
     ASSERT_TRUE(f.view.startEnabled);
@@ -130,8 +141,10 @@ TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
 
     // A module that cannot be parsed: the reason in the log.
     f.disk.addFile("C:\\Games\\CoH\\Tanks.module", testing::bytesOf("x = 1\r\n"));
+    f.dialogs.yesAnswers = {true};  // the sounds are there from the build before: add them again
     f.tab.buildClicked();
     f.settle();
+    ASSERT_FALSE(f.view.log.empty());
     EXPECT_NE(f.view.log.back().find("Failed: Cannot read file C:\\Games\\CoH\\Tanks.module: line 1: a key before the first section"),
               std::string::npos)
         << f.view.log.back();

@@ -91,6 +91,13 @@ void MainForm::unquoteFolderFields() {
 
 BatchOutcome MainForm::btnPackStartClick() {
     unquoteFolderFields();
+    const BatchOutcome outcome = packFolder();
+    // A run that ended is what a mod is made of; an aborted or failed one is not proposed.
+    if (outcome.started && !outcome.aborted && !outcome.targetUnusable) finishedPackTarget_ = s_.controls.packTargetFolderText();
+    return outcome;
+}
+
+BatchOutcome MainForm::packFolder() {
     return runBatch(s_.packView, s_.view, s_.controls.packSourceFolderText(), s_.controls.packTargetFolderText(),
                     [this](BatchContext context) {
         // What the sounds are compared with: a folder of containers, or an archive.

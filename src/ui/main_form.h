@@ -98,11 +98,14 @@ public:
     // close now; while the extraction job runs, the request is recorded and
     // carried out when the job has ended.
     bool closeRequested();
+    // The third tab's target after a run that ended (not aborted): what the Mod tab proposes ("" before one).
+    const std::string& finishedPackTarget() const { return finishedPackTarget_; }
     bool jobRunning() const { return jobRunning_; }
 
 private:
     // Runs a batch job of one tab; meanwhile the other tab's Start and folder
     // buttons are disabled too and its Close button aborts.
+    BatchOutcome packFolder();
     BatchOutcome runBatch(BatchView& own, BatchView& other, const std::string& source, const std::string& target,
                           const std::function<BatchOutcome(BatchContext)>& job);
 
@@ -112,6 +115,7 @@ private:
 
     FormServices s_;
     PackagingMemory packaging_;
+    std::string finishedPackTarget_;
     bool packSourceChosen_ = false;  // the third tab's source was picked: the first tab's target no longer proposes it
     bool jobRunning_ = false;
     bool closePending_ = false;

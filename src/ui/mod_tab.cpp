@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "jobs/archives/archive_packing.h"
+#include "jobs/files/backups.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/start_line.h"
@@ -78,6 +79,7 @@ void ModTab::buildClicked() {
         s_.dialogs.showError("Mod", "Mod name \"" + request_.name + "\": " + why + ".");
         return;
     }
+    if (!replaceAsked()) return;
     s_.view.setBuildEnabled(false);
     s_.view.appendLog("Building the mod " + request_.name + "...");
     build_.start([this](const AbortFlag& cancel, TaskProgress&) {
@@ -86,6 +88,28 @@ void ModTab::buildClicked() {
             pendingLog_.push_back(line);
         }, cancel);
     });
+}
+
+bool ModTab::replaceAsked() {
+    const std::string& install = request_.installFolder;
+    const std::string backups = withFinalSeparator(install, s_.fileSystem.style()) + std::string(kBackupFolderName);
+    if (request_.into.empty()) {
+        const std::optional<std::string> existing = pathIgnoringCase(s_.fileSystem, install, request_.name + ".module");
+        if (!existing) return true;
+        try {
+            // Another's module is refused by the build itself, with the reason.
+            if (!madeByTamblet(readModule(s_.fileSystem, *existing).module)) return true;
+        } catch (const FileError&) {
+            return true;
+        }
+        return s_.dialogs.askYesNo("Mod", "The mod " + request_.name + " is already there: " + *existing + " and its folder " + request_.name +
+                                              ".\n\nBuild it again from " + request_.source +
+                                              "? What it replaces is kept in " + backups + ".");
+    }
+    if (!pathIgnoringCase(s_.fileSystem, install, request_.name)) return true;
+    return s_.dialogs.askYesNo("Mod", "The sounds " + request_.name + " are already there (the folder " + request_.name + " of " + install +
+                                          ").\n\nAdd them to " + request_.into + " again from " + request_.source +
+                                          "? What it replaces is kept in " + backups + ".");
 }
 
 void ModTab::tick() {

@@ -84,6 +84,8 @@ public:
 private:
     void listOtherMods();
     void finishBuild();
+    // Where the build would replace an earlier build of the mod, whether the user wants that.
+    bool replaceAsked();
 
     ModTabServices s_;
     std::mutex mutex_;

@@ -78,7 +78,8 @@ public:
     std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
     std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
     std::vector<std::string> openedIn, savedIn;                // the folder each file dialog opened in
-    std::vector<std::pair<std::string, std::string>> boxes;    // "message"/"information"/"error" + title, text
+    std::vector<std::pair<std::string, std::string>> boxes;    // "message"/"information"/"error"/"question" + title, text
+    std::deque<bool> yesAnswers;                                // askYesNo's, in turn; No when none is left
 
     std::optional<std::string> browseForFolder(const std::string& prompt) override {
         prompts.push_back(prompt);
@@ -122,6 +123,12 @@ public:
     }
     void showError(const std::string& title, const std::string& text) override {
         boxes.emplace_back("error " + title, text);
+    }
+    bool askYesNo(const std::string& title, const std::string& text) override {
+        boxes.emplace_back("question " + title, text);
+        const bool yes = yesAnswers.empty() ? false : yesAnswers.front();
+        if (!yesAnswers.empty()) yesAnswers.pop_front();
+        return yes;
     }
 
 private:

@@ -611,7 +611,8 @@ private slots:
         f.window.PageControl1->setCurrentIndex(4);
         ModPage& mod = *f.window.Mod;
         QCOMPARE(mod.edtModGame->text().toStdString(), game);
-        QCOMPARE(mod.edtModSource->text().toStdString(), tmp / "packed");
+        QCOMPARE(mod.edtModSource->text(), QString());  // the third tab's target is proposed only after a run that ended
+        mod.edtModSource->setText(QString::fromStdString(tmp / "packed"));
         QVERIFY(!mod.btnModStart->isEnabled());
         QTest::keyClicks(mod.edtModName, QStringLiteral("MyMod"));
         QTest::mouseClick(mod.btnBuildMod, Qt::LeftButton);

@@ -1247,7 +1247,8 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
     for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
     EXPECT_EQ(w.frmMain.text("edtModGame"), game);
-    EXPECT_EQ(w.frmMain.text("edtModSource"), tmp / "packed");
+    EXPECT_EQ(w.frmMain.text("edtModSource"), "") << "the third tab's target is proposed only after a run that ended";
+    SetWindowTextW(w.frmMain.control("edtModSource"), tamblet::win32::widen(tmp / "packed").c_str());
     EXPECT_FALSE(IsWindowEnabled(w.frmMain.control("btnModStart")));
 
     clickAsUser(w.frmMain.control("edtModName"));

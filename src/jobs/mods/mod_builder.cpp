@@ -127,6 +127,41 @@ bool folderHolds(FileSystem& files, const std::string& folder, const std::vector
     });
 }
 
+// The check of the files: the module as written read back, every file found
+// where the game would take it, in the mod's copy, byte for byte. Its
+// archives are open only while it runs: a build taken back must be able to
+// remove them (Windows keeps open files).
+void checkThroughModule(FileSystem& files, const std::string& install, const ModRequest& request, const ModPlan& plan, ModOutcome& outcome,
+                        const AbortFlag& abort) {
+    const ModuleOnDisk written = readModule(files, outcome.modulePath);
+    const GameData check(files, install, written.module);
+    for (const ModPart& part : plan.parts) {
+        const std::string entry = entryOf(request, part);
+        for (const std::string& kind : part.kinds) {
+            for (const ArchiveSource& file : part.files) {
+                if (abort.isSet()) throw PackingStopped();
+                const std::optional<DataHit> hit = check.find(kind, file.memberPath);
+                if (!hit) {
+                    outcome.problems.push_back(file.memberPath + " (" + kind + "): not found through " + outcome.modulePath);
+                    continue;
+                }
+                if (!module::sameName(hit->entry, entry)) {
+                    outcome.problems.push_back(file.memberPath + " (" + kind + "): the game would take it from " + hit->entry + ", not from the mod");
+                    continue;
+                }
+                try {
+                    const std::unique_ptr<InputFile> found = check.open(*hit);
+                    if (!holdsSource(files, *found, file))
+                        outcome.problems.push_back(file.memberPath + " (" + kind + "): the mod's copy differs from " + file.filePath);
+                } catch (const FileError& failure) {
+                    outcome.problems.push_back(file.memberPath + " (" + kind + "): " + failure.reason());
+                }
+                ++outcome.checkedFiles;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
@@ -294,34 +329,8 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     }
     noteWritten(outcome.modulePath, moduleChanged, "");
 
-    // The check: the module as written, every file found where the game would take it, in the mod's copy, byte for byte.
-    const ModuleOnDisk written = readModule(files, outcome.modulePath);
-    const GameData check(files, install, written.module);
-    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
-        const std::string entry = entryOf(request, plan.parts[i]);
-        for (const std::string& kind : plan.parts[i].kinds) {
-            for (const ArchiveSource& file : plan.parts[i].files) {
-                if (abort.isSet()) throw PackingStopped();
-                const std::optional<DataHit> hit = check.find(kind, file.memberPath);
-                if (!hit) {
-                    outcome.problems.push_back(file.memberPath + " (" + kind + "): not found through " + outcome.modulePath);
-                    continue;
-                }
-                if (!module::sameName(hit->entry, entry)) {
-                    outcome.problems.push_back(file.memberPath + " (" + kind + "): the game would take it from " + hit->entry + ", not from the mod");
-                    continue;
-                }
-                try {
-                    const std::unique_ptr<InputFile> found = check.open(*hit);
-                    if (!holdsSource(files, *found, file))
-                        outcome.problems.push_back(file.memberPath + " (" + kind + "): the mod's copy differs from " + file.filePath);
-                } catch (const FileError& failure) {
-                    outcome.problems.push_back(file.memberPath + " (" + kind + "): " + failure.reason());
-                }
-                ++outcome.checkedFiles;
-            }
-        }
-    }
+    // The check, then every archive written verified.
+    checkThroughModule(files, install, request, plan, outcome, abort);
     if (!request.loose) {
         for (const auto& [archive, list] : planned) {
             try {
@@ -339,11 +348,13 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
     if (!outcome.problems.empty()) {
         // Nothing of a wrong build stays: what it replaced goes back.
-        for (const std::string& left : changes.undo()) outcome.problems.push_back("could not be put back: " + left);
+        const std::vector<std::string> left = changes.undo();
+        for (const std::string& file : left) outcome.problems.push_back("could not be put back: " + file);
         outcome.takenBack = true;
         outcome.written.clear();
         outcome.removed.clear();
-        log("taken back: everything is as it was before this build");
+        log(left.empty() ? "taken back: everything is as it was before this build"
+                         : "taken back but for " + countText(left.size(), "file", "files") + " that could not be put back");
     }
     outcome.backupFolder = backups.count() > 0 ? backups.folder() : "";
     return outcome;

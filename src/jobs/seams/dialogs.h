@@ -58,6 +58,9 @@ public:
 
     /// An error box (error icon, one OK button).
     virtual void showError(const std::string& title, const std::string& text) = 0;
+
+    /// A question (question icon, Yes and No, No the default): true for Yes.
+    virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace tamblet

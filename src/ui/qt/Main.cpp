@@ -94,10 +94,10 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
         // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
         if (PageControl1->widget(index) == Tab4) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
-        // The mod is made of what the third tab packed: its target is proposed.
+        // The mod is made of what the third tab packed: the target of its last finished run is proposed.
         if (PageControl1->widget(index) == Tab5 && !modShown_) {
             modShown_ = true;
-            Mod->logic().showFirstTime(edtPackTargetFolder->text().toStdString());
+            Mod->logic().showFirstTime(form_->finishedPackTarget());
         }
     });
     Mod->start(services_.fileSystem, services_.registry, *dialogs_, services_.starter);

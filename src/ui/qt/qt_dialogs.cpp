@@ -83,4 +83,8 @@ void QtDialogs::showError(const std::string& title, const std::string& message) 
     QMessageBox::critical(owner_, text(title), text(message));
 }
 
+bool QtDialogs::askYesNo(const std::string& title, const std::string& message) {
+    return QMessageBox::question(owner_, text(title), text(message), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace tamblet::ui

@@ -22,6 +22,7 @@ public:
     void showMessage(const std::string& title, const std::string& text) override;
     void showInformation(const std::string& title, const std::string& text) override;
     void showError(const std::string& title, const std::string& text) override;
+    bool askYesNo(const std::string& title, const std::string& message) override;
 
 private:
     std::optional<std::string> run(QFileDialog* dialog, const std::string& filter, const std::string& proposed,

@@ -293,10 +293,10 @@ void TfrmMain::layout() {
 
 void TfrmMain::showPage(int index) {
     for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
-    // The mod is made of what the third tab packed: its target is proposed.
+    // The mod is made of what the third tab packed: the target of its last finished run is proposed.
     if (index == 4 && !modShown_ && mod_ && mod_->started()) {
         modShown_ = true;
-        mod_->logic().showFirstTime(text("edtPackTargetFolder"));
+        mod_->logic().showFirstTime(form_->finishedPackTarget());
     }
     if (!sounds_ || !sounds_->started()) return;
     // The sounds are looked for when their tab is first shown; leaving it stops what plays.

@@ -294,4 +294,8 @@ void Win32Dialogs::showError(const std::string& title, const std::string& text) 
     MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
 }
 
+bool Win32Dialogs::askYesNo(const std::string& title, const std::string& text) {
+    return MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace tamblet::ui::win32

@@ -87,6 +87,7 @@ public:
     void showMessage(const std::string& title, const std::string& text) override;
     void showInformation(const std::string& title, const std::string& text) override;
     void showError(const std::string& title, const std::string& text) override;
+    bool askYesNo(const std::string& title, const std::string& text) override;
 
 private:
     // The dialog's answer: the chosen name(s) as the dialog leaves them in its buffer.
