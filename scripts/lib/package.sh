@@ -55,8 +55,8 @@ build_windows_zip() {
     ls build/windows/packages/Tamblet-*-win64.zip
 }
 
-# The zip, unpacked into a fresh folder, holds the programs, README.txt with
-# CRLF line ends and the licence, each library's licence; the programs need no
+# The zip, unpacked into a fresh folder, holds the programs, README.txt and
+# the licence, each library's licence, every text with CRLF line ends; the programs need no
 # DLL beyond Windows' own and the libraries shipped beside them (which need
 # only Windows' own), and run from there under wine.
 check_windows_zip() {
@@ -71,7 +71,14 @@ check_windows_zip() {
         licenses/lame/SOURCE; do
         [ -f "$top/$name" ] || { echo "missing from the zip: $name" >&2; return 1; }
     done
-    file "$top/README.txt" | grep -q CRLF || { echo "README.txt has no CRLF line ends" >&2; return 1; }
+    # Every text file with Windows' line ends.
+    local text
+    while IFS= read -r -d '' text; do
+        if file "$text" | grep -q text && ! file "$text" | grep -q CRLF; then
+            echo "${text#"$top"/} has no CRLF line ends" >&2
+            return 1
+        fi
+    done < <(find "$top" -type f ! -name '*.exe' ! -name '*.dll' -print0)
     local dll
     for dll in "$top"/*.dll; do
         case "$(basename "$dll")" in
