@@ -33,6 +33,20 @@ struct Packaging {
     }
 };
 
+// A silent WAVE file of 32-bit float samples.
+Bytes floatWave(std::uint32_t frames, std::uint32_t rate, std::uint16_t channels) {
+    const std::uint32_t align = channels * 4u, data = frames * align;
+    Bytes file;
+    const auto text = [&](const char* word) { file.insert(file.end(), word, word + 4); };
+    const auto le = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    text("RIFF"), le(36 + data, 4), text("WAVE"), text("fmt "), le(16, 4), le(3, 2), le(channels, 2), le(rate, 4), le(rate * align, 4),
+        le(align, 2), le(32, 2), text("data"), le(data, 4);
+    file.resize(file.size() + data, 0);
+    return file;
+}
+
 // The name's bytes are the system's: UTF-8 here, the ANSI code page on Windows.
 Bytes descriptorFor(const std::string& name) { return bsc::buildDescriptor(descriptorNameBytes(name)); }
 
@@ -46,6 +60,28 @@ TEST(PackagingJob, WritesTheContainerBesideTheDescriptor) {
     ASSERT_EQ(descriptor.size(), 122u);
     EXPECT_EQ(descriptor[114], 4);
     EXPECT_EQ(std::string(descriptor.begin() + 118, descriptor.end()), "door");
+    EXPECT_EQ(p.dialogs.boxes, (std::vector<Box>{{"information Information", "Files saved."}}));
+}
+
+TEST(PackagingJob, ASoundTheGameIsUnlikelyToPlayIsNamedBeforeItIsPacked) {
+    // 48 kHz float stereo: packed as it is only when the user says so.
+    Packaging p;
+    const Bytes floating = floatWave(4800, 48000, 2);
+    p.fs.addFile("C:\\snd\\float.wav", floating);
+    p.click("C:\\snd\\float.wav", "D:\\mod\\float.bsc");
+    ASSERT_EQ(p.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(p.dialogs.boxes[0].first, "question Warning");
+    EXPECT_EQ(p.dialogs.boxes[0].second,
+              "C:\\snd\\float.wav is IEEE float 32 bit, 48000 Hz, stereo: the game is unlikely to play floating-point samples and "
+              "32-bit samples.\n\nPack it as it is?");
+    EXPECT_TRUE(p.fs.fileBytes("D:\\mod\\float.smf").empty()) << "nothing written on No";
+    p.dialogs.yesAnswers = {true};
+    p.dialogs.saveAnswers.clear();
+    p.click("C:\\snd\\float.wav", "D:\\mod\\float.bsc");
+    EXPECT_EQ(p.fs.fileBytes("D:\\mod\\float.smf"), smf::wrap(floating));
+    // A plain 16-bit sound is packed without a question.
+    p.dialogs.boxes.clear();
+    p.click("C:\\snd\\door.wav", "D:\\mod\\door.bsc");
     EXPECT_EQ(p.dialogs.boxes, (std::vector<Box>{{"information Information", "Files saved."}}));
 }
 

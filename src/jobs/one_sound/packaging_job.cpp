@@ -1,9 +1,14 @@
 #include "jobs/one_sound/packaging_job.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "formats/sound_facts.h"
+#include "formats/sound_format.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
@@ -48,12 +53,28 @@ PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const 
     return files;
 }
 
+std::string formatWarning(FileSystem& fileSystem, const std::string& wavPath) {
+    try {
+        const std::unique_ptr<InputFile> input = fileSystem.openForReading(wavPath);
+        std::array<std::uint8_t, 4096> head{};
+        const std::size_t read = input->readAt(0, std::span(head).first(static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), input->size()))));
+        const sound::SoundFormat format = sound::formatOf(sound::examineSound(std::span(head).first(read), input->size()));
+        if (const std::string why = sound::unlikelyToPlay(format); !why.empty()) return format.played() + ": the game is unlikely to play " + why;
+    } catch (const FileError&) {
+        // What cannot be read is told by the packing itself.
+    }
+    return "";
+}
+
 void runPackagingJob(Dialogs& dialogs, FileSystem& fileSystem, PackagingMemory& memory) {
     const PathStyle style = fileSystem.style();
     const std::optional<std::string> wavPath = dialogs.openFile("*.wav", memory.lastWavPath, memory.lastFolder);
     if (!wavPath) return;
     memory.lastWavPath = *wavPath;
     memory.lastFolder = folderPart(*wavPath, style);
+    // Packed as it is, as ever; but a sound the game is unlikely to play is named first.
+    if (const std::string warning = formatWarning(fileSystem, *wavPath); !warning.empty())
+        if (!dialogs.askYesNo("Warning", *wavPath + " is " + warning + ".\n\nPack it as it is?")) return;
 
     const std::string proposal = changeExtension(fileNamePart(*wavPath, style), ".bsc", style);
     const std::optional<std::string> descriptorPath = dialogs.saveFile("*.bsc", proposal, memory.lastFolder);

@@ -20,14 +20,20 @@ struct PackedFiles {
 // the sound file itself.
 PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const std::string& descriptorPath);
 
+// Why the game is unlikely to play the sound at wavPath ("PCM float 32 bit,
+// 48000 Hz, stereo: the game is unlikely to play float samples"), or "" when
+// nothing speaks against it (or it cannot be read).
+std::string formatWarning(FileSystem& fileSystem, const std::string& wavPath);
+
 // What the open dialog remembers between runs.
 struct PackagingMemory {
     std::string lastWavPath;
     std::string lastFolder;  // of the file chosen last in either dialog: both open there
 };
 
-// The whole job: the open dialog, the proposed descriptor name, the save
-// dialog, packSound and "Files saved.". Cancelling a dialog ends it with
+// The whole job: the open dialog, a question where the game is unlikely to
+// play the sound, the proposed descriptor name, the save dialog, packSound
+// and "Files saved.". Cancelling a dialog ends it with
 // nothing written; failures are thrown to the caller's error report.
 void runPackagingJob(Dialogs& dialogs, FileSystem& fileSystem, PackagingMemory& memory);
 
