@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -8,6 +9,11 @@
 #include "jobs/batch/extraction_job.h"
 #include "jobs/batch/originals.h"
 #include "jobs/archives/archive_file_system.h"
+#include "jobs/files/find_files.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/game_module.h"
+#include "formats/sound_file_name.h"
+#include "platform/path_text.h"
 #include "ui/error_report.h"
 #include "platform/game_folders.h"
 
@@ -34,10 +40,35 @@ void MainForm::FormCreate() {
     });
 }
 
+void MainForm::packTabShown() {
+    if (packTabShown_) return;
+    packTabShown_ = true;
+    // Edits are compared with the game as it plays: its module, where the game is found.
+    if (s_.controls.packOriginalsText().empty())
+        if (const std::optional<std::string> module = gameModulePath()) s_.controls.setPackOriginalsText(*module);
+}
+
+std::optional<std::string> MainForm::gameModulePath() {
+    std::string whyNot;
+    try {
+        const std::optional<std::string> install = gameInstallFolder(s_.registry, s_.fileSystem, whyNot);
+        if (!install) return std::nullopt;
+        const std::optional<ModuleOnDisk> module = gameModule(s_.fileSystem, *install, whyNot);
+        if (module) return module->path;
+    } catch (const std::exception&) {
+        // An install record that cannot be read: nothing is proposed.
+    }
+    return std::nullopt;
+}
+
 void MainForm::SpeedButtonClick(const std::string& senderName) {
     if (senderName == "SpeedButton6") {
         // The originals in archives of the game, one or several ("A.sga; B.sga").
-        const std::vector<std::string> archives = s_.dialogs.openFiles("*.sga", "");
+        // In the game's archives folder where the game is found.
+        std::string folder;
+        if (const std::optional<std::string> module = gameModulePath())
+            folder = pathIgnoringCase(s_.fileSystem, std::string(folderPart(*module, s_.fileSystem.style())), "WW2\\Archives").value_or("");
+        const std::vector<std::string> archives = s_.dialogs.openFiles("*.sga", folder);
         std::string joined;
         for (const std::string& archive : archives) joined += (joined.empty() ? "" : kArchiveListSeparator) + archive;
         if (!joined.empty()) s_.controls.setPackOriginalsText(joined);
@@ -91,10 +122,29 @@ void MainForm::unquoteFolderFields() {
 
 BatchOutcome MainForm::btnPackStartClick() {
     unquoteFolderFields();
+    if (!allCompared()) return BatchOutcome{};
     const BatchOutcome outcome = packFolder();
     // A run that ended is what a mod is made of; an aborted or failed one is not proposed.
     if (outcome.started && !outcome.aborted && !outcome.targetUnusable) finishedPackTarget_ = s_.controls.packTargetFolderText();
     return outcome;
+}
+
+bool MainForm::allCompared() {
+    if (!s_.controls.packOriginalsText().empty()) return true;
+    const std::optional<std::string> module = gameModulePath();
+    const std::string source = s_.controls.packSourceFolderText();
+    if (!module || !s_.fileSystem.folderExists(source)) return true;
+    // Without originals every sound is packed: where the game could be compared with, the user says so first.
+    std::vector<std::string> found;
+    AbortFlag never;
+    FindFiles({s_.fileSystem, s_.events, never}, withFinalSeparator(source, s_.fileSystem.style()), "*.*", found);
+    const std::size_t sounds = static_cast<std::size_t>(std::count_if(found.begin(), found.end(), [&](const std::string& path) {
+        return isSoundFileName(path, s_.fileSystem.style());
+    }));
+    if (sounds == 0) return true;
+    return s_.dialogs.askYesNo(kApplicationTitle, "Pack all " + std::to_string(sounds) + (sounds == 1 ? " sound" : " sounds") +
+                                                      "? None is compared with the game's.\n\nTo pack only the sounds that differ from the "
+                                                      "game's, put " + *module + " in \"Only sounds that differ from:\".");
 }
 
 BatchOutcome MainForm::packFolder() {
@@ -102,10 +152,16 @@ BatchOutcome MainForm::packFolder() {
                     [this](BatchContext context) {
         // What the sounds are compared with: a folder of containers, or an archive.
         const std::string from = s_.controls.packOriginalsText();
-        std::unique_ptr<ArchiveFileSystem> archive;
+        std::shared_ptr<ArchiveFileSystem> archive;
         std::unique_ptr<Originals> originals;
         if (!from.empty()) {
-            if (s_.fileSystem.folderExists(from)) {
+            if (hasExtension(from, ".module", PathStyle::Windows) && s_.fileSystem.whatStandsAt(from).kind == StandingEntry::File) {
+                // A module: each sound as the game takes it through it (the high tier, the install's language).
+                const ModuleOnDisk module = readModule(s_.fileSystem, from);
+                ModuleView view = openModuleView(s_.fileSystem, std::string(folderPart(from, s_.fileSystem.style())), module.module, from);
+                archive = view.files;
+                originals = std::make_unique<Originals>(*archive, archive->rootFolder());
+            } else if (s_.fileSystem.folderExists(from)) {
                 originals = std::make_unique<Originals>(s_.fileSystem, withFinalSeparator(from, s_.fileSystem.style()));
             } else {
                 // One archive, or several as the archive button writes them.

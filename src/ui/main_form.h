@@ -4,6 +4,7 @@
 // (FormControls, BatchView) and the services (dialogs, event pump, file
 // system, registry); see ui/qt and ui/win32.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "jobs/seams/abort_flag.h"
@@ -98,6 +99,8 @@ public:
     // close now; while the extraction job runs, the request is recorded and
     // carried out when the job has ended.
     bool closeRequested();
+    // The third tab is shown: at the first time, the game's module is proposed as what the sounds differ from.
+    void packTabShown();
     // The third tab's target after a run that ended (not aborted): what the Mod tab proposes ("" before one).
     const std::string& finishedPackTarget() const { return finishedPackTarget_; }
     bool jobRunning() const { return jobRunning_; }
@@ -106,6 +109,10 @@ private:
     // Runs a batch job of one tab; meanwhile the other tab's Start and folder
     // buttons are disabled too and its Close button aborts.
     BatchOutcome packFolder();
+    // The game's own module where the game is found.
+    std::optional<std::string> gameModulePath();
+    // False where the third tab would pack every sound though the game could be compared with, and the user said No.
+    bool allCompared();
     BatchOutcome runBatch(BatchView& own, BatchView& other, const std::string& source, const std::string& target,
                           const std::function<BatchOutcome(BatchContext)>& job);
 
@@ -116,6 +123,7 @@ private:
     FormServices s_;
     PackagingMemory packaging_;
     std::string finishedPackTarget_;
+    bool packTabShown_ = false;
     bool packSourceChosen_ = false;  // the third tab's source was picked: the first tab's target no longer proposes it
     bool jobRunning_ = false;
     bool closePending_ = false;

@@ -387,6 +387,37 @@ private slots:
         }
     }
 
+    void packFolderTabComparesWithTheGameWhereItIsFound() {
+        PackTabWindow t(2, "mod/s%.wav");
+        testing::TempFolder& tmp = t.tmp;
+        TfrmMain& window = t.f.window;
+        // A stock install: the sounds only in the game's archive, named by its module.
+        PosixFileSystem disk;
+        AbortFlag never;
+        tmp.write("originals/s0.smf", smf::wrap(soundFile(0)));
+        tmp.write("originals/s1.smf", smf::wrap(soundFile(9)));
+        makeFoldersFor(disk, tmp / "game/WW2/Archives/");
+        writeArchive(disk, tmp / "game/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
+        tmp.write("game/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+        t.f.registry.value = tmp / "game";
+        QTest::mouseClick(window.PageControl1->tabBar(), Qt::LeftButton, {}, window.PageControl1->tabBar()->tabRect(2).center());
+        QCOMPARE(window.edtPackOriginals->text().toStdString(), tmp / "game/WW2.module");
+        window.btnPackStart->click();
+        const QString log = window.Memo2->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("1 unchanged (not packed)")), qPrintable(log));
+        QVERIFY(!std::filesystem::exists(tmp / "packed/s0.smf"));
+        QVERIFY(std::filesystem::exists(tmp / "packed/s1.smf"));
+
+        // Emptied, the field would pack everything: asked first, and No packs nothing.
+        window.edtPackOriginals->clear();
+        std::filesystem::remove(tmp / "packed/s1.smf");
+        window.btnPackStart->click();
+        QCOMPARE(t.f.dialogs.boxes.back().first, std::string("question Tamblet"));
+        QVERIFY2(t.f.dialogs.boxes.back().second.starts_with("Pack all 2 sounds? None is compared with the game's."),
+                 t.f.dialogs.boxes.back().second.c_str());
+        QVERIFY(!std::filesystem::exists(tmp / "packed/s1.smf"));
+    }
+
     void packFolderTabTakesSeveralArchivesOfOriginals() {
         PackTabWindow t(2, "mod/s%.wav");
         testing::TempFolder& tmp = t.tmp;

@@ -94,6 +94,7 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
         // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
         if (PageControl1->widget(index) == Tab4) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
+        if (PageControl1->widget(index) == Tab3) form_->packTabShown();
         // The mod is made of what the third tab packed: the target of its last finished run is proposed.
         if (PageControl1->widget(index) == Tab5 && !modShown_) {
             modShown_ = true;

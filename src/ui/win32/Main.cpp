@@ -293,6 +293,7 @@ void TfrmMain::layout() {
 
 void TfrmMain::showPage(int index) {
     for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
+    if (index == 2 && form_) form_->packTabShown();
     // The mod is made of what the third tab packed: the target of its last finished run is proposed.
     if (index == 4 && !modShown_ && mod_ && mod_->started()) {
         modShown_ = true;
