@@ -34,6 +34,7 @@ void MainForm::FormCreate() {
     runReportingErrors(s_.dialogs, [this] {
         const SourceFolderChoice choice = chooseSourceFolder(s_.registry, s_.fileSystem, s_.startFolder);
         s_.controls.setSourceFolderText(choice.folder);
+        if (choice.fromGame) proposedGameSource_ = choice.folder;
         if (choice.fromGame && !s_.registry.describeSource().empty())
             s_.controls.setSourceFolderHint(s_.registry.describeSource());
         s_.controls.selectFirstTab();
@@ -94,13 +95,40 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
 
 BatchOutcome MainForm::btnStartClick() {
     unquoteFolderFields();
-    return runBatch(s_.view, s_.packView, s_.controls.sourceFolderText(), s_.controls.targetFolderText(), [this](BatchContext context) {
+    const std::shared_ptr<ArchiveFileSystem> game = gameInPlaceOfSource();
+    return runBatch(s_.view, s_.packView, s_.controls.sourceFolderText(), s_.controls.targetFolderText(), [this, &game](BatchContext context) {
         // Replaces without a question, as designed; but an edited sound it replaces is kept in the target's backup folder.
         BackupRun backups(s_.fileSystem, withFinalSeparator(context.target, s_.fileSystem.style()),
                           backupStamp(std::chrono::system_clock::now()));
         context.backups = &backups;
+        if (game) {
+            context.sourceFileSystem = game.get();
+            context.source = game->rootFolder();
+        }
         return runExtractionJob(context);
     });
+}
+
+std::shared_ptr<ArchiveFileSystem> MainForm::gameInPlaceOfSource() {
+    // Only the folder proposed from the game's record, as it was proposed: a folder the user chose is searched as it is.
+    const std::string source = s_.controls.sourceFolderText();
+    const PathStyle style = s_.fileSystem.style();
+    if (proposedGameSource_.empty() || asciiLowerCase(withFinalSeparator(source, style)) != asciiLowerCase(withFinalSeparator(proposedGameSource_, style)))
+        return nullptr;
+    // A stock install keeps every sound in its archives: there are no containers to search for.
+    std::vector<std::string> containers;
+    AbortFlag never;
+    FindFiles({s_.fileSystem, s_.events, never}, withFinalSeparator(source, style), "*.smf", containers);
+    if (!containers.empty()) return nullptr;
+    const std::optional<std::string> module = gameModulePath();
+    if (!module) return nullptr;
+    try {
+        ModuleView view = openModuleView(s_.fileSystem, std::string(folderPart(*module, style)), readModule(s_.fileSystem, *module).module, *module);
+        if (view.files->members().empty()) return nullptr;
+        return view.files;
+    } catch (const std::exception&) {
+        return nullptr;  // an unreadable module: the folder is searched, and says what it finds
+    }
 }
 
 std::string withoutQuotes(const std::string& text) {

@@ -4,6 +4,7 @@
 // (FormControls, BatchView) and the services (dialogs, event pump, file
 // system, registry); see ui/qt and ui/win32.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@
 #include "jobs/one_sound/packaging_job.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+
+namespace tamblet {
+class ArchiveFileSystem;
+}
 
 namespace tamblet::ui {
 
@@ -109,6 +114,9 @@ private:
     // Runs a batch job of one tab; meanwhile the other tab's Start and folder
     // buttons are disabled too and its Close button aborts.
     BatchOutcome packFolder();
+    // The game's sounds through its module, where the first tab's source is the folder proposed from the game's
+    // record and holds no containers (a stock install keeps them in archives); null otherwise.
+    std::shared_ptr<ArchiveFileSystem> gameInPlaceOfSource();
     // The game's own module where the game is found.
     std::optional<std::string> gameModulePath();
     // False where the third tab would pack every sound though the game could be compared with, and the user said No.
@@ -123,6 +131,7 @@ private:
     FormServices s_;
     PackagingMemory packaging_;
     std::string finishedPackTarget_;
+    std::string proposedGameSource_;  // the first tab's source as proposed from the game's record ("" when it was not)
     bool packTabShown_ = false;
     bool packSourceChosen_ = false;  // the third tab's source was picked: the first tab's target no longer proposes it
     bool jobRunning_ = false;

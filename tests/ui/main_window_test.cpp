@@ -33,8 +33,14 @@ using namespace tamblet::ui;
 namespace {
 
 struct Fixture {
-    explicit Fixture(FileSystem& fs, std::string startFolder = "/home/me/")
-        : window({fs, registry, &dialogs, std::move(startFolder), &audio}) {}
+    explicit Fixture(FileSystem& fs, std::string startFolder = "/home/me/", std::optional<std::string> game = std::nullopt)
+        : registry(recording(std::move(game))), window({fs, registry, &dialogs, std::move(startFolder), &audio}) {}
+    // The registry as the window finds it when it starts: the game's folder, or none.
+    static testing::ScriptedRegistry recording(std::optional<std::string> game) {
+        testing::ScriptedRegistry found;
+        found.value = std::move(game);
+        return found;
+    }
     testing::ScriptedRegistry registry;
     testing::ScriptedDialogs dialogs;
     testing::RecordingAudioOut audio;
@@ -385,6 +391,27 @@ private slots:
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
             window.grab().save(QString::fromUtf8(folder) + "/window-pack-folder-originals.png");
         }
+    }
+
+    void firstTabExtractsAStockInstallFromTheGamesArchives() {
+        // Every sound inside the game's archive; the first tab proposes the install folder, which holds no container.
+        testing::TempFolder tmp;
+        PosixFileSystem disk;
+        AbortFlag never;
+        tmp.write("originals/sound/wav/ui/click.smf", smf::wrap(soundFile(1)));
+        tmp.write("originals/sound/wav/ui/door.smf", smf::wrap(soundFile(2)));
+        makeFoldersFor(disk, tmp / "game/WW2/Archives/");
+        writeArchive(disk, tmp / "game/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
+        tmp.write("game/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+        std::filesystem::create_directories(tmp / "out");
+        Fixture f(disk, tmp / "start/", tmp / "game");
+        f.window.show();
+        f.dialogs.folderAnswers = {tmp / "out"};
+        f.window.SpeedButton2->click();
+        QTest::mouseClick(f.window.btnStart, Qt::LeftButton);
+        QCOMPARE(testing::readWholeFile(tmp / "out/sound/wav/ui/click.wav"), soundFile(1));
+        QCOMPARE(testing::readWholeFile(tmp / "out/sound/wav/ui/door.wav"), soundFile(2));
+        QVERIFY2(f.window.Memo->toPlainText().contains(QStringLiteral("Finished.")), qPrintable(f.window.Memo->toPlainText()));
     }
 
     void packFolderTabComparesWithTheGameWhereItIsFound() {
