@@ -101,6 +101,7 @@ BatchOutcome MainForm::btnStartClick() {
         BackupRun backups(s_.fileSystem, withFinalSeparator(context.target, s_.fileSystem.style()),
                           backupStamp(std::chrono::system_clock::now()));
         context.backups = &backups;
+        context.countsInLog = true;
         if (game) {
             context.sourceFileSystem = game.get();
             context.source = game->rootFolder();
@@ -217,6 +218,7 @@ BatchOutcome MainForm::packFolder() {
         context.adjusting.matchLoudness = originals != nullptr && s_.controls.packLoudnessChecked();
         context.backups = &backups;
         context.explainInLog = true;
+        context.countsInLog = true;
         return runBatchPackingJob(context);
     });
 }

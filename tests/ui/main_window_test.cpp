@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(testing::readWholeFile(tmp / "out/speech/a.wav"), testing::riffFile("a"));
         QCOMPARE(testing::readWholeFile(tmp / "out/b.wav"), testing::riffFile("b"));
         QCOMPARE(memoLines(f.window), (QStringList{"Searching .smf files...", "", "Starting...", "", "b.wav", "speech/a.wav",
-                                                  "", "Finished.", ""}));
+                                                  "", "Finished.", "", "2 extracted, 0 skipped", ""}));
         QCOMPARE(f.window.btnClose->text(), QStringLiteral("Close"));
         QVERIFY(f.window.btnStart->isEnabled() && f.window.SpeedButton1->isEnabled() && f.window.SpeedButton2->isEnabled());
         QVERIFY(f.window.Bar->isHidden() && f.window.lblProgress->isHidden());
@@ -292,7 +292,8 @@ private slots:
         window.btnStart->click();
         QVERIFY(std::filesystem::exists(t.tmp / "out/f2.wav"));
         QVERIFY(!std::filesystem::exists(t.tmp / "out/f3.wav"));
-        QCOMPARE(memoLines(window).mid(memoLines(window).size() - 2), (QStringList{"Finished.", ""}));
+        QCOMPARE(memoLines(window).mid(memoLines(window).size() - 4),
+                 (QStringList{"Finished.", "", "3 extracted, 0 skipped; aborted: 7 not done", ""}));
         QVERIFY2(window.isVisible(), "Abort does not close the window");
         window.btnClose->click();  // reads "Close" again: closes
         QVERIFY(!window.isVisible());
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(heldWhileRunning, QStringLiteral("Abort 0 0 0"));
         QCOMPARE(window.Memo2->toPlainText().split(QLatin1Char('\n')),
                  (QStringList{"Searching .wav and .mp3 files...", "", "Starting...", "", "d0/s0.smf", "d0/s2.smf", "d0/s4.smf",
-                              "d1/s1.smf", "d1/s3.smf", "d1/s5.smf", "", "Finished.", ""}));
+                              "d1/s1.smf", "d1/s3.smf", "d1/s5.smf", "", "Finished.", "", "6 packed, 0 skipped", ""}));
         QCOMPARE(testing::readWholeFile(tmp / "packed/d1/s3.smf"), smf::wrap(soundFile(3)));
         QCOMPARE(testing::readWholeFile(tmp / "packed/d1/s3.bsc"), bsc::buildDescriptor("s3"));
         QVERIFY(window.btnStart->isEnabled() && window.SpeedButton1->isEnabled() && window.btnPackStart->isEnabled());
@@ -364,7 +365,7 @@ private slots:
         const QStringList log = window.Memo2->toPlainText().split(QLatin1Char('\n'));
         // The edit in another format than its original is given the original's.
         QVERIFY2(log.contains(QStringLiteral("s2.smf  (8000 Hz 8 bit mono -> 8000 Hz 8 bit stereo)")), qPrintable(log.join('|')));
-        QVERIFY2(log.contains(QStringLiteral("1 unchanged (not packed), 1 new")), qPrintable(log.join('|')));
+        QVERIFY2(log.contains(QStringLiteral("3 packed (1 new), 1 unchanged (not packed), 0 skipped")), qPrintable(log.join('|')));
         QVERIFY(!log.contains(QStringLiteral("s0.smf")));
         QVERIFY(!std::filesystem::exists(tmp / "packed/s0.smf"));
         QCOMPARE(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(1)));

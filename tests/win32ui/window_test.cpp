@@ -200,8 +200,8 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     w.click("btnStart");
     EXPECT_EQ(seenWhileRunning, "Abort 0");
     EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), testing::riffFile("a"));
-    EXPECT_EQ(w.frmMain.text("Memo"),
-              "Searching .smf files...\r\n\r\nStarting...\r\n\r\nf0.wav\r\nf1.wav\r\nspeech\\a.wav\r\n\r\nFinished.\r\n");
+    EXPECT_EQ(w.frmMain.text("Memo"), "Searching .smf files...\r\n\r\nStarting...\r\n\r\nf0.wav\r\nf1.wav\r\nspeech\\a.wav\r\n\r\nFinished.\r\n"
+                                      "\r\n3 extracted, 0 skipped\r\n");
     EXPECT_EQ(w.frmMain.text("btnClose"), "Close");
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnStart")) && IsWindowEnabled(w.frmMain.control("SpeedButton1")));
     EXPECT_FALSE(IsWindowVisible(w.frmMain.control("Bar")));
@@ -587,9 +587,9 @@ TEST(Win32Window, ThirdTabPacksEverySoundAndEitherCloseAborts) {
     };
     w.click("btnPackStart");
     EXPECT_EQ(heldWhileRunning, "Abort 00");
-    EXPECT_EQ(w.frmMain.text("Memo2"),
-              "Searching .wav and .mp3 files...\r\n\r\nStarting...\r\n\r\nd0\\s0.smf\r\nd0\\s2.smf\r\nd0\\s4.smf\r\n"
-              "d0\\s6.smf\r\nd0\\s8.smf\r\nd1\\s1.smf\r\nd1\\s3.smf\r\n\r\nFinished.\r\n");
+    const std::string packed = "Searching .wav and .mp3 files...\r\n\r\nStarting...\r\n\r\nd0\\s0.smf\r\nd0\\s2.smf\r\nd0\\s4.smf\r\n"
+                               "d0\\s6.smf\r\nd0\\s8.smf\r\nd1\\s1.smf\r\nd1\\s3.smf\r\n\r\nFinished.\r\n\r\n7 packed, 0 skipped; aborted: ";
+    EXPECT_EQ(w.frmMain.text("Memo2").substr(0, packed.size()), packed);
     EXPECT_EQ(testing::readWholeFile(tmp / "packed/d1/s3.smf"), smf::wrap(soundFile(30, 3)));
     EXPECT_EQ(testing::readWholeFile(tmp / "packed/d1/s3.bsc"), bsc::buildDescriptor("s3"));
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnStart")) && IsWindowEnabled(w.frmMain.control("SpeedButton4")));
@@ -628,7 +628,7 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     w.click("btnPackStart");
     const std::string log = w.frmMain.text("Memo2");
     EXPECT_NE(log.find("\r\ns1.smf\r\ns2.smf\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("1 unchanged (not packed), 1 new"), std::string::npos) << log;
+    EXPECT_NE(log.find("(1 new), 1 unchanged (not packed)"), std::string::npos) << log;
     EXPECT_NE(log.find("1 replaced, replaced files kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed/s0.smf").c_str()))));
     EXPECT_EQ(testing::readWholeFile(tmp / "packed/s1.smf"), smf::wrap(soundFile(30, 1)));
@@ -752,8 +752,9 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     w.click("SpeedButton2");
     clickAsUser(w.frmMain.control("btnStart"));
     settle();
-    EXPECT_EQ(w.frmMain.text("Memo"), "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n")
-        << "the log as designed";
+    EXPECT_EQ(w.frmMain.text("Memo"), "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n"
+                                      "\r\n2 extracted, 0 skipped\r\n")
+        << "the log as designed, and its counts";
     EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), soundFile(20, 1));
     // The edit is kept, not lost; the sound that was the same is left alone.
     std::vector<std::string> kept;
@@ -776,7 +777,7 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     clickAsUser(w.frmMain.control("btnPackStart"));
     settle();
     EXPECT_EQ(w.frmMain.text("edtPackOriginals"), quoted.substr(1, quoted.size() - 2));
-    EXPECT_NE(w.frmMain.text("Memo2").find("2 unchanged (not packed), 0 new"), std::string::npos)
+    EXPECT_NE(w.frmMain.text("Memo2").find("0 packed (0 new), 2 unchanged (not packed)"), std::string::npos)
         << w.frmMain.text("Memo2") << (w.dialogs.boxes.empty() ? "" : w.dialogs.boxes.back().second);
 }
 

@@ -208,15 +208,24 @@ void convertSeveralAtOnce(BatchContext& context, FileConversion& conversion, con
     runOrderedWork(files.size(), context.jobs, {work, report, [&] { return context.abort.isSet(); }, abandon, folderEnd});
 }
 
-// The counts a tab of our own adds at the end of its log.
+// The counts a tab adds at the end of its log: what was written, left, skipped, and not done after an Abort.
+std::string countsLine(const BatchContext& context, const BatchOutcome& outcome, const std::string& done) {
+    const std::size_t upToDate = outcome.upToDate, written = outcome.converted - std::min(outcome.converted, upToDate);
+    std::string line = std::to_string(written) + " " + done;
+    if (context.originals != nullptr) line += " (" + std::to_string(outcome.newFiles) + " new), " + std::to_string(outcome.sameAsOriginal) + " unchanged (not packed)";
+    if (upToDate > 0) line += ", " + std::to_string(upToDate) + " already up to date";
+    if (outcome.kept > 0) line += ", " + std::to_string(outcome.kept) + " kept";
+    line += ", " + std::to_string(outcome.skipped) + " skipped";
+    const std::size_t handled = outcome.converted + outcome.skipped + outcome.kept + outcome.sameAsOriginal;
+    if (outcome.aborted && handled < outcome.found) line += "; aborted: " + std::to_string(outcome.found - handled) + " not done";
+    return line;
+}
+
+// What a tab of our own adds at the end of its log.
 void explainOutcome(BatchContext& context, const BatchOutcome& outcome) {
     std::string lines;
-    if (context.originals != nullptr) {
-        if (context.originals->size() == 0)
-            lines += kCrLf + std::string("The originals hold no .smf, .wav or .mp3 file: every sound counts as new.");
-        lines += kCrLf + std::to_string(outcome.sameAsOriginal) + " unchanged (not packed), " + std::to_string(outcome.newFiles) +
-                 " new";
-    }
+    if (context.originals != nullptr && context.originals->size() == 0)
+        lines += kCrLf + std::string("The originals hold no .smf, .wav or .mp3 file: every sound counts as new.");
     if (outcome.replaced > 0 && context.backups != nullptr) {
         std::string folder = context.backups->folder();
         folder.pop_back();
@@ -299,6 +308,7 @@ BatchOutcome runBatchJob(BatchContext context, const BatchJobKind& kind) {
     view.appendLog(kCrLf + std::string("Finished."));
     if (!skippedList.empty()) view.appendLog(std::string(kCrLf) + kCrLf + "Files skipped: " + kCrLf + skippedList);
     if (context.explainInLog) explainOutcome(context, outcome);
+    if (context.countsInLog) view.appendLog(kCrLf + countsLine(context, outcome, kind.done));
     return outcome;
 }
 

@@ -90,6 +90,9 @@ struct BatchContext {
     // reason, and names the folder of the files replaced (a tab of our own;
     // the extraction tab's log stays as designed).
     bool explainInLog = false;
+    // A line of counts after the log's end: written, unchanged, skipped, and
+    // how many an Abort left undone (the window's tabs).
+    bool countsInLog = false;
     // The window's Start clears an earlier Abort; the command line keeps a
     // Ctrl-C that came before the job began, so that no file starts after it.
     bool keepEarlierAbort = false;
@@ -107,6 +110,7 @@ struct BatchJobKind {
     std::function<bool(const std::string& path)> wanted;  // of what the mask matched; null: all of it
     // The conversion of one file, for the run's source and target folder texts.
     std::function<std::unique_ptr<FileConversion>(const std::string& source, const std::string& target)> conversion;
+    std::string done;       // what its count line says of the files written ("extracted", "packed")
 };
 
 // Runs the whole job to its end. Each file that fails is listed among the

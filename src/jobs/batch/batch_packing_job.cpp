@@ -16,6 +16,7 @@ BatchOutcome runBatchPackingJob(BatchContext context) {
             return std::make_unique<SoundPacking>(context.fileSystem, source, target, context.originals, context.strict,
                                                   context.adjusting);
         },
+        "packed",
     };
     return runBatchJob(context, kind);
 }

@@ -16,6 +16,7 @@ BatchOutcome runExtractionJob(BatchContext context) {
             return std::make_unique<ContainerConversion>(context.sources(), context.fileSystem, source, target, context.inspect,
                                                          context.keepExisting);
         },
+        "extracted",
     };
     return runBatchJob(context, kind);
 }
@@ -29,6 +30,7 @@ BatchOutcome runCopyJob(BatchContext context) {
         [&context](const std::string& source, const std::string& target) -> std::unique_ptr<FileConversion> {
             return std::make_unique<WholeFileCopy>(context.sources(), context.fileSystem, source, target, context.keepExisting);
         },
+        "copied",
     };
     return runBatchJob(context, kind);
 }
