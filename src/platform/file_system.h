@@ -192,6 +192,12 @@ public:
     /// have marked. Nothing where the system has no such marks, or nothing is there.
     virtual void makePlain(const std::string& /*path*/) {}
 
+    /// Writes one of the program's own files (a backup run's record) whole or
+    /// not at all, replacing what stands there whatever marks it carries (the
+    /// plain writeFile refuses a hidden or system file on Windows, as the
+    /// system does). Throws FileError.
+    virtual void writeOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) { writeFile(path, bytes); }
+
     /// Removes the folder at path if it is empty; false when it is not there,
     /// not empty or cannot be removed (never a failure).
     virtual bool removeEmptyFolder(const std::string& path) = 0;

@@ -202,13 +202,14 @@ namespace {
 // path is the old file or the whole new one. writeContent returns 0 or an error code.
 // onFailure may throw a failure of its own in place of the write's.
 void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& counter, const std::function<DWORD(HANDLE)>& writeContent,
-                           const std::function<void()>& onFailure = [] {}) {
+                           const std::function<void()>& onFailure = [] {}, bool replaceMarked = false) {
     const std::wstring target = extendedPath(path);
     const DWORD existing = GetFileAttributesW(target.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
         if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) throw cannotCreate(path, "a folder of that name exists");
-        if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
-            throw cannotCreate(path, errorText(ERROR_ACCESS_DENIED));
+        // As the system refuses to write over such a file; the program's own files excepted.
+        const DWORD refused = replaceMarked ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((existing & refused) != 0) throw cannotCreate(path, errorText(ERROR_ACCESS_DENIED));
     }
     const std::string folder(folderPart(path, PathStyle::Windows));
     std::wstring temporary;
@@ -235,6 +236,13 @@ void replaceWholeOrNothing(const std::string& path, std::atomic<unsigned>& count
 }
 
 }  // namespace
+
+void Win32FileSystem::writeOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    makePlain(path);
+    replaceWholeOrNothing(
+        path, temporaryCounter_, [&](HANDLE output) -> DWORD { return writeAll(output, bytes.data(), bytes.size()) ? 0 : GetLastError(); },
+        [] {}, true);
+}
 
 void Win32FileSystem::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     replaceWholeOrNothing(path, temporaryCounter_, [&](HANDLE output) -> DWORD {

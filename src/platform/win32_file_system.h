@@ -19,6 +19,7 @@ public:
     void moveFile(const std::string& from, const std::string& to) override;
     bool linkFile(const std::string& from, const std::string& to) override;
     void makePlain(const std::string& path) override;
+    void writeOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
     bool removeEmptyFolder(const std::string& path) override;
     FolderCreation createFolder(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;

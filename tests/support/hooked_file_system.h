@@ -48,6 +48,11 @@ public:
         inner_.moveFile(from, to);
     }
     bool linkFile(const std::string& from, const std::string& to) override { return inner_.linkFile(from, to); }
+    void makePlain(const std::string& path) override { inner_.makePlain(path); }
+    void writeOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+        inner_.writeOwnFile(path, bytes);
+        if (afterEachWrite) afterEachWrite(path);
+    }
     bool removeEmptyFolder(const std::string& path) override { return inner_.removeEmptyFolder(path); }
     bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
 

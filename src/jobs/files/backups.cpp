@@ -63,8 +63,8 @@ RunRecord readRunRecord(FileSystem& fileSystem, const std::string& runFolder) {
 void writeRunRecord(FileSystem& fileSystem, const std::string& runFolder, const RunRecord& record) {
     std::string text = "sequence " + std::to_string(record.sequence) + "\n";
     if (!record.restoringInto.empty()) text += "restoring-into " + record.restoringInto + "\n";
-    fileSystem.makePlain(runFolder + std::string(kRunRecordName));
-    fileSystem.writeFile(runFolder + std::string(kRunRecordName), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    // Wine reports every dot-file hidden: the record is the program's own, replaced whatever marks it carries.
+    fileSystem.writeOwnFile(runFolder + std::string(kRunRecordName), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 BackupRun::BackupRun(FileSystem& fileSystem, std::string target, std::string stamp, bool continueExisting)
