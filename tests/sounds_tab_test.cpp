@@ -144,6 +144,8 @@ TEST(SoundsTab, WithoutADeviceSaysWhyAndTheRestStillWorks) {
     f.tab->playClicked();
     EXPECT_EQ(f.view.status, "Cannot play rifle_02.smf: no sound output device was found");
     EXPECT_EQ(f.view.play, "Play");
+    f.tab->currentRowChanged(1);
+    EXPECT_EQ(f.view.status, "3 sounds") << "the status follows the selection";
     f.tab->filterChanged("hello");
     EXPECT_EQ(f.tab->rowCount(), 1);
 }

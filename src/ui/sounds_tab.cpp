@@ -292,6 +292,11 @@ std::string SoundsTab::cell(int row, int column) const {
 void SoundsTab::currentRowChanged(int row) {
     if (row == current_) return;
     current_ = row;
+    // What went wrong with the sound before is not this one's: the status follows the selection.
+    if (!lastProblem_.empty()) {
+        lastProblem_.clear();
+        s_.view.setStatusText(rowsStatus());
+    }
     s_.view.setPlayEnabled(current_ >= 0);
     startWaveform();
     if (player_.playing()) play(0);
