@@ -753,7 +753,7 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     clickAsUser(w.frmMain.control("btnStart"));
     settle();
     EXPECT_EQ(w.frmMain.text("Memo"), "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n"
-                                      "\r\n2 extracted, 0 skipped\r\n")
+                                      "\r\n1 extracted, 1 already up to date, 0 skipped\r\n")
         << "the log as designed, and its counts";
     EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), soundFile(20, 1));
     // The edit is kept, not lost; the sound that was the same is left alone.
