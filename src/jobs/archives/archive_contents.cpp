@@ -18,15 +18,22 @@ std::string memberKey(std::string path) {
 
 }  // namespace
 
-bool holdsSource(FileSystem& files, InputFile& file, const ArchiveSource& source) {
-    ByteBuffer expected;
-    if (!source.made) files.readFile(source.filePath, expected);
-    const std::span<const std::uint8_t> wanted = source.made ? std::span<const std::uint8_t>(*source.made)
-                                                             : std::span<const std::uint8_t>(expected.data(), expected.size());
+std::span<const std::uint8_t> sourceBytes(FileSystem& files, const ArchiveSource& source, ByteBuffer& buffer) {
+    if (source.made) return *source.made;
+    files.readFile(source.filePath, buffer);
+    return {buffer.data(), buffer.size()};
+}
+
+bool holdsBytes(InputFile& file, std::span<const std::uint8_t> wanted) {
     if (file.size() != wanted.size()) return false;
     ByteBuffer found;
     found.resize(wanted.size());
     return file.readAt(0, {found.data(), found.size()}) == found.size() && std::equal(wanted.begin(), wanted.end(), found.data());
+}
+
+bool holdsSource(FileSystem& files, InputFile& file, const ArchiveSource& source) {
+    ByteBuffer buffer;
+    return holdsBytes(file, sourceBytes(files, source, buffer));
 }
 
 bool archiveHoldsExactly(FileSystem& files, const std::string& path, const std::vector<ArchiveSource>& sources, const AbortFlag& abort) {

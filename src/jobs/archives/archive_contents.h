@@ -3,6 +3,7 @@
 // member paths (case ignored) with the same bytes. What decides that a
 // rebuilt archive is unchanged: a damaged one, or one that lost or gained a
 // member, is not.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace tamblet {
 /// source that cannot be read; PackingStopped when abort is set.
 bool archiveHoldsExactly(FileSystem& files, const std::string& path, const std::vector<ArchiveSource>& sources, const AbortFlag& abort);
 
+/// The source's bytes: its made ones, or its file's read into buffer. Throws FileError.
+std::span<const std::uint8_t> sourceBytes(FileSystem& files, const ArchiveSource& source, ByteBuffer& buffer);
+/// True where file holds exactly wanted.
+bool holdsBytes(InputFile& file, std::span<const std::uint8_t> wanted);
 /// True where file holds the source's bytes (its made bytes, or its file's).
 bool holdsSource(FileSystem& files, InputFile& file, const ArchiveSource& source);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <unordered_set>
 
 #include "formats/module_file.h"
 #include "jobs/archives/archive_check.h"
@@ -107,12 +108,12 @@ std::vector<std::string> staleFiles(FileSystem& files, const std::string& instal
         if ((entry.attributes & kDirectory) == 0 || !(asciiLowerCase(entry.name) == "data" || asciiLowerCase(entry.name).starts_with("data_"))) continue;
         const std::string dataFolder = folder + entry.name;
         const auto part = std::find_if(planned.begin(), planned.end(), [&](const auto& p) { return asciiLowerCase(p.first) == asciiLowerCase(dataFolder); });
-        for (const ArchiveSource& file : filesBelow(files, dataFolder)) {
-            const bool keep = part != planned.end() && std::any_of(part->second.begin(), part->second.end(), [&](const ArchiveSource& wanted) {
-                                  return asciiLowerCase(localPath(dataFolder, wanted.memberPath, style)) == asciiLowerCase(file.filePath);
-                              });
-            if (!keep) stale.push_back(file.filePath);
-        }
+        // The part's data paths, looked up once per file on disk (a loose mod holds thousands).
+        std::unordered_set<std::string> wanted;
+        if (part != planned.end())
+            for (const ArchiveSource& file : part->second) wanted.insert(asciiLowerCase(file.memberPath));
+        for (const ArchiveSource& file : filesBelow(files, dataFolder))
+            if (!wanted.contains(asciiLowerCase(file.memberPath))) stale.push_back(file.filePath);
     }
     return stale;
 }
@@ -289,15 +290,15 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
                 if (abort.isSet()) throw PackingStopped();
                 const std::string path = localPath(target, file.memberPath, style);
                 makeFoldersFor(files, path);
+                // Read once: compared with what stands there, and written where it differs.
+                ByteBuffer buffer;
+                const std::span<const std::uint8_t> bytes = sourceBytes(files, file, buffer);
                 std::string keptAt;
                 if (files.whatStandsAt(path).kind == StandingEntry::File) {
-                    const std::unique_ptr<InputFile> standing = files.openForReading(path);
-                    if (holdsSource(files, *standing, file)) continue;
-                    keptAt = backups.keep(path);
+                    if (holdsBytes(*files.openForReading(path), bytes)) continue;
+                    keptAt = backups.keep(path);  // closed first: Windows moves no open file
                 }
-                ByteBuffer bytes;
-                if (!file.made) files.readFile(file.filePath, bytes);
-                files.writeFile(path, file.made ? std::span<const std::uint8_t>(*file.made) : std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+                files.writeFile(path, bytes);
                 changes.wrote(path, keptAt);
                 ++changed;
             }
