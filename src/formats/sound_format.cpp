@@ -115,4 +115,9 @@ std::string unlikelyToPlay(const SoundFormat& format) {
     return text;
 }
 
+std::string playWarning(const SoundFormat& format) {
+    const std::string why = unlikelyToPlay(format);
+    return why.empty() ? std::string() : format.played() + ": the game is unlikely to play " + why;
+}
+
 }  // namespace tamblet::sound

@@ -63,4 +63,8 @@ std::string channelWords(unsigned channels);
 // 24 or 32 bit, extensible, above 48000 Hz), or "".
 std::string unlikelyToPlay(const SoundFormat& format);
 
+// The same as a warning: "PCM 16 bit, 96000 Hz, mono: the game is unlikely to
+// play rates above 48000 Hz", or "".
+std::string playWarning(const SoundFormat& format);
+
 }  // namespace tamblet::sound

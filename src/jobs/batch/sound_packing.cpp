@@ -68,9 +68,7 @@ SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& so
             return comparison;
         }
     }
-    const sound::SoundFormat format = sound::formatOf(facts);
-    if (const std::string why = sound::unlikelyToPlay(format); !why.empty())
-        comparison.formatProblem = format.played() + ": the game is unlikely to play " + why;
+    comparison.formatProblem = sound::playWarning(sound::formatOf(facts));
     return comparison;
 }
 

@@ -1,14 +1,11 @@
 #include "jobs/one_sound/packaging_job.h"
 
-#include <algorithm>
-#include <array>
 #include <new>
-#include <span>
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
-#include "formats/sound_facts.h"
 #include "formats/sound_format.h"
+#include "jobs/batch/sound_packing.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/path_text.h"
@@ -56,14 +53,10 @@ PackedFiles packSound(FileSystem& fileSystem, const std::string& wavPath, const 
 std::string formatWarning(FileSystem& fileSystem, const std::string& wavPath) {
     try {
         const std::unique_ptr<InputFile> input = fileSystem.openForReading(wavPath);
-        std::array<std::uint8_t, 4096> head{};
-        const std::size_t read = input->readAt(0, std::span(head).first(static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), input->size()))));
-        const sound::SoundFormat format = sound::formatOf(sound::examineSound(std::span(head).first(read), input->size()));
-        if (const std::string why = sound::unlikelyToPlay(format); !why.empty()) return format.played() + ": the game is unlikely to play " + why;
-    } catch (const FileError&) {
-        // What cannot be read is told by the packing itself.
+        return sound::playWarning(sound::formatOf(recognizeSound(*input)));
+    } catch (const std::exception&) {
+        return "";  // what is no sound, or cannot be read, is told by the packing itself
     }
-    return "";
 }
 
 void runPackagingJob(Dialogs& dialogs, FileSystem& fileSystem, PackagingMemory& memory) {
