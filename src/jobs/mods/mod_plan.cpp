@@ -46,8 +46,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> convertedLike(FileSystem& files
     const std::unique_ptr<sound::SoundDecoder> decoder = sound::decoderOver(*input, smf::kHeaderSize);
     const std::unique_ptr<sound::SoundDecoder> originalDecoder = sound::decoderOver(*original.file, smf::kHeaderSize);
     const std::optional<audio::Conversion> made = audio::convertMatching(*decoder, *target, originalDecoder.get());
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(smf::kHeader.begin(), smf::kHeader.end());
-    bytes->insert(bytes->end(), made->sound.file.begin(), made->sound.file.end());
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(smf::wrap(made->sound.file));
     what = edit.format.brief() + " -> " + audio::describeTarget(made->sound.format);
     if (!made->loudness.empty()) what += "; " + made->loudness;
     if (!made->warning.empty()) what += "; " + made->warning;
