@@ -66,6 +66,17 @@ struct TabFixture {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // count sounds in C:\many, listed, all of them chosen, and C:\out the folder "Extract selected" will be given.
+    std::vector<int> manySoundsChosen(int count) {
+        for (int i = 0; i < count; ++i) disk.addFile("C:\\many\\s" + std::to_string(10000 + i) + ".wav", pcmSound(20, 1));
+        disk.addFolder("C:\\out");
+        tab->openFolder("C:\\many");
+        settle();
+        std::vector<int> rows(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i;
+        dialogs.folderAnswers = {"C:\\out"};
+        return rows;
+    }
     // Ticks as the window's timer would until the catalog (and the selected sound's waveform) is in.
     void settle(bool waveform = false) {
         for (int i = 0; i < 120000 && (!tab->catalogReady() || (waveform && tab->waveformColumns(1)[0].high == 0)); ++i) {
@@ -216,13 +227,7 @@ TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "aborted" : "to the end");
         TabFixture f;
-        for (int i = 0; i < 3000; ++i) f.disk.addFile("C:\\many\\s" + std::to_string(10000 + i) + ".wav", pcmSound(20, 1));
-        f.disk.addFolder("C:\\out");
-        f.tab->openFolder("C:\\many");
-        f.settle();
-        std::vector<int> rows(3000);
-        for (int i = 0; i < 3000; ++i) rows[static_cast<std::size_t>(i)] = i;
-        f.dialogs.folderAnswers = {"C:\\out"};
+        const std::vector<int> rows = f.manySoundsChosen(3000);
         f.tab->extractSelected(rows);
         f.tab->tick();
         EXPECT_EQ(f.view.status.rfind("Extracting ", 0), 0u) << f.view.status;
@@ -245,14 +250,7 @@ TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
 
 TEST(SoundsTab, ClosedWhileExtractingStopsTheExtractionAndWaitsForIt) {
     TabFixture f;
-    for (int i = 0; i < 2000; ++i) f.disk.addFile("C:\\many\\s" + std::to_string(10000 + i) + ".wav", pcmSound(20, 1));
-    f.disk.addFolder("C:\\out");
-    f.tab->openFolder("C:\\many");
-    f.settle();
-    std::vector<int> rows(2000);
-    for (int i = 0; i < 2000; ++i) rows[static_cast<std::size_t>(i)] = i;
-    f.dialogs.folderAnswers = {"C:\\out"};
-    f.tab->extractSelected(rows);
+    f.tab->extractSelected(f.manySoundsChosen(2000));
     f.tab.reset();  // as the window's close does, while the extraction runs
     EXPECT_TRUE(f.dialogs.boxes.empty()) << "no summary once the window is gone";
     EXPECT_LT(f.disk.allFiles().size(), 4000u);

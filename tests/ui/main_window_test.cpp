@@ -65,6 +65,16 @@ std::string textOf(const std::string& path) {
 }
 
 
+// A stock install below tmp/game: the sounds (path, bytes) only in WW2\Archives\WW2Sound.sga, named by WW2.module.
+void writeStockInstall(const testing::TempFolder& tmp, const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& sounds) {
+    PosixFileSystem disk;
+    AbortFlag never;
+    for (const auto& [path, bytes] : sounds) tmp.write("originals/" + path, bytes);
+    makeFoldersFor(disk, tmp / "game/WW2/Archives/");
+    writeArchive(disk, tmp / "game/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
+    tmp.write("game/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+}
+
 // A window whose folders were chosen through the folder buttons: a tree of
 // containers f0.smf ... below "game" and an empty "out".
 struct TreeWindow {
@@ -398,12 +408,7 @@ private slots:
         // Every sound inside the game's archive; the first tab proposes the install folder, which holds no container.
         testing::TempFolder tmp;
         PosixFileSystem disk;
-        AbortFlag never;
-        tmp.write("originals/sound/wav/ui/click.smf", smf::wrap(soundFile(1)));
-        tmp.write("originals/sound/wav/ui/door.smf", smf::wrap(soundFile(2)));
-        makeFoldersFor(disk, tmp / "game/WW2/Archives/");
-        writeArchive(disk, tmp / "game/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
-        tmp.write("game/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+        writeStockInstall(tmp, {{"sound/wav/ui/click.smf", smf::wrap(soundFile(1))}, {"sound/wav/ui/door.smf", smf::wrap(soundFile(2))}});
         std::filesystem::create_directories(tmp / "out");
         Fixture f(disk, tmp / "start/", tmp / "game");
         f.window.show();
@@ -419,14 +424,7 @@ private slots:
         PackTabWindow t(2, "mod/s%.wav");
         testing::TempFolder& tmp = t.tmp;
         TfrmMain& window = t.f.window;
-        // A stock install: the sounds only in the game's archive, named by its module.
-        PosixFileSystem disk;
-        AbortFlag never;
-        tmp.write("originals/s0.smf", smf::wrap(soundFile(0)));
-        tmp.write("originals/s1.smf", smf::wrap(soundFile(9)));
-        makeFoldersFor(disk, tmp / "game/WW2/Archives/");
-        writeArchive(disk, tmp / "game/WW2/Archives/WW2Sound.sga", filesBelow(disk, tmp / "originals"), {}, never);
-        tmp.write("game/WW2.module", "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n");
+        writeStockInstall(tmp, {{"s0.smf", smf::wrap(soundFile(0))}, {"s1.smf", smf::wrap(soundFile(9))}});
         t.f.registry.value = tmp / "game";
         QTest::mouseClick(window.PageControl1->tabBar(), Qt::LeftButton, {}, window.PageControl1->tabBar()->tabRect(2).center());
         QCOMPARE(window.edtPackOriginals->text().toStdString(), tmp / "game/WW2.module");
