@@ -24,9 +24,9 @@
 namespace tamblet {
 namespace {
 
-// "a.wav and 3 more": what a refusal names of a list.
+// "a.wav; and 3 more": what a refusal names of a list.
 std::string firstOf(const std::vector<std::string>& paths) {
-    return paths.front() + (paths.size() > 1 ? " and " + std::to_string(paths.size() - 1) + " more" : "");
+    return paths.front() + (paths.size() > 1 ? "; and " + std::to_string(paths.size() - 1) + " more" : "");
 }
 
 // What an earlier version left of the mod in another mod's module: its

@@ -19,7 +19,8 @@ std::string containerProblem(FileSystem& files, const std::string& path, sound::
     const smf::ContainerFacts facts = smf::examineContainer(sound::readerOf(*input), input->size());
     if (!facts.gameHeader) return "not a sound container: its first 12 bytes are not the container's header";
     format = sound::formatOf(facts.payload);
-    if (!format.known) return "its sound is " + (facts.problems.empty() ? std::string("of no format the game plays") : facts.problems.front());
+    if (!format.known)
+        return "its sound cannot be read" + (facts.problems.empty() ? std::string(": no format the game plays") : ": " + facts.problems.front());
     try {
         sound::decoderOver(*input, smf::kHeaderSize);
     } catch (const std::exception& failure) {
