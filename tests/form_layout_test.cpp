@@ -44,14 +44,28 @@ TEST(FormLayout, AnchoredEdgesKeepTheirDistance) {
     EXPECT_EQ(anchoredRect({10, 10, 5, 5}, kAnchorLeft | kAnchorRight, page, {0, 0}).width, 0) << "never negative";
 }
 
-TEST(FormLayout, TabOrderRunsFromSourceToClose) {
-    std::vector<std::pair<int, std::string_view>> stops;
-    for (const ControlLayout& control : kExtractionTab)
-        if (control.tabOrder >= 0) stops.emplace_back(control.tabOrder, control.name);
-    std::sort(stops.begin(), stops.end());
-    std::vector<std::string_view> names;
-    for (const auto& stop : stops) names.push_back(stop.second);
-    EXPECT_EQ(names, (std::vector<std::string_view>{"edtSourceFolder", "edtTargetFolder", "Memo", "btnStart", "btnClose"}));
+// Tab walks every control a user works with, each field followed by its buttons, in reading order.
+TEST(FormLayout, TabOrderReachesEveryControlInReadingOrder) {
+    using Names = std::vector<std::string_view>;
+    const std::pair<std::span<const ControlLayout>, Names> cases[] = {
+        {kExtractionTab,
+         {"edtSourceFolder", "btnSourceGame", "SpeedButton1", "edtTargetFolder", "SpeedButton2", "Memo", "btnStart", "btnClose"}},
+        {kPackagingTab, {"Button1"}},
+        {kPackFolderTab,
+         {"edtPackSourceFolder", "SpeedButton3", "edtPackTargetFolder", "SpeedButton4", "edtPackOriginals", "btnPackGame",
+          "SpeedButton5", "SpeedButton6", "chkPackConvert", "chkPackLoudness", "Memo2", "btnPackStart", "btnPackClose"}},
+        {kSoundsTab,
+         {"btnSoundsGame", "btnSoundsFolder", "btnSoundsArchives", "edtFilter", "lvSounds", "btnPlay", "btnRestore",
+          "btnExtractSelected"}},
+        {kModTab,
+         {"edtModName", "edtModSource", "btnModSource", "edtModGame", "btnModGame", "rbModArchives", "rbModLoose", "cbModInto",
+          "btnBuildMod", "memModLog", "edtModStart", "btnModCopy", "btnModStart"}},
+    };
+    for (const auto& [page, expected] : cases) {
+        EXPECT_EQ(tabStops(page), expected) << expected.front();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(findControl(expected[i])->tabOrder, static_cast<int>(i)) << expected[i] << ": the orders run without a gap";
+    }
 }
 
 TEST(Gauge, PercentIsTruncatedAndEmptyWithoutARange) {

@@ -1,5 +1,7 @@
 #include "ui/form_layout.h"
 
+#include <algorithm>
+
 namespace tamblet::ui {
 namespace {
 
@@ -20,6 +22,16 @@ Rect anchoredRect(const Rect& design, unsigned anchors, Size designPage, Size ac
     if (rect.width < 0) rect.width = 0;
     if (rect.height < 0) rect.height = 0;
     return rect;
+}
+
+std::vector<std::string_view> tabStops(std::span<const ControlLayout> page) {
+    std::vector<const ControlLayout*> stops;
+    for (const ControlLayout& control : page)
+        if (control.tabOrder >= 0) stops.push_back(&control);
+    std::sort(stops.begin(), stops.end(), [](const ControlLayout* a, const ControlLayout* b) { return a->tabOrder < b->tabOrder; });
+    std::vector<std::string_view> names;
+    for (const ControlLayout* stop : stops) names.push_back(stop->name);
+    return names;
 }
 
 const ControlLayout* findControl(std::string_view name) {

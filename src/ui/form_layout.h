@@ -4,6 +4,7 @@
 // Win32) place their controls from this one table.
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace tamblet::ui {
 
@@ -23,7 +24,7 @@ struct ControlLayout {
     std::string_view name;
     Rect rect;         // in the tab page, at design size
     unsigned anchors;
-    int tabOrder;      // -1: not a tab stop
+    int tabOrder;      // -1: not a tab stop; the stops of a page run 0, 1, ... in reading order
     bool autoSize = false;  // a label that grows to fit its caption in the system's font
 };
 
@@ -33,16 +34,18 @@ inline constexpr Size kPageSize{734, 505};  // client area of a tab page at desi
 // The first tab ("SMF -> WAV/MP3").
 inline constexpr ControlLayout kExtractionTab[] = {
     {"Label1", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    // Above the source's end, clear of the designed controls: the game's archives again after a folder was picked.
+    {"btnSourceGame", {653, 2, 47, 20}, kAnchorTop | kAnchorRight, 1},
     {"edtSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
-    {"SpeedButton1", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"SpeedButton1", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, 2},
     {"Label2", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
-    {"SpeedButton2", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"Memo", {8, 104, 716, 348}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 2},
+    {"edtTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 3},
+    {"SpeedButton2", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, 4},
+    {"Memo", {8, 104, 716, 348}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 5},
     {"Bar", {8, 465, 521, 24}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
     {"lblProgress", {8, 470, 521, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 3},
-    {"btnClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 4},
+    {"btnStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 6},
+    {"btnClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 7},
 };
 
 // The third tab ("WAV/MP3 -> SMF/BSC"), the way back in bulk: laid out like
@@ -52,21 +55,22 @@ inline constexpr ControlLayout kExtractionTab[] = {
 inline constexpr ControlLayout kPackFolderTab[] = {
     {"Label3", {8, 8, 63, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtPackSourceFolder", {8, 24, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
-    {"SpeedButton3", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"SpeedButton3", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, 1},
     {"Label4", {8, 48, 60, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtPackTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
-    {"SpeedButton4", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"edtPackTargetFolder", {8, 64, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 2},
+    {"SpeedButton4", {702, 63, 23, 22}, kAnchorTop | kAnchorRight, 3},
     {"Label5", {8, 88, 140, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtPackOriginals", {8, 104, 668, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 2},
-    {"SpeedButton5", {678, 103, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"SpeedButton6", {702, 103, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"chkPackConvert", {8, 131, 220, 17}, kAnchorLeft | kAnchorTop, 3},
-    {"chkPackLoudness", {236, 131, 220, 17}, kAnchorLeft | kAnchorTop, 4},
-    {"Memo2", {8, 156, 716, 296}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 5},
+    {"edtPackOriginals", {8, 104, 606, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 4},
+    {"btnPackGame", {616, 103, 47, 22}, kAnchorTop | kAnchorRight, 5},
+    {"SpeedButton5", {665, 103, 23, 22}, kAnchorTop | kAnchorRight, 6},
+    {"SpeedButton6", {690, 103, 35, 22}, kAnchorTop | kAnchorRight, 7},
+    {"chkPackConvert", {8, 131, 220, 17}, kAnchorLeft | kAnchorTop, 8},
+    {"chkPackLoudness", {236, 131, 220, 17}, kAnchorLeft | kAnchorTop, 9},
+    {"Memo2", {8, 156, 716, 296}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 10},
     {"Bar2", {8, 465, 521, 24}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
     {"lblProgress2", {8, 470, 521, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 6},
-    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 7},
+    {"btnPackStart", {561, 464, 75, 25}, kAnchorRight | kAnchorBottom, 11},
+    {"btnPackClose", {649, 464, 75, 25}, kAnchorRight | kAnchorBottom, 12},
 };
 
 // The fourth tab ("Sounds"): every sound of the game or a folder, found by
@@ -74,18 +78,18 @@ inline constexpr ControlLayout kPackFolderTab[] = {
 inline constexpr ControlLayout kSoundsTab[] = {
     {"lblSoundsSource", {8, 8, 72, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtSoundsSource", {8, 24, 620, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, -1},
-    {"btnSoundsGame", {630, 23, 47, 22}, kAnchorTop | kAnchorRight, -1},
-    {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"btnSoundsGame", {630, 23, 47, 22}, kAnchorTop | kAnchorRight, 0},
+    {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, 1},
+    {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, 2},
     {"lblFilter", {8, 56, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtFilter", {48, 52, 676, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
-    {"lvSounds", {8, 80, 716, 292}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 1},
+    {"edtFilter", {48, 52, 676, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 3},
+    {"lvSounds", {8, 80, 716, 292}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 4},
     {"pbWaveform", {8, 380, 716, 76}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 2},
+    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 5},
     {"lblPosition", {92, 470, 140, 13}, kAnchorLeft | kAnchorBottom, -1},
     {"lblSoundsStatus", {240, 470, 264, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 4},
-    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 3},
+    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 6},
+    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 7},
 };
 
 // The fifth tab ("Mod"): a folder of packed sounds made into a mod of the game.
@@ -94,19 +98,19 @@ inline constexpr ControlLayout kModTab[] = {
     {"edtModName", {8, 24, 200, 21}, kAnchorLeft | kAnchorTop, 0},
     {"lblModSource", {8, 52, 72, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtModSource", {8, 68, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 1},
-    {"btnModSource", {702, 67, 23, 22}, kAnchorTop | kAnchorRight, -1},
+    {"btnModSource", {702, 67, 23, 22}, kAnchorTop | kAnchorRight, 2},
     {"lblModGame", {8, 96, 64, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtModGame", {8, 112, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 2},
-    {"btnModGame", {702, 111, 23, 22}, kAnchorTop | kAnchorRight, -1},
-    {"rbModArchives", {8, 143, 96, 17}, kAnchorLeft | kAnchorTop, 3},
-    {"rbModLoose", {112, 143, 110, 17}, kAnchorLeft | kAnchorTop, 4},
+    {"edtModGame", {8, 112, 692, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 3},
+    {"btnModGame", {702, 111, 23, 22}, kAnchorTop | kAnchorRight, 4},
+    {"rbModArchives", {8, 143, 96, 17}, kAnchorLeft | kAnchorTop, 5},
+    {"rbModLoose", {112, 143, 110, 17}, kAnchorLeft | kAnchorTop, 6},
     {"lblModInto", {236, 145, 62, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"cbModInto", {312, 141, 216, 21}, kAnchorLeft | kAnchorTop, 5},
-    {"btnBuildMod", {632, 139, 92, 25}, kAnchorTop | kAnchorRight, 6},
-    {"memModLog", {8, 172, 716, 252}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 7},
-    {"edtModStart", {8, 433, 616, 21}, kAnchorLeft | kAnchorRight | kAnchorBottom, 8},
-    {"btnModCopy", {632, 431, 92, 25}, kAnchorRight | kAnchorBottom, 9},
-    {"btnModStart", {8, 464, 180, 25}, kAnchorLeft | kAnchorBottom, 10},
+    {"cbModInto", {312, 141, 216, 21}, kAnchorLeft | kAnchorTop, 7},
+    {"btnBuildMod", {632, 139, 92, 25}, kAnchorTop | kAnchorRight, 8},
+    {"memModLog", {8, 172, 716, 252}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 9},
+    {"edtModStart", {8, 433, 616, 21}, kAnchorLeft | kAnchorRight | kAnchorBottom, 10},
+    {"btnModCopy", {632, 431, 92, 25}, kAnchorRight | kAnchorBottom, 11},
+    {"btnModStart", {8, 464, 180, 25}, kAnchorLeft | kAnchorBottom, 12},
 };
 
 // The second tab ("WAV -> BSC/SMF").
@@ -119,6 +123,9 @@ inline constexpr ControlLayout kPackagingTab[] = {
 // distance to it, so a control anchored left and right stretches, one
 // anchored only right (or bottom) moves with that edge.
 Rect anchoredRect(const Rect& design, unsigned anchors, Size designPage, Size actualPage);
+
+// The tab stops of a page's table, in their tab order.
+std::vector<std::string_view> tabStops(std::span<const ControlLayout> page);
 
 // The layout entry of the control called name, or nullptr.
 const ControlLayout* findControl(std::string_view name);

@@ -49,20 +49,44 @@ void MainForm::packTabShown() {
         if (const std::optional<std::string> module = gameModulePath()) s_.controls.setPackOriginalsText(*module);
 }
 
-std::optional<std::string> MainForm::gameModulePath() {
-    std::string whyNot;
+std::optional<std::string> MainForm::gameModulePath(std::string* reason) {
+    std::string ignored;
+    std::string& whyNot = reason != nullptr ? *reason : ignored;
     try {
         const std::optional<std::string> install = gameInstallFolder(s_.registry, s_.fileSystem, whyNot);
         if (!install) return std::nullopt;
         const std::optional<ModuleOnDisk> module = gameModule(s_.fileSystem, *install, whyNot);
         if (module) return module->path;
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // An install record that cannot be read: nothing is proposed.
+        whyNot = failure.what();
     }
     return std::nullopt;
 }
 
+void MainForm::useTheGame(const std::string& senderName) {
+    runReportingErrors(s_.dialogs, [&] {
+        if (senderName == "btnPackGame") {
+            std::string whyNot;
+            if (const std::optional<std::string> module = gameModulePath(&whyNot)) s_.controls.setPackOriginalsText(*module);
+            else s_.dialogs.showError(kApplicationTitle, "The game's module was not found: " + whyNot);
+            return;
+        }
+        const SourceFolderChoice choice = chooseSourceFolder(s_.registry, s_.fileSystem, s_.startFolder);
+        if (!choice.fromGame) {
+            s_.dialogs.showError(kApplicationTitle, "The game was not found: " + s_.registry.explainNotFound());
+            return;
+        }
+        s_.controls.setSourceFolderText(choice.folder);
+        proposedGameSource_ = choice.folder;
+    });
+}
+
 void MainForm::SpeedButtonClick(const std::string& senderName) {
+    if (senderName == "btnSourceGame" || senderName == "btnPackGame") {
+        useTheGame(senderName);
+        return;
+    }
     if (senderName == "SpeedButton6") {
         // The originals in archives of the game, one or several ("A.sga; B.sga").
         // In the game's archives folder where the game is found.
@@ -75,8 +99,18 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
         if (!joined.empty()) s_.controls.setPackOriginalsText(joined);
         return;
     }
+    // The browser opens at the folder its field names.
+    const std::string current = withoutQuotes(senderName == "SpeedButton1"   ? s_.controls.sourceFolderText()
+                                              : senderName == "SpeedButton2" ? s_.controls.targetFolderText()
+                                              : senderName == "SpeedButton3" ? s_.controls.packSourceFolderText()
+                                              : senderName == "SpeedButton4" ? s_.controls.packTargetFolderText()
+                                                                             : s_.controls.packOriginalsText());
     const std::optional<std::string> chosen = s_.dialogs.browseForFolder(
-        senderName == "SpeedButton3" ? kSoundFolderPrompt : senderName == "SpeedButton5" ? kOriginalsPrompt : kFolderPrompt);
+        // The first tab's target and the third tab's source hold sounds, not containers.
+        senderName == "SpeedButton2" || senderName == "SpeedButton3" ? kSoundFolderPrompt
+        : senderName == "SpeedButton5"                               ? kOriginalsPrompt
+                                                                     : kFolderPrompt,
+        s_.fileSystem.folderExists(current) ? current : std::string());
     if (!chosen || chosen->empty()) return;
     const std::string folder = withFinalSeparator(*chosen, s_.fileSystem.style());
     if (senderName == "SpeedButton1") s_.controls.setSourceFolderText(folder);

@@ -29,6 +29,8 @@ inline constexpr const char* kDesignSourceText = "C:\\";
 inline constexpr const char* kDesignTargetText = "<select target folder>";
 inline constexpr const char* kDesignPackSourceText = "<select source folder>";
 inline constexpr const char* kOriginalsCaption = "Only sounds that differ from:";
+// The buttons that choose the game's sounds (the first tab's source) or its module (the originals).
+inline constexpr const char* kGameCaption = "game";
 // Between the archives of the originals line, as its archive button writes them.
 inline constexpr const char* kArchiveListSeparator = "; ";
 // The third tab's check boxes: what is done to an edit that has an original.
@@ -88,7 +90,9 @@ public:
 
     // Proposes the game's sound folder as the source and shows the first tab.
     void FormCreate();
-    // Both folder buttons: the chosen folder, with a final separator, into the button's field.
+    // The folder buttons: the chosen folder, with a final separator, into the
+    // button's field; the archive button; and the "game" buttons beside the
+    // first tab's source (btnSourceGame) and the third tab's originals (btnPackGame).
     void SpeedButtonClick(const std::string& senderName);
     // The extraction job.
     BatchOutcome btnStartClick();
@@ -117,8 +121,10 @@ private:
     // The game's sounds through its module, where the first tab's source is the folder proposed from the game's
     // record and holds no containers (a stock install keeps them in archives); null otherwise.
     std::shared_ptr<ArchiveFileSystem> gameInPlaceOfSource();
-    // The game's own module where the game is found.
-    std::optional<std::string> gameModulePath();
+    // The game's own module where the game is found; else nothing, and *whyNot says why.
+    std::optional<std::string> gameModulePath(std::string* whyNot = nullptr);
+    // A "game" button: the game's sounds (as proposed at start) into the first tab's source, or its module into the originals.
+    void useTheGame(const std::string& senderName);
     // False where the third tab would pack every sound though the game could be compared with, and the user said No.
     bool allCompared();
     BatchOutcome runBatch(BatchView& own, BatchView& other, const std::string& source, const std::string& target,

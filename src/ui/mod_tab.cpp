@@ -32,11 +32,11 @@ void ModTab::showFirstTime(const std::string& proposedSource) {
 }
 
 void ModTab::btnModSourceClick() {
-    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModSourcePrompt)) s_.view.setSourceFolder(*folder);
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModSourcePrompt, s_.view.sourceFolder())) s_.view.setSourceFolder(*folder);
 }
 
 void ModTab::btnModGameClick() {
-    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModGamePrompt)) {
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModGamePrompt, s_.view.gameFolder())) {
         s_.view.setGameFolder(*folder);
         gameFolderChanged();
     }

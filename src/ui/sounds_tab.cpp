@@ -110,6 +110,11 @@ void SoundsTab::showFirstTime(const std::string& folder, bool searchFolder) {
         "");
 }
 
+void SoundsTab::showSource(const std::string& text) {
+    shownSource_ = text;
+    s_.view.setSourceText(text);
+}
+
 void SoundsTab::openFolder(const std::string& folder) {
     startCatalog([this, folder](std::string&, std::string& problem) { return folderCatalog(folder, problem); }, folder);
 }
@@ -138,7 +143,7 @@ void SoundsTab::openGameArchives() {
 }
 
 void SoundsTab::btnSoundsFolderClick() {
-    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kSoundsFolderPrompt)) openFolder(*folder);
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kSoundsFolderPrompt, shownSource_)) openFolder(*folder);
 }
 
 void SoundsTab::btnSoundsArchivesClick() {
@@ -154,7 +159,7 @@ void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) 
     current_ = -1;
     waveform_ = {};
     waveformEntry_ = ~0u;
-    s_.view.setSourceText(sourceText);
+    showSource(sourceText);
     s_.view.setStatusText("Searching sounds...");
     s_.view.setPlayCaption("Play");
     s_.view.setPlayEnabled(false);
@@ -184,7 +189,7 @@ void SoundsTab::finishCatalog() {
     catalog_ = std::move(opened.catalog);
     {
         const std::lock_guard<std::mutex> lock(sourceMutex_);
-        if (openedSource_) s_.view.setSourceText(*openedSource_);
+        if (openedSource_) showSource(*openedSource_);
         openedSource_.reset();
     }
     if (!catalog_) {
@@ -205,7 +210,7 @@ void SoundsTab::tick() {
     if (builder_.running()) {
         {
             const std::lock_guard<std::mutex> lock(sourceMutex_);
-            if (openedSource_) s_.view.setSourceText(*openedSource_);
+            if (openedSource_) showSource(*openedSource_);
             openedSource_.reset();
         }
         if (builder_.ready()) {
@@ -396,10 +401,11 @@ void SoundsTab::extractSelected(const std::vector<int>& rows) {
         s_.dialogs.showInformation("Extract selected", "Select the sounds to extract first.");
         return;
     }
-    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kExtractSelectedPrompt);
+    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kExtractSelectedPrompt, lastExtractTarget_);
     if (!chosen) return;
     auto extraction = std::make_unique<Extraction>();
     extraction->target = withFinalSeparator(*chosen, s_.fileSystem.style());
+    lastExtractTarget_ = extraction->target;
     for (const int row : rows)
         if (const CatalogEntry* entry = entryAt(row)) extraction->items.push_back({entry->path, entry->shown, entry->container});
     Extraction& job = *extraction;
@@ -478,7 +484,7 @@ void SoundsTab::finishExtraction() {
 }
 
 void SoundsTab::restoreClicked() {
-    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kRestoreFolderPrompt);
+    const std::optional<std::string> chosen = s_.dialogs.browseForFolder(kRestoreFolderPrompt, lastExtractTarget_);
     if (!chosen) return;
     const std::string target = withFinalSeparator(*chosen, s_.fileSystem.style());
     try {

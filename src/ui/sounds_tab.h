@@ -142,6 +142,7 @@ private:
     std::unique_ptr<SoundCatalog> gameModuleCatalog(std::string& sourceText);
     std::unique_ptr<SoundCatalog> archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText);
     void startCatalog(CatalogOpener open, const std::string& sourceText);
+    void showSource(const std::string& text);
     void finishCatalog();
     void finishExtraction();
     void cancelWork();
@@ -170,6 +171,8 @@ private:
     std::uint32_t playingEntry_ = ~0u;
     bool wasPlaying_ = false;
     std::string lastProblem_;
+    std::string shownSource_;        // the source line's text: where the folder browser opens
+    std::string lastExtractTarget_;  // where the last "Extract selected" wrote: where its and Restore's browser open
 
     BackgroundTask<Waveform> pendingWaveform_;
     std::uint32_t waveformEntry_ = ~0u;

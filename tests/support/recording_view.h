@@ -75,14 +75,16 @@ public:
     std::deque<std::optional<int>> chooseAnswers;
     std::vector<std::vector<std::string>> choices;  // the lines offered, the prompt first
     std::vector<std::string> prompts;                          // folder browser prompts
+    std::vector<std::string> folderStarts;                     // the folder each folder browser opened at
     std::vector<std::pair<std::string, std::string>> opened;   // filter, proposed path
     std::vector<std::pair<std::string, std::string>> saved;    // filter, proposed name
     std::vector<std::string> openedIn, savedIn;                // the folder each file dialog opened in
     std::vector<std::pair<std::string, std::string>> boxes;    // "message"/"information"/"error"/"question" + title, text
     std::deque<bool> yesAnswers;                                // askYesNo's, in turn; No when none is left
 
-    std::optional<std::string> browseForFolder(const std::string& prompt) override {
+    std::optional<std::string> browseForFolder(const std::string& prompt, const std::string& startFolder) override {
         prompts.push_back(prompt);
+        folderStarts.push_back(startFolder);
         return next(folderAnswers);
     }
     std::optional<std::string> openFile(const std::string& filter, const std::string& proposed,

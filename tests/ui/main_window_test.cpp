@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(f.window.Label2->text(), QStringLiteral("Target folder"));
         QCOMPARE(f.window.edtSourceFolder->text(), QStringLiteral("C:\\"));
         QCOMPARE(f.window.edtTargetFolder->text(), QStringLiteral("<select target folder>"));
-        QVERIFY(f.window.edtSourceFolder->isReadOnly() && f.window.edtTargetFolder->isReadOnly());
+        QVERIFY2(!f.window.edtSourceFolder->isReadOnly() && !f.window.edtTargetFolder->isReadOnly(), "a path can be typed or pasted");
         QVERIFY(f.window.Bar->isHidden() && f.window.lblProgress->isHidden());
         QCOMPARE(f.window.Button1->geometry(), QRect(16, 16, 185, 25));
         for (const char* name : {"PageControl1", "Tab1", "Tab2", "Label1", "Label2", "SpeedButton1", "SpeedButton2", "Bar",
@@ -605,7 +605,8 @@ private slots:
         Fixture f(fs, "C:\\");
         f.dialogs.folderAnswers.push_back(answer == "<cancel>" ? std::nullopt : std::optional(answer.toStdString()));
         f.window.findChild<QToolButton*>(button)->click();
-        QCOMPARE(f.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:"}));
+        QCOMPARE(f.dialogs.prompts, (std::vector<std::string>{button == "SpeedButton1" ? "Select folder for .smf files:"
+                                                                                       : "Select folder for .wav and .mp3 files:"}));
         QCOMPARE(f.window.edtSourceFolder->text(), source);
         QCOMPARE(f.window.edtTargetFolder->text(), target);
     }

@@ -4,6 +4,7 @@
 // starts a virtual X server and openbox.
 #include <QApplication>
 #include <QHeaderView>
+#include <QRadioButton>
 #include <QProcess>
 #include <QtTest>
 
@@ -29,6 +30,7 @@
 #include "ui/qt/Main.h"
 #include "ui/sounds_tab.h"
 #include "layout_check.h"
+#include "ui/form_layout.h"
 
 using namespace tamblet;
 using namespace tamblet::ui;
@@ -82,6 +84,17 @@ void clickThroughTheServerAt(QWidget& window, QPoint at) {
     spot.setGeometry(inTarget.x(), inTarget.y(), 1, 1);
     clickThroughTheServer(window, spot);
     spot.setParent(nullptr);
+}
+
+// Keys pressed as the keyboard sends them ("Tab", "ctrl+Tab", "shift+Tab", "Return", "ctrl+a").
+void pressKeys(const QString& keys) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), keys});
+}
+
+QString focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return QStringLiteral("<none>");
+    return focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
 }
 
 }  // namespace
@@ -424,6 +437,78 @@ private slots:
         QVERIFY(!window.Sounds->btnPlay->isEnabled());
         QCOMPARE(window.Sounds->lblPosition->text(), QString());
         QVERIFY(logic.waveformColumns(10)[0].high == 0);
+    }
+
+    // Keyboard alone: Ctrl+Tab goes from tab to tab; on each, Tab walks every
+    // control a user works with in the design's order, past the page's tab
+    // header and round to the first again (no list or log keeps it), and
+    // Shift+Tab walks back. Enter in a field presses the tab's main button.
+    void everyControlIsReachedByTabAndCtrlTabSwitchesTabs() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingAudioOut audio;
+        for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+            fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(testing::pcmWave(2205, 22050, [](std::uint32_t i) { return static_cast<std::int16_t>(i * 31); })));
+        TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+        window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        clickThroughTheServer(window, *window.edtSourceFolder);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.edtSourceFolder));
+
+        const std::span<const ControlLayout> pages[] = {kExtractionTab, kPackagingTab, kPackFolderTab, kSoundsTab, kModTab};
+        for (int page = 0; page < 5; ++page) {
+            if (page > 0) pressKeys(QStringLiteral("ctrl+Tab"));
+            QTRY_COMPARE(window.PageControl1->currentIndex(), page);
+            if (page == 3) QTRY_VERIFY(window.Sounds->logic().catalogReady());
+            // The stops a user can use now: a disabled button is passed over, and of two
+            // radio buttons Tab reaches the one chosen (the arrow keys move between them).
+            QStringList stops;
+            for (const std::string_view name : tabStops(pages[page])) {
+                QWidget* control = window.PageControl1->widget(page)->findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+                QVERIFY2(control != nullptr, name.data());
+                const auto* radio = qobject_cast<QRadioButton*>(control);
+                if (control->isEnabled() && (radio == nullptr || radio->isChecked())) stops << control->objectName();
+            }
+            window.PageControl1->widget(page)->findChild<QWidget*>(stops.front())->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(focusName(), stops.front());
+            QStringList walked;
+            for (int i = 0; i < stops.size() + 1; ++i) {
+                const QString before = focusName();
+                pressKeys(QStringLiteral("Tab"));
+                QTRY_VERIFY2(focusName() != before, qPrintable("Tab stays in " + before + " after " + walked.join(", ")));
+                walked << focusName();
+            }
+            const QStringList expected = stops.mid(1) + QStringList{QStringLiteral("qt_tabwidget_tabbar"), stops.front()};
+            QCOMPARE(walked, expected);
+            pressKeys(QStringLiteral("shift+Tab"));
+            QTRY_COMPARE(focusName(), QStringLiteral("qt_tabwidget_tabbar"));
+            pressKeys(QStringLiteral("shift+Tab"));
+            QTRY_COMPARE(focusName(), stops.back());
+        }
+        pressKeys(QStringLiteral("ctrl+shift+Tab"));
+        QTRY_COMPARE(window.PageControl1->currentIndex(), 3);
+        QTRY_COMPARE(focusName(), QStringLiteral("edtFilter"));  // as the tab opens
+
+        // Ctrl+A in the list selects every sound; Enter in the filter plays one.
+        pressKeys(QStringLiteral("Down"));
+        QTRY_COMPARE(focusName(), QStringLiteral("lvSounds"));
+        pressKeys(QStringLiteral("ctrl+a"));
+        QTRY_COMPARE(window.Sounds->lvSounds->selectionModel()->selectedRows().size(), 3);
+        window.Sounds->edtFilter->setFocus(Qt::TabFocusReason);
+        pressKeys(QStringLiteral("Return"));
+        QTRY_COMPARE(audio.starts, 1);
+
+        // Enter in a folder field starts the tab's job: here it says the target is missing.
+        for (int i = 0; i < 2; ++i) pressKeys(QStringLiteral("ctrl+Tab"));  // past the last tab to the first
+        QTRY_COMPARE(window.PageControl1->currentIndex(), 0);
+        window.edtSourceFolder->setFocus(Qt::TabFocusReason);
+        pressKeys(QStringLiteral("Return"));
+        QTRY_COMPARE(dialogs.boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.boxes[0].second, std::string("Select target folder first."));
     }
 
     void abortClickedDuringAFileIsTakenInAfterIt() {

@@ -151,7 +151,8 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 0);
     EXPECT_FALSE(IsWindowVisible(w.frmMain.control("Bar")));
     EXPECT_FALSE(IsWindowVisible(w.frmMain.control("lblProgress")));
-    EXPECT_NE(GetWindowLongW(w.frmMain.control("edtSourceFolder"), GWL_STYLE) & ES_READONLY, 0);
+    for (const char* field : {"edtSourceFolder", "edtTargetFolder", "edtPackSourceFolder", "edtPackTargetFolder"})
+        EXPECT_EQ(GetWindowLongW(w.frmMain.control(field), GWL_STYLE) & ES_READONLY, 0) << field << ": a path can be typed or pasted";
 }
 
 TEST(Win32Window, StartWithoutTargetOnlyAsksForIt) {
@@ -182,7 +183,7 @@ TEST(Win32Window, ExtractionThroughTheWindow) {
     w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out"};
     w.click("SpeedButton1");
     w.click("SpeedButton2");
-    EXPECT_EQ(w.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:", "Select folder for .smf files:"}));
+    EXPECT_EQ(w.dialogs.prompts, (std::vector<std::string>{"Select folder for .smf files:", "Select folder for .wav and .mp3 files:"}));
     w.dialogs.prompts.clear();
     EXPECT_EQ(w.frmMain.text("edtSourceFolder"), tree.tmp / "game/");
     EXPECT_EQ(w.frmMain.text("edtTargetFolder"), tree.tmp / "out/");

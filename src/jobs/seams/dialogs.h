@@ -18,9 +18,11 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    /// A modal folder browser showing prompt above its tree; the chosen folder's
-    /// path, or nothing when cancelled.
-    virtual std::optional<std::string> browseForFolder(const std::string& prompt) = 0;
+    /// A modal folder browser showing prompt above its tree, opened at
+    /// startFolder where it exists ("" or a missing folder: the platform's
+    /// default place), with a box to type or paste a path into and a way to
+    /// make a new folder; the chosen folder's path, or nothing when cancelled.
+    virtual std::optional<std::string> browseForFolder(const std::string& prompt, const std::string& startFolder) = 0;
 
     /// The file-open dialog for names matching filter ("*.wav"), proposing
     /// proposedPath, opening in folder ("" for the platform's default place).

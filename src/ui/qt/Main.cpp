@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QShortcut>
 
 #include "ui/qt/folder_icon.h"
 #include "ui/qt/qt_audio_out.h"
@@ -29,12 +30,10 @@ QFont designFont() {
     return font;
 }
 
-// Read-only folder fields in the face colour of buttons, their selection visible without focus.
+// Folder fields take a typed or pasted path (checked when a job uses it); their selection stays visible without focus.
 void makeFolderField(QLineEdit* field, const char* designText) {
-    field->setReadOnly(true);
     field->setText(QLatin1String(designText));
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     field->setPalette(palette);
@@ -79,6 +78,23 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
     connect(SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
     connect(SpeedButton6, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    connect(btnSourceGame, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    connect(btnPackGame, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
+    // Enter in a field presses its tab's Start (a disabled one, while a job runs, does nothing).
+    for (QLineEdit* field : {edtSourceFolder, edtTargetFolder})
+        connect(field, &QLineEdit::returnPressed, btnStart, [this] { btnStart->click(); });
+    for (QLineEdit* field : {edtPackSourceFolder, edtPackTargetFolder, edtPackOriginals})
+        connect(field, &QLineEdit::returnPressed, btnPackStart, [this] { btnPackStart->click(); });
+    // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab, wherever the focus is.
+    for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                     std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                     std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const int count = PageControl1->count();
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + step + count) % count);
+        });
+    }
     connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
     connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 
@@ -154,17 +170,19 @@ void TfrmMain::createComponents() {
     SpeedButton6 = named(new QToolButton(Tab3), "SpeedButton6");
     SpeedButton6->setText(QStringLiteral("sga"));
     SpeedButton6->setToolTip(QStringLiteral("An archive (.sga) of the original .smf files"));
-    for (QToolButton* button : {SpeedButton5, SpeedButton6}) button->setFocusPolicy(Qt::NoFocus);
+    btnPackGame = named(new QToolButton(Tab3), "btnPackGame");
+    btnPackGame->setText(QLatin1String(kGameCaption));
+    btnPackGame->setToolTip(QStringLiteral("The game's own module: each sound as the game plays it"));
     // What is done to an edit that has an original.
     chkPackConvert = named(new QCheckBox(QLatin1String(kConvertCaption), Tab3), "chkPackConvert");
     chkPackConvert->setChecked(true);
     chkPackConvert->setToolTip(QStringLiteral("Each edit gets its original's rate, channels, sample format and encoding"));
     chkPackLoudness = named(new QCheckBox(QLatin1String(kLoudnessCaption), Tab3), "chkPackLoudness");
     chkPackLoudness->setToolTip(QStringLiteral("Each edit is made as loud as its original (EBU R 128), its true peak at most -1 dBTP"));
-    setTabOrder(edtPackTargetFolder, edtPackOriginals);
-    setTabOrder(edtPackOriginals, chkPackConvert);
-    setTabOrder(chkPackConvert, chkPackLoudness);
-    setTabOrder(chkPackLoudness, Memo2);
+    btnSourceGame = named(new QToolButton(Tab1), "btnSourceGame");
+    btnSourceGame->setText(QLatin1String(kGameCaption));
+    btnSourceGame->setToolTip(QStringLiteral("The game's sounds: its sound folder, or its archives where it keeps them there"));
+    for (AnchoredPage* page : {Tab1, Tab2, Tab3, Tab4, Tab5}) page->applyTabOrder();
 
     OpenDialog = named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
@@ -189,7 +207,6 @@ TfrmMain::BatchTab TfrmMain::createBatchTab(QWidget* page, const std::array<cons
     for (QToolButton* button : {tab.sourceButton, tab.targetButton}) {
         button->setIcon(folderIcon());
         button->setIconSize(QSize(kGlyphSize, kGlyphSize));
-        button->setFocusPolicy(Qt::NoFocus);
     }
     tab.log = named(new QPlainTextEdit(page), names[6]);
     tab.log->setReadOnly(true);
@@ -204,10 +221,6 @@ TfrmMain::BatchTab TfrmMain::createBatchTab(QWidget* page, const std::array<cons
     tab.progress->hide();
     tab.start = named(new QPushButton(QStringLiteral("Start"), page), names[9]);
     tab.close = named(new QPushButton(QStringLiteral("Close"), page), names[10]);
-    setTabOrder(tab.source, tab.target);
-    setTabOrder(tab.target, tab.log);
-    setTabOrder(tab.log, tab.start);
-    setTabOrder(tab.start, tab.close);
     return tab;
 }
 

@@ -81,6 +81,8 @@ public:
     QCheckBox* chkPackConvert;
     QCheckBox* chkPackLoudness;
     QToolButton* SpeedButton6;  // an archive of originals
+    QToolButton* btnPackGame;   // the game's module as the originals
+    QToolButton* btnSourceGame;  // the first tab's source: the game's sounds again
     // The fourth tab: the sounds, found, heard and extracted one by one.
     AnchoredPage* Tab4;
     std::unique_ptr<SoundsPage> Sounds;

@@ -1,5 +1,8 @@
 #include "ui/qt/anchored_page.h"
 
+#include <QAbstractItemView>
+#include <QPlainTextEdit>
+
 #include <algorithm>
 
 namespace tamblet::ui {
@@ -17,6 +20,25 @@ void AnchoredPage::placeControls() {
             r.height = std::max(r.height, fits.height());
         }
         child->setGeometry(r.left, r.top, r.width, r.height);
+    }
+}
+
+void AnchoredPage::applyTabOrder() {
+    const auto child = [this](std::string_view name) {
+        return findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())), Qt::FindDirectChildrenOnly);
+    };
+    for (const ControlLayout& control : layout_)
+        if (QWidget* widget = child(control.name); widget != nullptr && control.tabOrder < 0)
+            widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(widget->focusPolicy() & ~Qt::TabFocus));
+    QWidget* previous = nullptr;
+    for (const std::string_view name : tabStops(layout_)) {
+        QWidget* widget = child(name);
+        if (widget == nullptr) continue;
+        widget->setFocusPolicy(Qt::StrongFocus);
+        if (auto* log = qobject_cast<QPlainTextEdit*>(widget)) log->setTabChangesFocus(true);
+        if (auto* list = qobject_cast<QAbstractItemView*>(widget)) list->setTabKeyNavigation(false);
+        if (previous != nullptr) setTabOrder(previous, widget);
+        previous = widget;
     }
 }
 

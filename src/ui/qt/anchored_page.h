@@ -14,6 +14,10 @@ public:
         : QWidget(parent), layout_(layout) {}
     // Places every child whose object name is in the table.
     void placeControls();
+    // Tab and Shift+Tab walk the table's stops in their order, buttons
+    // included; no other child is reached by Tab, and no list or log keeps the
+    // Tab key for itself.
+    void applyTabOrder();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -48,7 +48,6 @@ ModPage::ModPage(AnchoredPage* page) {
     for (QToolButton* button : {btnModSource, btnModGame}) {
         button->setIcon(folderIcon());
         button->setIconSize(QSize(kGlyphSize, kGlyphSize));
-        button->setFocusPolicy(Qt::NoFocus);
     }
     rbModArchives = named(new QRadioButton(QLatin1String(kModArchivesCaption), page), "rbModArchives");
     rbModLoose = named(new QRadioButton(QLatin1String(kModLooseCaption), page), "rbModLoose");
@@ -65,16 +64,6 @@ ModPage::ModPage(AnchoredPage* page) {
     btnModCopy = named(new QPushButton(QLatin1String(kModCopyCaption), page), "btnModCopy");
     btnModStart = named(new QPushButton(QLatin1String(kModStartCaption), page), "btnModStart");
     btnModStart->setEnabled(false);
-    QWidget::setTabOrder(edtModName, edtModSource);
-    QWidget::setTabOrder(edtModSource, edtModGame);
-    QWidget::setTabOrder(edtModGame, rbModArchives);
-    QWidget::setTabOrder(rbModArchives, rbModLoose);
-    QWidget::setTabOrder(rbModLoose, cbModInto);
-    QWidget::setTabOrder(cbModInto, btnBuildMod);
-    QWidget::setTabOrder(btnBuildMod, memModLog);
-    QWidget::setTabOrder(memModLog, edtModStart);
-    QWidget::setTabOrder(edtModStart, btnModCopy);
-    QWidget::setTabOrder(btnModCopy, btnModStart);
 }
 
 ModPage::~ModPage() { ticker_.stop(); }
@@ -85,7 +74,9 @@ void ModPage::start(FileSystem& fileSystem, Registry& registry, Dialogs& dialogs
     connect(btnModGame, &QToolButton::clicked, this, [this] { tab_->btnModGameClick(); });
     connect(edtModGame, &QLineEdit::editingFinished, this, [this] { tab_->gameFolderChanged(); });
     connect(btnBuildMod, &QPushButton::clicked, this, [this] { tab_->buildClicked(); });
-    connect(edtModName, &QLineEdit::returnPressed, this, [this] { tab_->buildClicked(); });
+    // Enter in a field builds, as the button does (not while a build runs: the button is disabled then).
+    for (QLineEdit* field : {edtModName, edtModSource, edtModGame})
+        connect(field, &QLineEdit::returnPressed, this, [this] { btnBuildMod->click(); });
     connect(btnModCopy, &QPushButton::clicked, this, [this] { tab_->copyClicked(); });
     connect(btnModStart, &QPushButton::clicked, this, [this] { tab_->startClicked(); });
     connect(&ticker_, &QTimer::timeout, this, [this] { tab_->tick(); });

@@ -10,9 +10,9 @@ QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
-std::optional<std::string> QtDialogs::browseForFolder(const std::string& prompt) {
+std::optional<std::string> QtDialogs::browseForFolder(const std::string& prompt, const std::string& startFolder) {
     // The prompt is the dialog's title, the one line of its own it shows above the folders.
-    const QString folder = QFileDialog::getExistingDirectory(owner_, text(prompt), QString(), QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(owner_, text(prompt), text(startFolder), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
 }

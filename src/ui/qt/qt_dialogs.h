@@ -11,7 +11,7 @@ public:
     QtDialogs(QWidget* owner, QFileDialog* openDialog, QFileDialog* saveDialog)
         : owner_(owner), openDialog_(openDialog), saveDialog_(saveDialog) {}
 
-    std::optional<std::string> browseForFolder(const std::string& prompt) override;
+    std::optional<std::string> browseForFolder(const std::string& prompt, const std::string& startFolder) override;
     std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
                                         const std::string& folder) override;
     std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) override;

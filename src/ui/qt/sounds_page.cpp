@@ -77,7 +77,6 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     btnSoundsArchives = named(new QToolButton(page), "btnSoundsArchives");
     btnSoundsArchives->setText(QStringLiteral("sga"));
     btnSoundsArchives->setToolTip(QStringLiteral("Archives (.sga), one or several"));
-    for (QToolButton* button : {btnSoundsGame, btnSoundsFolder, btnSoundsArchives}) button->setFocusPolicy(Qt::NoFocus);
     lblFilter = named(new QLabel(QLatin1String(kFilterCaption), page), "lblFilter");
     edtFilter = named(new QLineEdit(page), "edtFilter");
     edtFilter->setClearButtonEnabled(true);
@@ -151,6 +150,13 @@ bool SoundsPage::eventFilter(QObject* watched, QEvent* event) {
         tab_->rowActivated(lvSounds->currentIndex().row());
         return true;
     }
+    // Enter in the filter plays the sound chosen, or the first one found.
+    if (watched == edtFilter && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && model_->rowCount() > 0) {
+        if (!lvSounds->currentIndex().isValid())
+            lvSounds->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tab_->rowActivated(lvSounds->currentIndex().row());
+        return true;
+    }
     // From the filter, Down goes into the list.
     if (watched == edtFilter && key->key() == Qt::Key_Down && model_->rowCount() > 0) {
         lvSounds->setFocus();
@@ -172,7 +178,10 @@ void SoundsPage::setSourceText(const std::string& value) { edtSoundsSource->setT
 void SoundsPage::setStatusText(const std::string& value) { lblSoundsStatus->setFullText(text(value)); }
 void SoundsPage::setPositionText(const std::string& value) { lblPosition->setText(text(value)); }
 void SoundsPage::setPlayCaption(const std::string& caption) { btnPlay->setText(text(caption)); }
-void SoundsPage::rowsReset() { model_->reset(); }
+void SoundsPage::rowsReset() {
+    model_->reset();
+    lvSounds->scrollToTop();  // a new result shows its first rows
+}
 void SoundsPage::waveformChanged() { pbWaveform->update(); }
 
 void SoundsPage::selectRow(int row) {

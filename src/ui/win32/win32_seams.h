@@ -76,7 +76,7 @@ private:
 class Win32Dialogs final : public Dialogs {
 public:
     explicit Win32Dialogs(HWND owner) : owner_(owner) {}
-    std::optional<std::string> browseForFolder(const std::string& prompt) override;
+    std::optional<std::string> browseForFolder(const std::string& prompt, const std::string& startFolder) override;
     std::optional<std::string> openFile(const std::string& filter, const std::string& proposedPath,
                                         const std::string& folder) override;
     std::vector<std::string> openFiles(const std::string& filter, const std::string& folder) override;
