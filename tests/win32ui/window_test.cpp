@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -106,6 +107,7 @@ TEST(Win32Window, ControlsStandWhereTheDesignSaysAndFollowTheirAnchors) {
     EXPECT_EQ(start.left, scaled(561));
     EXPECT_EQ(start.top, scaled(464));
 
+    EXPECT_NE(GetWindowLongW(w.frmMain.handle(), GWL_STYLE) & WS_THICKFRAME, 0) << "a border the user can drag";
     ShowWindow(w.frmMain.handle(), SW_MAXIMIZE);
     w.pumpMessages();
     GetClientRect(w.frmMain.handle(), &client);
@@ -669,6 +671,7 @@ std::string listText(HWND list, int row, int column) {
 void pumpAsTheWindow() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (takeWindowKey(message)) continue;
         HWND top = GetAncestor(message.hwnd, GA_ROOT);
         if (top != nullptr && IsDialogMessageW(top, &message)) continue;
         TranslateMessage(&message);
@@ -731,6 +734,102 @@ TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
         EXPECT_EQ(w.audio.starts, before + 1) << (keypad ? "keypad Enter" : "Enter");
         logic.stop();
     }
+}
+
+// Keys held together and let go in turn, as the keyboard sends them.
+void pressChord(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        down.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        inputs.push_back(down);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.wScan = static_cast<WORD>(MapVirtualKeyW(*key, MAPVK_VK_TO_VSC));
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Keyboard alone: Ctrl+Tab goes from tab to tab; on each, Tab walks every
+// control a user works with in the design's order and round to the first
+// again (no log keeps it), and Shift+Tab walks back. Ctrl+A selects every
+// sound, Enter in the filter plays one, Enter in a folder field starts the tab's job.
+TEST(Win32Window, KeyboardAloneReachesEveryControlAndSwitchesTabs) {
+    testing::MemoryFileSystem fs;
+    for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+        fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(shot(0.2, 1)));
+    Window w(fs);
+    SetWindowTextW(w.frmMain.control("edtSourceFolder"), L"C:\\sound\\");
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    const std::span<const ControlLayout> pages[] = {kExtractionTab, kPackagingTab, kPackFolderTab, kSoundsTab, kModTab};
+    const auto nameOf = [&](HWND window) {
+        for (const auto& page : pages)
+            for (const ControlLayout& control : page)
+                if (w.frmMain.control(std::string(control.name)) == window) return std::string(control.name);
+        return std::string("<another window>");
+    };
+    SetFocus(w.frmMain.control("edtSourceFolder"));
+    for (int page = 0; page < 5; ++page) {
+        if (page > 0) pressChord({VK_CONTROL, VK_TAB}), settle();
+        ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), page);
+        if (page == 3)
+            for (int i = 0; i < 500 && !w.frmMain.sounds().logic().catalogReady(); ++i) settle();
+        // The stops a user can use now: a disabled button is passed over, and of two radio buttons Tab reaches the one chosen.
+        std::vector<std::string> stops;
+        for (const std::string_view name : tabStops(pages[page])) {
+            HWND control = w.frmMain.control(std::string(name));
+            wchar_t kind[16] = {};
+            GetClassNameW(control, kind, 16);
+            const bool radio = lstrcmpiW(kind, L"Button") == 0 && (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+            if (IsWindowEnabled(control) && (!radio || SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED)) stops.emplace_back(name);
+        }
+        SetFocus(w.frmMain.control(stops.front()));
+        std::vector<std::string> walked;
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            pressKey(VK_TAB);
+            settle();
+            walked.push_back(nameOf(GetFocus()));
+        }
+        std::vector<std::string> expected(stops.begin() + 1, stops.end());
+        expected.push_back(stops.front());
+        EXPECT_EQ(walked, expected) << "page " << page;
+        pressChord({VK_SHIFT, VK_TAB});
+        settle();
+        EXPECT_EQ(nameOf(GetFocus()), stops.back()) << "page " << page;
+    }
+    pressChord({VK_CONTROL, VK_SHIFT, VK_TAB});
+    settle();
+    ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 3);
+
+    HWND list = w.frmMain.control("lvSounds");
+    SetFocus(list);
+    pressChord({VK_CONTROL, 'A'});
+    settle();
+    EXPECT_EQ(ListView_GetSelectedCount(list), 3u);
+    SetFocus(w.frmMain.control("edtFilter"));
+    const int before = w.audio.starts;
+    pressKey(VK_RETURN);
+    settle();
+    EXPECT_EQ(w.audio.starts, before + 1) << "Enter in the filter plays";
+    w.frmMain.sounds().logic().stop();
+
+    for (int i = 0; i < 2; ++i) pressChord({VK_CONTROL, VK_TAB}), settle();
+    ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 0);
+    SetFocus(w.frmMain.control("edtSourceFolder"));
+    pressKey(VK_RETURN);
+    settle();
+    EXPECT_EQ(w.dialogs.boxes, (Boxes{{"message Tamblet", "Select target folder first."}})) << "Enter presses Start";
 }
 
 TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "platform/win32_text.h"
 #include "ui/folder_glyph.h"
@@ -34,13 +36,13 @@ struct ControlDesign {
 };
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-// In creation order, which is also the tab order of the tab stops.
+// In creation order; the tab order and the tab stops come from the layout table (see applyTabOrder).
 const ControlDesign kControls[] = {
     {"Label1", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
-    {"edtSourceFolder", L"EDIT", L"C:\\", kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 1},
+    {"edtSourceFolder", L"EDIT", L"C:\\", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 1},
     {"SpeedButton1", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
     {"Label2", L"STATIC", L"Target folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
-    {"edtTargetFolder", L"EDIT", L"<select target folder>", kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL,
+    {"edtTargetFolder", L"EDIT", L"<select target folder>", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL,
      WS_EX_CLIENTEDGE, 1},
     {"SpeedButton2", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
     {"Memo", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
@@ -49,21 +51,23 @@ const ControlDesign kControls[] = {
     {"lblProgress", L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, WS_EX_TRANSPARENT, 1},
     {"btnStart", L"BUTTON", L"Start", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
     {"btnClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
+    {"btnSourceGame", L"BUTTON", L"game", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 1},
     {"Button1", L"BUTTON", L"WAV -> BSC/SMF", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 2},
     // The third tab, laid out like the first.
     {"Label3", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
     {"edtPackSourceFolder", L"EDIT", L"<select source folder>",
-     kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
+     kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton3", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     {"Label4", L"STATIC", L"Target folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
     {"edtPackTargetFolder", L"EDIT", L"<select target folder>",
-     kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
+     kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton4", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     // Its line of originals: typed, pasted or chosen (a folder, or an archive); empty packs every sound.
     {"Label5", L"STATIC", L"Only sounds that differ from:", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
     {"edtPackOriginals", L"EDIT", L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton5", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     {"SpeedButton6", L"BUTTON", L"sga", kChild | BS_PUSHBUTTON, 0, 3},
+    {"btnPackGame", L"BUTTON", L"game", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 3},
     // What is done to an edit that has an original.
     {"chkPackConvert", L"BUTTON", L"Convert to the original's format", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 3},
     {"chkPackLoudness", L"BUTTON", L"Match the original's loudness", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 3},
@@ -78,6 +82,24 @@ const ControlDesign kControls[] = {
 
 constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3", "Tab4", "Tab5"};
 constexpr int kPageCount = 5;
+// Each page's layout table and the button Enter presses where the focus is in one of its fields.
+const std::pair<std::span<const ControlLayout>, const char*> kPageDesigns[kPageCount] = {
+    {kExtractionTab, "btnStart"}, {kPackagingTab, nullptr}, {kPackFolderTab, "btnPackStart"}, {kSoundsTab, nullptr}, {kModTab, "btnBuildMod"}};
+// Sent to a top-level window with a key the message loop is about to hand on; 1: the window took it.
+constexpr UINT kWindowKeyMessage = WM_APP + 40;
+
+// A log passes Tab, Enter and Esc on to the dialog manager: Tab leaves it instead of staying in it.
+LRESULT CALLBACK logPassesKeys(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) return DefSubclassProc(log, message, wParam, lParam) & ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(log, logPassesKeys, 0);
+    return DefSubclassProc(log, message, wParam, lParam);
+}
+
+std::wstring classOf(HWND window) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    return name;
+}
 constexpr UINT_PTR kSoundsTimer = 1;
 
 void registerClasses(HINSTANCE instance) {
@@ -149,8 +171,8 @@ TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
     scale_ = GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
     ReleaseDC(nullptr, screen);
 
-    // A single border that cannot be dragged, with minimize and maximize buttons.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    // A sizing border, minimize and maximize: the controls follow their anchors, the design size is the least.
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     RECT frame = {0, 0, scaled(kClientSize.width), scaled(kClientSize.height)};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
     RECT work{};
@@ -229,6 +251,8 @@ void TfrmMain::createControls() {
     // An edit control holds about 30 000 characters unless told otherwise: a run's log is longer.
     for (const char* log : {"Memo", "Memo2"}) SendMessageW(control(log), EM_SETLIMITTEXT, 0, 0);
     SendMessageW(control("chkPackConvert"), BM_SETCHECK, BST_CHECKED, 0);  // edits take their originals' format unless told not to
+    for (const char* log : {"Memo", "Memo2", "memModLog"}) SetWindowSubclass(control(log), logPassesKeys, 0, 0);
+    applyTabOrder();
     setGaugeLabel(control("Bar"), control("lblProgress"));
     setGaugeLabel(control("Bar2"), control("lblProgress2"));
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -291,6 +315,70 @@ void TfrmMain::layout() {
     ReleaseDC(frmMain_, dc);
 }
 
+void TfrmMain::applyTabOrder() {
+    for (const auto& [table, mainButton] : kPageDesigns) {
+        for (const ControlLayout& entry : table) {
+            HWND window = control(std::string(entry.name));
+            const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+            const bool radio = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && classOf(window) == L"Button";
+            if (radio) continue;  // of a group, the one chosen is the stop (the page keeps that)
+            SetWindowLongPtrW(window, GWL_STYLE, entry.tabOrder >= 0 ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        }
+        // The dialog manager walks the stops in the order of the windows: each goes after the one before it.
+        HWND previous = HWND_TOP;
+        for (const std::string_view name : tabStops(table)) {
+            HWND window = control(std::string(name));
+            SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            previous = window;
+        }
+    }
+}
+
+void TfrmMain::selectPage(int index) {
+    SendMessageW(control("PageControl1"), TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    showPage(index);
+    // The page's first stop has the focus (the Sounds tab gives it to its filter).
+    if (index != 3)
+        if (HWND first = GetNextDlgTabItem(control(kPages[index]), nullptr, FALSE)) SetFocus(first);
+}
+
+bool TfrmMain::windowKey(const MSG& message) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    HWND focus = GetFocus();
+    if (message.wParam == VK_TAB && ctrl) {
+        const int current = static_cast<int>(SendMessageW(control("PageControl1"), TCM_GETCURSEL, 0, 0));
+        selectPage((current + (shift ? kPageCount - 1 : 1)) % kPageCount);
+        return true;
+    }
+    if (message.wParam == 'A' && ctrl && !shift) {
+        if (focus == control("lvSounds")) sounds_->selectAllRows();
+        else if (classOf(focus) == L"Edit") SendMessageW(focus, EM_SETSEL, 0, -1);
+        else return false;
+        return true;
+    }
+    if (message.wParam != VK_RETURN || ctrl || focus == nullptr) return false;
+    // Enter in a one-line field presses its tab's main button (a disabled one, while a job runs, does nothing).
+    const bool field = (classOf(focus) == L"Edit" && (GetWindowLongPtrW(focus, GWL_STYLE) & ES_MULTILINE) == 0) ||
+                       classOf(GetParent(focus)) == WC_COMBOBOXW;
+    if (!field) return false;
+    if (focus == control("edtFilter")) {
+        sounds_->playFromFilter();
+        return true;
+    }
+    for (int page = 0; page < kPageCount; ++page)
+        if (const char* button = kPageDesigns[page].second; button != nullptr && IsChild(control(kPages[page]), focus)) {
+            if (IsWindowEnabled(control(button))) SendMessageW(control(button), BM_CLICK, 0, 0);
+            return true;
+        }
+    return false;
+}
+
+bool takeWindowKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN) return false;
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    return top != nullptr && SendMessageW(top, kWindowKeyMessage, 0, reinterpret_cast<LPARAM>(&message)) == 1;
+}
+
 void TfrmMain::showPage(int index) {
     for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
     if (index == 2 && form_) form_->packTabShown();
@@ -323,6 +411,11 @@ void TfrmMain::drawFolderButton(const DRAWITEMSTRUCT& item) {
     StretchBlt(item.hDC, x, y, size, size, glyphDc, 0, 0, kGlyphSize, kGlyphSize, SRCCOPY);
     SelectObject(glyphDc, old);
     DeleteDC(glyphDc);
+    if ((item.itemState & ODS_FOCUS) != 0) {  // reached with Tab: the focus shows as on every button
+        RECT inner = area;
+        InflateRect(&inner, -3, -3);
+        DrawFocusRect(item.hDC, &inner);
+    }
 }
 
 LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -339,6 +432,17 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED && !controls_.empty()) layout();
             return 0;
+        case WM_GETMINMAXINFO: {
+            // The design size is the least the border can be dragged to.
+            RECT frame = {0, 0, scaled(kClientSize.width), scaled(kClientSize.height)};
+            AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                               static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+            return 0;
+        }
+        case kWindowKeyMessage:
+            return windowKey(*reinterpret_cast<const MSG*>(lParam)) ? 1 : 0;
         case WM_TIMER:
             if (wParam == kSoundsTimer && sounds_) sounds_->tick();
             if (wParam == kSoundsTimer && mod_) mod_->tick();
@@ -358,7 +462,7 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             const int index = LOWORD(wParam) - kFirstControlId;
             if (index < 0 || index >= static_cast<int>(std::size(kControls))) break;
             const std::string name = kControls[index].name;
-            if (name.rfind("SpeedButton", 0) == 0) SpeedButtonClick(name);
+            if (name.rfind("SpeedButton", 0) == 0 || name == "btnSourceGame" || name == "btnPackGame") SpeedButtonClick(name);
             else if (name == "btnStart") btnStartClick();
             else if (name == "btnClose") btnCloseClick();
             else if (name == "Button1") Button1Click();
@@ -464,6 +568,7 @@ void TfrmMain::closeWindow() {
 int TfrmMain::runMessageLoop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (takeWindowKey(message)) continue;
         HWND top = GetAncestor(message.hwnd, GA_ROOT);
         if (top != nullptr && IsDialogMessageW(top, &message)) continue;
         TranslateMessage(&message);

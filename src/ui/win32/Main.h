@@ -72,6 +72,12 @@ private:
     void createControls();
     void layout();
     void showPage(int index);
+    // Shows a page as a click on its header does, the focus on its first control.
+    void selectPage(int index);
+    // Each page's tab stops and their order, from the layout table.
+    void applyTabOrder();
+    // The keys the window handles itself before the dialog manager: Ctrl+Tab, Ctrl+A, Enter in a field.
+    bool windowKey(const MSG& message);
     void drawFolderButton(const DRAWITEMSTRUCT& item);
     int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(scale_ * 960), 960); }
 
@@ -120,5 +126,9 @@ private:
 
 // The window's caption: the tool and its version.
 std::wstring windowCaption();
+
+// Every message loop that serves the window calls this first: true when the
+// window took the key (Ctrl+Tab, Ctrl+A, Enter in a field) and the message is done.
+bool takeWindowKey(const MSG& message);
 
 }  // namespace tamblet::ui::win32

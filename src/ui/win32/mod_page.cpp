@@ -117,7 +117,14 @@ bool Win32ModPage::command(HWND from, WORD code) {
     else if (from == build_) tab_->buildClicked();
     else if (from == copy_) tab_->copyClicked();
     else if (from == start_) tab_->startClicked();
-    else return from == archives_ || from == loose_;
+    else if (from == archives_ || from == loose_) {
+        // Tab reaches the radio button chosen; the arrow keys move between the two.
+        const bool loose = SendMessageW(loose_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        for (const auto& [button, chosen] : {std::pair{archives_, !loose}, std::pair{loose_, loose}}) {
+            const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE);
+            SetWindowLongPtrW(button, GWL_STYLE, chosen ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        }
+    } else return false;
     return true;
 }
 

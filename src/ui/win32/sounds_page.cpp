@@ -206,9 +206,20 @@ std::string Win32SoundsPage::statusTip() const {
 void Win32SoundsPage::setPositionText(const std::string& text) { SetWindowTextW(position_, widen(text).c_str()); }
 void Win32SoundsPage::setPlayCaption(const std::string& caption) { SetWindowTextW(play_, widen(caption).c_str()); }
 
+void Win32SoundsPage::playFromFilter() {
+    if (!tab_ || ListView_GetItemCount(list_) == 0) return;
+    int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (row < 0) {
+        row = 0;
+        ListView_SetItemState(list_, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    }
+    tab_->rowActivated(row);
+}
+
 void Win32SoundsPage::rowsReset() {
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list_, tab_ ? tab_->rowCount() : 0, 0);
+    if (ListView_GetItemCount(list_) > 0) ListView_EnsureVisible(list_, 0, FALSE);  // a new result shows its first rows
     InvalidateRect(list_, nullptr, TRUE);
 }
 

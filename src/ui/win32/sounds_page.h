@@ -3,6 +3,7 @@
 // for the rows it shows, so 50 000 stay smooth), the filter field, the
 // waveform strip drawn with GDI, and the tab's logic (SoundsTab) behind them.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,12 @@ public:
     void tick() {
         if (tab_) tab_->tick();
     }
+
+    /// Enter in the filter: plays the sound chosen, or the first one found.
+    void playFromFilter();
+    /// Ctrl+A in the list: every row selected.
+    void selectAllRows() { ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED); }
+    HWND filter() const { return filter_; }
 
     /// The Folder column takes the width the other columns leave (room kept for a scroll bar).
     void fitColumns();

@@ -1,6 +1,7 @@
 #include "ui/win32/win32_seams.h"
 
 #include <commdlg.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <vector>
@@ -98,19 +99,30 @@ void Win32EventPump::letEventsRun() {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
+        if (takeWindowKey(message)) continue;
         if (window_ != nullptr && IsDialogMessageW(window_, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
-std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prompt) {
+std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prompt, const std::string& startFolder) {
     const std::wstring title = widen(prompt);
+    const std::wstring start = widen(startFolder);
+    // The resizable browser with a box for a typed or pasted path and "Make New Folder"; it needs COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     BROWSEINFOW info{};
     info.hwndOwner = owner_;
     info.lpszTitle = title.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    // Opened at the field's folder: the browser selects it once it stands.
+    info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
+        if (message == BFFM_INITIALIZED && data != 0) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+        return 0;
+    };
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+    if (SUCCEEDED(com)) CoUninitialize();
     if (item == nullptr) return std::nullopt;
     // Room for long paths: a path cut at 259 characters would name another folder.
     std::vector<wchar_t> path(32768, L'\0');
@@ -282,20 +294,85 @@ std::optional<int> Win32Dialogs::chooseItem(const std::string& title, const std:
     return choice.chosen;
 }
 
-void Win32Dialogs::showMessage(const std::string& title, const std::string& text) {
-    MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK);
+namespace {
+
+thread_local HHOOK boxHook = nullptr;
+
+// Esc answers a Yes/No question with No, as it closes every other box.
+LRESULT CALLBACK escapeSaysNo(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && GetDlgItem(box, IDCANCEL) == nullptr && GetDlgItem(box, IDNO) != nullptr) {
+        EndDialog(box, IDNO);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, escapeSaysNo, 0);
+    return DefSubclassProc(box, message, wParam, lParam);
 }
+
+// Some systems size a message box by its text alone and cut a longer title
+// short: the box is made wide enough for its title, its buttons kept in the middle.
+LRESULT CALLBACK fitBoxToTitle(int code, WPARAM wParam, LPARAM lParam) {
+    if (code != HCBT_ACTIVATE) return CallNextHookEx(boxHook, code, wParam, lParam);
+    HWND box = reinterpret_cast<HWND>(wParam);
+    UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+    SetWindowSubclass(box, escapeSaysNo, 0, 0);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    wchar_t title[256] = {};
+    GetWindowTextW(box, title, 256);
+    HDC dc = GetDC(box);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, title, static_cast<int>(wcslen(title)), &extent);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(box, dc);
+    // The title, the icon and close button of the caption, the borders, and room to spare.
+    const int needed = extent.cx + 2 * metrics.iCaptionWidth + 4 * GetSystemMetrics(SM_CXFRAME) + 24;
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    const int shift = (needed - (frame.right - frame.left)) / 2;
+    if (shift > 0) {
+        SetWindowPos(box, nullptr, frame.left - shift, frame.top, needed, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM by) -> BOOL {
+                wchar_t kind[16] = {};
+                GetClassNameW(child, kind, 16);
+                if (lstrcmpiW(kind, L"Button") != 0) return TRUE;
+                RECT r{};
+                GetWindowRect(child, &r);
+                MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+                SetWindowPos(child, nullptr, r.left + static_cast<int>(by), r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                return TRUE;
+            },
+            shift);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+int messageBox(HWND owner, const std::string& title, const std::string& text, UINT style) {
+    boxHook = SetWindowsHookExW(WH_CBT, fitBoxToTitle, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(owner, widen(text).c_str(), widen(title).c_str(), style);
+    if (boxHook != nullptr) UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+    return answer;
+}
+
+}  // namespace
+
+void Win32Dialogs::showMessage(const std::string& title, const std::string& text) { messageBox(owner_, title, text, MB_OK); }
 
 void Win32Dialogs::showInformation(const std::string& title, const std::string& text) {
-    MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+    messageBox(owner_, title, text, MB_OK | MB_ICONINFORMATION);
 }
 
-void Win32Dialogs::showError(const std::string& title, const std::string& text) {
-    MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
-}
+void Win32Dialogs::showError(const std::string& title, const std::string& text) { messageBox(owner_, title, text, MB_OK | MB_ICONERROR); }
 
 bool Win32Dialogs::askYesNo(const std::string& title, const std::string& text) {
-    return MessageBoxW(owner_, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return messageBox(owner_, title, text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace tamblet::ui::win32
