@@ -410,10 +410,18 @@ private slots:
         PosixFileSystem disk;
         writeStockInstall(tmp, {{"sound/wav/ui/click.smf", smf::wrap(soundFile(1))}, {"sound/wav/ui/door.smf", smf::wrap(soundFile(2))}});
         std::filesystem::create_directories(tmp / "out");
+        std::filesystem::create_directories(tmp / "elsewhere");
         Fixture f(disk, tmp / "start/", tmp / "game");
         f.window.show();
-        f.dialogs.folderAnswers = {tmp / "out"};
+        const QString proposed = f.window.edtSourceFolder->text();
+        // Another folder picked (its browser opened at the field's folder), then "game" again.
+        f.dialogs.folderAnswers = {tmp / "out", tmp / "elsewhere"};
         f.window.SpeedButton2->click();
+        f.window.SpeedButton1->click();
+        QCOMPARE(f.dialogs.folderStarts.back(), proposed.toStdString());
+        QCOMPARE(f.window.edtSourceFolder->text().toStdString(), tmp / "elsewhere/");
+        QTest::mouseClick(f.window.btnSourceGame, Qt::LeftButton);
+        QCOMPARE(f.window.edtSourceFolder->text(), proposed);
         QTest::mouseClick(f.window.btnStart, Qt::LeftButton);
         QCOMPARE(testing::readWholeFile(tmp / "out/sound/wav/ui/click.wav"), soundFile(1));
         QCOMPARE(testing::readWholeFile(tmp / "out/sound/wav/ui/door.wav"), soundFile(2));
@@ -442,6 +450,21 @@ private slots:
         QVERIFY2(t.f.dialogs.boxes.back().second.starts_with("Pack all 2 sounds? None is compared with the game's."),
                  t.f.dialogs.boxes.back().second.c_str());
         QVERIFY(!std::filesystem::exists(tmp / "packed/s1.smf"));
+        QTest::mouseClick(window.btnPackGame, Qt::LeftButton);
+        QCOMPARE(window.edtPackOriginals->text().toStdString(), tmp / "game/WW2.module");
+    }
+
+    // Without the game, its buttons say why instead of changing a field.
+    void gameButtonsSayWhyWhereTheGameIsNotFound() {
+        testing::MemoryFileSystem fs;
+        Fixture f(fs, "C:\\");
+        QTest::mouseClick(f.window.btnSourceGame, Qt::LeftButton);
+        QTest::mouseClick(f.window.btnPackGame, Qt::LeftButton);
+        QCOMPARE(f.window.edtSourceFolder->text(), QStringLiteral("C:\\"));
+        QCOMPARE(f.window.edtPackOriginals->text(), QString());
+        QCOMPARE(f.dialogs.boxes.size(), std::size_t(2));
+        QVERIFY2(f.dialogs.boxes[0].second.starts_with("The game was not found: "), f.dialogs.boxes[0].second.c_str());
+        QVERIFY2(f.dialogs.boxes[1].second.starts_with("The game's module was not found: "), f.dialogs.boxes[1].second.c_str());
     }
 
     void packFolderTabTakesSeveralArchivesOfOriginals() {
