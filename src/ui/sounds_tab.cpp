@@ -36,7 +36,9 @@ struct SoundsTab::Extraction {
 
 SoundsTab::SoundsTab(SoundsTabServices services) : s_(services), player_(services.audio) {}
 
-SoundsTab::~SoundsTab() {
+SoundsTab::~SoundsTab() { windowClosing(); }
+
+void SoundsTab::windowClosing() {
     player_.stop();
     // Closing the window during "Extract selected" stops it and waits for it; nobody is left to read its summary.
     if (extraction_) {

@@ -119,6 +119,9 @@ public:
     /// While an extraction runs: aborts it.
     void extractSelected(const std::vector<int>& rows);
     bool extracting() const { return extraction_ != nullptr; }
+    /// The window closes: playback, "Extract selected" and every search are
+    /// stopped and waited for, and nothing more is shown.
+    void windowClosing();
 
     /// "Restore...": puts back the files a run of any tab replaced in a
     /// folder the user picks (its runs listed as the command line lists

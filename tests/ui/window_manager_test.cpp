@@ -511,6 +511,47 @@ private slots:
         QCOMPARE(dialogs.boxes[0].second, std::string("Select target folder first."));
     }
 
+    // Closing the window while "Extract selected" runs, or just after it ended:
+    // the extraction is aborted and waited for, and the window closes.
+    void closingDuringOrRightAfterExtractSelectedAbortsItAndCloses() {
+        for (const bool duringIt : {true, false}) {
+            testing::MemoryFileSystem disk;
+            const int total = duringIt ? 3000 : 3;
+            for (int i = 0; i < total; ++i)
+                disk.addFile("C:\\sound\\s" + std::to_string(10000 + i) + ".smf", smf::wrap(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+            disk.addFolder("D:\\out");
+            testing::HookedFileSystem fs(disk);
+            std::atomic<int> written{0};
+            {
+                testing::ScriptedRegistry registry;
+                testing::ScriptedDialogs dialogs;
+                testing::RecordingAudioOut audio;
+                TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+                window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                window.PageControl1->setCurrentIndex(3);
+                QTRY_VERIFY(window.Sounds->logic().catalogReady());
+                window.Sounds->lvSounds->selectAll();
+                const QString title = window.windowTitle();
+                fs.afterEachWrite = [&written, title, duringIt, total](const std::string&) {
+                    // The title bar's close, asked of the window manager as its button does.
+                    if (++written == (duringIt ? 200 : total))
+                        QProcess::startDetached(QStringLiteral("wmctrl"), {QStringLiteral("-c"), title});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a disk's pace
+                };
+                dialogs.folderAnswers = {"D:\\out"};
+                window.Sounds->btnExtractSelected->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+                if (duringIt) QVERIFY2(written < total, "aborted");
+                QVERIFY(!window.Sounds->logic().extracting());
+            }
+            const int settled = written;
+            QTest::qWait(100);
+            QCOMPARE(int(written), settled);
+        }
+    }
+
     void abortClickedDuringAFileIsTakenInAfterIt() {
         for (const int files : {3000, 4}) {
             testing::MemoryFileSystem fs;

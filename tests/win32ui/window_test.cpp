@@ -993,6 +993,146 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
     EXPECT_EQ(w.frmMain.text("btnExtractSelected"), "Extract selected...");
 }
 
+// Closing the window while "Extract selected" runs, or just after it ended:
+// the extraction is aborted and waited for, and the program ends cleanly.
+TEST(Win32Window, ClosingDuringOrRightAfterExtractSelectedAbortsItAndCloses) {
+    for (const bool duringIt : {true, false}) {
+        testing::MemoryFileSystem disk;
+        const int total = duringIt ? 3000 : 3;
+        for (int i = 0; i < total; ++i) disk.addFile("C:\\sound\\s" + std::to_string(10000 + i) + ".smf", smf::wrap(soundFile(20, 1)));
+        disk.addFolder("D:\\out");
+        testing::HookedFileSystem fs(disk);
+        std::atomic<int> written{0};
+        {
+            Window w(fs);
+            SetWindowTextW(w.frmMain.control("edtSourceFolder"), L"C:\\sound\\");
+            ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+            showTab(w, 3);
+            SoundsTab& logic = w.frmMain.sounds().logic();
+            for (int i = 0; i < 1000 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
+            ASSERT_TRUE(logic.catalogReady());
+            ListView_SetItemState(w.frmMain.control("lvSounds"), -1, LVIS_SELECTED, LVIS_SELECTED);
+            HWND window = w.frmMain.handle();
+            fs.afterEachWrite = [&written, window, duringIt, total](const std::string&) {
+                if (++written == (duringIt ? 200 : total)) PostMessageW(window, WM_CLOSE, 0, 0);  // the title bar's close
+                Sleep(1);  // a disk's pace: the close comes while most are still to be written
+            };
+            w.dialogs.folderAnswers = {"D:\\out"};
+            w.click("btnExtractSelected");
+            for (int i = 0; i < 2000 && !w.frmMain.closed(); ++i) pumpAsTheWindow(), Sleep(2);
+            EXPECT_TRUE(w.frmMain.closed()) << (duringIt ? "during" : "after");
+        }  // the window's object ends here, as the program does after its last message
+        if (duringIt) EXPECT_LT(written, total) << "aborted";
+        const int settled = written;
+        Sleep(100);
+        EXPECT_EQ(written, settled) << "nothing is written after the window has gone";
+    }
+}
+
+// A message box is wide enough for its title (some systems size it by its
+// text alone), and Esc answers a question No.
+TEST(Win32Window, MessageBoxesShowTheirWholeTitleAndEscAnswersNo) {
+    testing::MemoryFileSystem fs;
+    Window w(fs);
+    Win32Dialogs dialogs(w.frmMain.handle());
+    const std::wstring title = L"Tamblet: a title longer than its text";
+    int width = 0, needed = 0;
+    std::thread user([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 400 && box == nullptr; ++i) {
+            Sleep(25);
+            HWND found = FindWindowW(L"#32770", title.c_str());
+            if (found != nullptr && IsWindowVisible(found)) box = found;
+        }
+        if (box == nullptr) return;
+        Sleep(200);
+        RECT frame{};
+        GetWindowRect(box, &frame);
+        width = frame.right - frame.left;
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        HDC dc = GetDC(nullptr);
+        HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &extent);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+        needed = extent.cx + 2 * metrics.iCaptionWidth;  // the title beside the caption's icon and close button
+        SetForegroundWindow(box);
+        pressKey(VK_ESCAPE);
+        for (int i = 0; i < 40 && IsWindowVisible(box); ++i) Sleep(50);
+        if (IsWindowVisible(box)) PostMessageW(box, WM_COMMAND, IDYES, 0);  // Esc not taken: Yes, so the test fails
+    });
+    const bool yes = dialogs.askYesNo(tamblet::win32::narrow(title), "Go?");
+    user.join();
+    EXPECT_FALSE(yes) << "Esc says No";
+    EXPECT_GE(width, needed) << "the whole title fits";
+}
+
+// The folder browser opens at the folder it is given and takes a path pasted into its box.
+TEST(Win32Window, TheFolderBrowserOpensAtItsFolderAndTakesAPastedPath) {
+    // Below C:\\ rather than the user's temporary folder, which the browser's tree may keep hidden.
+    const std::filesystem::path root = L"C:\\tamblet-folder-browser-test";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "start");
+    std::filesystem::create_directories(root / "pasted");
+    const std::wstring pasted = (root / "pasted").wstring();
+    testing::MemoryFileSystem fs;
+    Window w(fs);
+    Win32Dialogs dialogs(w.frmMain.handle());
+    std::wstring shown;
+    std::thread user([&] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 400 && dialog == nullptr; ++i) {
+            Sleep(25);
+            HWND found = FindWindowW(L"#32770", nullptr);
+            if (found != nullptr && IsWindowVisible(found)) dialog = found;
+        }
+        if (dialog == nullptr) return;
+        HWND box = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        if (box == nullptr) {
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        // The tree opens folder by folder down to the one given; the box names it once it is selected.
+        for (int i = 0; i < 100 && shown != L"start"; ++i) {
+            Sleep(30);
+            wchar_t text[1024] = {};
+            GetWindowTextW(box, text, 1024);
+            shown = text;
+        }
+        // A path copied elsewhere, pasted over the box's text with the keys.
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+            std::copy(pasted.c_str(), pasted.c_str() + pasted.size() + 1, static_cast<wchar_t*>(GlobalLock(copy)));
+            GlobalUnlock(copy);
+            SetClipboardData(CF_UNICODETEXT, copy);
+            CloseClipboard();
+        }
+        SetForegroundWindow(dialog);
+        clickAsUser(box);
+        Sleep(100);
+        SendMessageW(box, EM_SETSEL, 0, -1);
+        pressChord({VK_CONTROL, 'V'});
+        Sleep(200);
+        pressKey(VK_RETURN);
+        for (int i = 0; i < 40 && IsWindowVisible(dialog); ++i) Sleep(50);
+        if (IsWindowVisible(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    const std::optional<std::string> chosen =
+        dialogs.browseForFolder("Select folder for .wav and .mp3 files:", tamblet::win32::narrow((root / "start").wstring()));
+    user.join();
+    std::filesystem::remove_all(root);
+    EXPECT_EQ(shown, L"start") << "the box names the folder it opened at";
+    std::string path = chosen.value_or("<cancelled>");
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    EXPECT_EQ(path, tamblet::win32::narrow(pasted));
+}
+
 TEST(Win32Window, RestorePutsBackTheRunChosenFromAListOfRuns) {
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\out\\a.wav", std::vector<std::uint8_t>{3});

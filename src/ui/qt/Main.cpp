@@ -268,6 +268,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    Sounds->logic().windowClosing();  // an extraction ends now, not with the program
     QWidget::closeEvent(event);
 }
 

@@ -492,7 +492,10 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             }
             break;
         case WM_CLOSE:
-            if (form_->closeRequested()) DestroyWindow(window);
+            if (form_->closeRequested()) {
+                if (sounds_ && sounds_->started()) sounds_->logic().windowClosing();  // an extraction ends now, not with the program
+                DestroyWindow(window);
+            }
             return 0;
         case WM_DESTROY:
             frmMain_ = nullptr;

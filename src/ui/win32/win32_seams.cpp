@@ -106,9 +106,48 @@ void Win32EventPump::letEventsRun() {
     }
 }
 
+namespace {
+
+// What the folder browser was opened at, and what its path box held when OK was pressed.
+struct FolderBrowsing {
+    std::wstring start;
+    std::wstring typed;
+};
+
+// Keeps the path box's text at OK: some systems return the folder selected in the tree and drop a typed path.
+LRESULT CALLBACK keepTypedPath(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+        if (HWND box = FindWindowExW(dialog, nullptr, L"Edit", nullptr)) {
+            std::wstring& typed = reinterpret_cast<FolderBrowsing*>(data)->typed;
+            typed.assign(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+            typed.resize(static_cast<std::size_t>(GetWindowTextW(box, typed.data(), static_cast<int>(typed.size()))));
+        }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(dialog, keepTypedPath, 0);
+    return DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+bool isFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The folder a typed text names: a whole path, or a name below the folder selected; "" when it names none.
+std::wstring typedFolder(const std::wstring& typed, const std::wstring& selected) {
+    if (typed.empty()) return {};
+    const bool whole = typed.size() >= 2 && (typed[1] == L':' || (typed[0] == L'\\' && typed[1] == L'\\'));
+    if (whole) return isFolder(typed) ? typed : std::wstring();
+    // The box shows the selected folder's own name: that is the selection, not a folder below it.
+    const std::size_t name = selected.find_last_of(L'\\');
+    if (name != std::wstring::npos && lstrcmpiW(selected.c_str() + name + 1, typed.c_str()) == 0) return {};
+    const std::wstring below = selected + (selected.empty() || selected.back() == L'\\' ? L"" : L"\\") + typed;
+    return isFolder(below) ? below : std::wstring();
+}
+
+}  // namespace
+
 std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prompt, const std::string& startFolder) {
     const std::wstring title = widen(prompt);
-    const std::wstring start = widen(startFolder);
+    FolderBrowsing browsing{widen(startFolder), {}};
     // The resizable browser with a box for a typed or pasted path and "Make New Folder"; it needs COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     BROWSEINFOW info{};
@@ -117,10 +156,13 @@ std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prom
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
     // Opened at the field's folder: the browser selects it once it stands.
     info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
-        if (message == BFFM_INITIALIZED && data != 0) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+        if (message != BFFM_INITIALIZED) return 0;
+        auto* browsing = reinterpret_cast<FolderBrowsing*>(data);
+        if (!browsing->start.empty()) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(browsing->start.c_str()));
+        SetWindowSubclass(dialog, keepTypedPath, 0, reinterpret_cast<DWORD_PTR>(browsing));
         return 0;
     };
-    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    info.lParam = reinterpret_cast<LPARAM>(&browsing);
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
     if (SUCCEEDED(com)) CoUninitialize();
     if (item == nullptr) return std::nullopt;
@@ -128,8 +170,10 @@ std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prom
     std::vector<wchar_t> path(32768, L'\0');
     const bool ok = SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
     CoTaskMemFree(item);
-    if (!ok || path[0] == L'\0') return std::nullopt;
-    return narrow(path.data());
+    const std::wstring selected = ok ? std::wstring(path.data()) : std::wstring();
+    if (const std::wstring typed = typedFolder(browsing.typed, selected); !typed.empty()) return narrow(typed);
+    if (selected.empty()) return std::nullopt;
+    return narrow(selected);
 }
 
 std::optional<std::vector<wchar_t>> Win32Dialogs::fileDialog(bool save, bool several, const std::string& filter,
