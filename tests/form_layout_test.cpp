@@ -55,7 +55,7 @@ TEST(FormLayout, TabOrderReachesEveryControlInReadingOrder) {
          {"edtPackSourceFolder", "SpeedButton3", "edtPackTargetFolder", "SpeedButton4", "edtPackOriginals", "btnPackGame",
           "SpeedButton5", "SpeedButton6", "chkPackConvert", "chkPackLoudness", "Memo2", "btnPackStart", "btnPackClose"}},
         {kSoundsTab,
-         {"btnSoundsGame", "btnSoundsFolder", "btnSoundsArchives", "edtFilter", "lvSounds", "btnPlay", "btnRestore",
+         {"edtSoundsSource", "btnSoundsGame", "btnSoundsFolder", "btnSoundsArchives", "edtFilter", "lvSounds", "btnPlay", "btnRestore",
           "btnExtractSelected"}},
         {kModTab,
          {"edtModName", "edtModSource", "btnModSource", "edtModGame", "btnModGame", "rbModArchives", "rbModLoose", "cbModInto",

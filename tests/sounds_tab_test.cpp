@@ -104,6 +104,32 @@ TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
     EXPECT_EQ(f.tab->cell(0, 0), "rifle_02.smf");
 }
 
+// A source typed or pasted into the source line, then Enter.
+TEST(SoundsTab, ATypedSourceIsOpenedOrSaidToBeMissing) {
+    struct Case {
+        const char* typed;
+        int rows;
+        const char* status;  // "" where the sounds are listed
+    };
+    const Case cases[] = {
+        {"C:\\mod", 3, ""},
+        {"\"C:\\mod\\\"", 3, ""},  // as Explorer copies a path
+        {"C:\\one.sga", 1, ""},
+        {"C:\\one.sga; C:\\two.sga", 2, ""},
+        {"C:\\nothing", 0, "Not found: C:\\nothing is neither a folder nor a .sga archive."},
+        {"C:\\one.sga; C:\\mod\\speech\\hello.smf", 0, "Not found: C:\\mod\\speech\\hello.smf is neither a folder nor a .sga archive."},
+    };
+    for (const Case& c : cases) {
+        TabFixture f;
+        f.disk.addFile("C:\\one.sga", testing::makeArchive({{"sound\\a.smf", smf::wrap(pcmSound(10, 4)), true}}));
+        f.disk.addFile("C:\\two.sga", testing::makeArchive({{"sound\\b.smf", smf::wrap(pcmSound(10, 5)), true}}));
+        f.tab->sourceEntered(c.typed);
+        f.settleSearch();
+        EXPECT_EQ(f.tab->rowCount(), c.rows) << c.typed;
+        if (*c.status != '\0') EXPECT_EQ(f.view.status, c.status) << c.typed;
+    }
+}
+
 TEST(SoundsTab, PlaysStopsSwitchesSeeksAndEnds) {
     TabFixture f;
     f.tab->openFolder("C:\\mod");

@@ -77,19 +77,19 @@ inline constexpr ControlLayout kPackFolderTab[] = {
 // typing, heard, seen as a waveform and extracted one by one.
 inline constexpr ControlLayout kSoundsTab[] = {
     {"lblSoundsSource", {8, 8, 72, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtSoundsSource", {8, 24, 620, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, -1},
-    {"btnSoundsGame", {630, 23, 47, 22}, kAnchorTop | kAnchorRight, 0},
-    {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, 1},
-    {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, 2},
+    {"edtSoundsSource", {8, 24, 620, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 0},
+    {"btnSoundsGame", {630, 23, 47, 22}, kAnchorTop | kAnchorRight, 1},
+    {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, 2},
+    {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, 3},
     {"lblFilter", {8, 56, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtFilter", {48, 52, 676, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 3},
-    {"lvSounds", {8, 80, 716, 292}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 4},
+    {"edtFilter", {48, 52, 676, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 4},
+    {"lvSounds", {8, 80, 716, 292}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 5},
     {"pbWaveform", {8, 380, 716, 76}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 5},
+    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 6},
     {"lblPosition", {92, 470, 140, 13}, kAnchorLeft | kAnchorBottom, -1},
     {"lblSoundsStatus", {240, 470, 264, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 6},
-    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 7},
+    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 7},
+    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 8},
 };
 
 // The fifth tab ("Mod"): a folder of packed sounds made into a mod of the game.

@@ -166,12 +166,6 @@ std::shared_ptr<ArchiveFileSystem> MainForm::gameInPlaceOfSource() {
     }
 }
 
-std::string withoutQuotes(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-    if (first == std::string::npos || last == first || text[first] != '"' || text[last] != '"') return text;
-    return text.substr(first + 1, last - first - 1);
-}
-
 void MainForm::unquoteFolderFields() {
     const auto unquote = [](const std::string& text, const auto& set) {
         if (const std::string plain = withoutQuotes(text); plain != text) set(plain);
@@ -228,13 +222,7 @@ BatchOutcome MainForm::packFolder() {
                 originals = std::make_unique<Originals>(s_.fileSystem, withFinalSeparator(from, s_.fileSystem.style()));
             } else {
                 // One archive, or several as the archive button writes them.
-                std::vector<std::string> archives;
-                for (std::size_t at = 0; at <= from.size();) {
-                    const std::size_t end = std::min(from.find(kArchiveListSeparator, at), from.size());
-                    archives.push_back(from.substr(at, end - at));
-                    at = end + std::string_view(kArchiveListSeparator).size();
-                }
-                if (looksLikeArchive(s_.fileSystem, from)) archives = {from};
+                const std::vector<std::string> archives = namedArchives(s_.fileSystem, from);
                 for (const std::string& path : archives)
                     if (!looksLikeArchive(s_.fileSystem, path)) {
                         s_.dialogs.showError(kApplicationTitle, "Original sounds not found: " + path + " is neither a folder nor a .sga archive.");

@@ -16,6 +16,7 @@
 #include "jobs/one_sound/packaging_job.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "ui/pasted_path.h"
 
 namespace tamblet {
 class ArchiveFileSystem;
@@ -31,8 +32,6 @@ inline constexpr const char* kDesignPackSourceText = "<select source folder>";
 inline constexpr const char* kOriginalsCaption = "Only sounds that differ from:";
 // The buttons that choose the game's sounds (the first tab's source) or its module (the originals).
 inline constexpr const char* kGameCaption = "game";
-// Between the archives of the originals line, as its archive button writes them.
-inline constexpr const char* kArchiveListSeparator = "; ";
 // The third tab's check boxes: what is done to an edit that has an original.
 inline constexpr const char* kConvertCaption = "Convert to the original's format";
 inline constexpr const char* kLoudnessCaption = "Match the original's loudness";
@@ -153,8 +152,5 @@ struct SourceFolderChoice {
 // exists, else its install folder when that exists, else startFolder. Throws
 // InvalidRegistryData when the install folder value is not text.
 SourceFolderChoice chooseSourceFolder(Registry& registry, FileSystem& fileSystem, const std::string& startFolder);
-
-// text without the double quotes around it, and without the spaces around those; text as it is otherwise.
-std::string withoutQuotes(const std::string& text);
 
 }  // namespace tamblet::ui

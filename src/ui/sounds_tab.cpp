@@ -15,6 +15,7 @@
 #include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
+#include "ui/pasted_path.h"
 
 namespace tamblet::ui {
 
@@ -124,6 +125,22 @@ void SoundsTab::openFolder(const std::string& folder) {
 void SoundsTab::openArchives(const std::vector<std::string>& archives) {
     startCatalog([this, archives](std::string& sourceText, std::string&) { return archivesCatalog(archives, sourceText); },
                  archivesRoot(archives));
+}
+
+void SoundsTab::sourceEntered(const std::string& typed) {
+    const std::string path = withoutQuotes(typed);
+    if (path.empty()) return;
+    if (s_.fileSystem.folderExists(path)) {
+        openFolder(path);
+        return;
+    }
+    const std::vector<std::string> archives = namedArchives(s_.fileSystem, path);
+    for (const std::string& archive : archives)
+        if (!looksLikeArchive(s_.fileSystem, archive)) {
+            s_.view.setStatusText("Not found: " + archive + " is neither a folder nor a .sga archive.");
+            return;
+        }
+    openArchives(archives);
 }
 
 void SoundsTab::openGameArchives() {

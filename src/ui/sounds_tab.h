@@ -81,6 +81,8 @@ public:
     void showFirstTime(const std::string& folder, bool searchFolder = true);
     void openFolder(const std::string& folder);
     void openArchives(const std::vector<std::string>& archives);
+    /// Enter in the source field: the folder or the archives ("A.sga; B.sga") typed or pasted there.
+    void sourceEntered(const std::string& typed);
     /// The game's own archives, or why they are not there.
     void openGameArchives();
     /// The buttons beside the source line.

@@ -66,7 +66,7 @@ void WaveformStrip::mousePressEvent(QMouseEvent* event) {
 SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     lblSoundsSource = named(new QLabel(QLatin1String(kSoundsSourceCaption), page), "lblSoundsSource");
     edtSoundsSource = named(new QLineEdit(page), "edtSoundsSource");
-    edtSoundsSource->setReadOnly(true);
+    edtSoundsSource->setToolTip(QStringLiteral("A folder, or archives (\"A.sga; B.sga\"): typed or pasted, opened with Enter"));
     btnSoundsGame = named(new QToolButton(page), "btnSoundsGame");
     btnSoundsGame->setText(QLatin1String(kSoundsGameCaption));
     btnSoundsGame->setToolTip(QStringLiteral("The game's own archives"));
@@ -130,6 +130,7 @@ void SoundsPage::start(SoundsPageServices services) {
             [this](const QModelIndex& current) { tab_->currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(lvSounds, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { tab_->rowActivated(index.row()); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { tab_->playClicked(); });
+    connect(edtSoundsSource, &QLineEdit::returnPressed, this, [this] { tab_->sourceEntered(edtSoundsSource->text().toStdString()); });
     connect(btnSoundsGame, &QToolButton::clicked, this, [this] { tab_->btnSoundsGameClick(); });
     connect(btnSoundsFolder, &QToolButton::clicked, this, [this] { tab_->btnSoundsFolderClick(); });
     connect(btnSoundsArchives, &QToolButton::clicked, this, [this] { tab_->btnSoundsArchivesClick(); });

@@ -36,7 +36,7 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
         RegisterClassW(&strip);
     }
     registerControl("lblSoundsSource", make(page, font, L"STATIC", widen(kSoundsSourceCaption).c_str(), SS_LEFT | SS_NOPREFIX));
-    source_ = make(page, font, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    source_ = make(page, font, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
     registerControl("edtSoundsSource", source_);
     gameButton_ = make(page, font, L"BUTTON", widen(kSoundsGameCaption).c_str(), BS_PUSHBUTTON);
     registerControl("btnSoundsGame", gameButton_);
