@@ -1163,6 +1163,39 @@ TEST(Win32Window, RestorePutsBackTheRunChosenFromAListOfRuns) {
     EXPECT_EQ(w.dialogs.choices.at(0).at(2), "20261202-100000  1 file");
 }
 
+// A run of the first tab replaced an edit; its backup's folders are hidden
+// and its files carry the marks wine gives dot-files (hidden) and a copy tool
+// may add (read-only, system):
+// the window's Restore puts the edit back all the same.
+TEST(Win32Window, RestoreThroughTheWindowWhateverMarksTheBackupCarries) {
+    testing::TempFolder tmp;
+    tmp.write("game/a.smf", smf::wrap(testing::riffFile("original")));
+    tmp.write("out/a.wav", testing::riffFile("my edit"));
+    Win32FileSystem fs;
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    w.dialogs.folderAnswers = {tmp / "game", tmp / "out"};
+    w.click("SpeedButton1");
+    w.click("SpeedButton2");
+    clickAsUser(w.frmMain.control("btnStart"));
+    for (int i = 0; i < 200 && w.frmMain.text("Memo").find("Finished.") == std::string::npos; ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_EQ(testing::readWholeFile(tmp / "out/a.wav"), testing::riffFile("original"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(tamblet::win32::widen(tmp / "out/.tamblet-backup"))))
+        SetFileAttributesW(entry.path().c_str(), entry.is_directory() ? FILE_ATTRIBUTE_HIDDEN
+                                                                      : FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
+
+    showTab(w, 3);
+    for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    w.dialogs.folderAnswers = {tmp / "out"};
+    w.dialogs.chooseAnswers = {0};
+    clickAsUser(w.frmMain.control("btnRestore"));
+    for (int i = 0; i < 200 && w.dialogs.boxes.empty(); ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_EQ(w.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(w.dialogs.boxes[0].first, "information Restore") << w.dialogs.boxes[0].second;
+    EXPECT_EQ(testing::readWholeFile(tmp / "out/a.wav"), testing::riffFile("my edit")) << w.dialogs.boxes[0].second;
+}
+
 TEST(Win32Window, LongTextsAreShownWhole) {
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\sound\\a.smf", smf::wrap(shot(0.2, 1)));
