@@ -6,17 +6,25 @@
 // it; a folder of packed sounds at their originals' paths.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 #include "formats/container_facts.h"
 #include "formats/read_at.h"
 #include "formats/sga.h"
 #include "formats/sound_format.h"
+#include "formats/zip_package.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/files/backups.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/mod_builder.h"
+#include "jobs/mods/mod_export.h"
+#include "jobs/mods/mod_install.h"
+#include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/start_line.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -448,6 +456,225 @@ TEST_F(ModBuilding, RefusesBeforeWritingAnything) {
         EXPECT_EQ(std::string(refused.what()), "no .module file in " + install + " (name one with --module)");
     }
     EXPECT_EQ(files->whatStandsAt(install + "Mod").kind, StandingEntry::Nothing);
+}
+
+// Every file below the install with its bytes, by its path relative to it.
+std::map<std::string, Bytes> everyFile(const std::string& install) {
+    std::map<std::string, Bytes> found;
+    const std::filesystem::path root = std::filesystem::u8path(install);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) {
+            const std::u8string relative = entry.path().lexically_relative(root).generic_u8string();
+            const std::u8string full = entry.path().u8string();
+            found[std::string(relative.begin(), relative.end())] = readWholeFile(std::string(full.begin(), full.end()));
+        }
+    return found;
+}
+
+// The paths where two such listings differ, for a failure's message.
+std::string differences(const std::map<std::string, Bytes>& now, const std::map<std::string, Bytes>& expected) {
+    std::string text;
+    for (const auto& [path, bytes] : now)
+        if (!expected.contains(path) || expected.at(path) != bytes) text += (expected.contains(path) ? " changed " : " added ") + path;
+    for (const auto& [path, bytes] : expected)
+        if (!now.contains(path)) text += " missing " + path;
+    return text;
+}
+
+std::vector<std::string> namesIn(const Bytes& package) {
+    ZipReader zip(package, "package");
+    std::vector<std::string> names;
+    for (const ZipEntry& entry : zip.entries()) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Where the game looks for each kind of data, in its order (the sections' numbers aside).
+std::vector<std::pair<std::string, std::string>> searchOrder(const std::string& moduleText) {
+    std::vector<std::pair<std::string, std::string>> order;
+    for (const module::DataSource& source : module::ModuleFile::parse(moduleText).dataSources())
+        for (const module::DataEntry& entry : source.entries) order.emplace_back(source.kind, entry.path);
+    return order;
+}
+
+class ModSharing : public ModBuilding {
+protected:
+    InstallOutcome installPackage(const std::string& package, const std::string& into = "", PackageLimits limits = {}) {
+        InstallRequest request;
+        request.package = package;
+        request.installFolder = install;
+        request.into = into;
+        request.limits = limits;
+        return installMod(*files, request, [&](const std::string& line) { log.push_back(line); }, never);
+    }
+    RemovalOutcome remove(const std::string& name) {
+        return removeMod(*files, install, name, [&](const std::string& line) { log.push_back(line); });
+    }
+};
+
+// make-mod, export-mod, remove-mod, install-mod: the install goes back to what
+// it was before the mod, and the package puts back exactly what make-mod wrote.
+TEST_F(ModSharing, ExportedRemovedAndInstalledAgainTheInstallIsTheSame) {
+    const auto before = everyFile(install);
+    ASSERT_TRUE(build(named("Sounds")).problems.empty());
+    const auto built = everyFile(install);
+    ASSERT_TRUE(built.contains("Sounds/" + std::string(kManifestName)));
+    const std::string readme = text(install + local("Sounds/README.txt"));
+    EXPECT_NE(readme.find("common: 3 sounds\r\n"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("english: 1 sound (the speech of this language)\r\n"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("Launch options: -dev -mod Sounds\r\n"), std::string::npos) << readme;
+
+    const ExportOutcome exported = exportMod(*files, install, "Sounds", tmp / "Sounds.zip");
+    const std::vector<std::string> names = namesIn(readWholeFile(tmp / "Sounds.zip"));
+    std::vector<std::string> expected;
+    for (const auto& [path, bytes] : built)
+        if (!before.contains(path)) expected.push_back(path);
+    EXPECT_EQ(names, expected) << "the module and every file of the mod's folder, the manifest with them";
+    EXPECT_EQ(exported.files, expected.size());
+    // The manifest lists every other file with its SHA-256.
+    const std::vector<ManifestEntry> manifest = parseManifest(text(install + local("Sounds/" + std::string(kManifestName))));
+    EXPECT_EQ(manifest.size(), expected.size() - 1);
+    for (const ManifestEntry& entry : manifest) EXPECT_EQ(entry.digest, fileDigest(*files, install + local(entry.path))) << entry.path;
+
+    const RemovalOutcome removed = remove("Sounds");
+    EXPECT_TRUE(removed.kept.empty());
+    EXPECT_EQ(differences(everyFile(install), before), "") << "no trace of the mod";
+
+    const InstallOutcome installed = installPackage(tmp / "Sounds.zip");
+    EXPECT_EQ(installed.startName, "Sounds");
+    EXPECT_EQ(differences(everyFile(install), built), "") << "the files make-mod wrote, with their bytes";
+    EXPECT_EQ(seen("Sounds.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle);
+
+    // Installed again over itself: nothing changes; removed: nothing stays.
+    EXPECT_TRUE(installPackage(tmp / "Sounds.zip").written.empty());
+    remove("Sounds");
+    EXPECT_EQ(differences(everyFile(install), before), "");
+}
+
+// A pack made --into a gameplay mod travels without a module: it installs only --into a mod, and leaves that mod's lines alone.
+TEST_F(ModSharing, APackInstallsIntoAGameplayModAndComesOutAgain) {
+    const std::string tanks = text(install + "Tanks.module");
+    ASSERT_TRUE(build(named("Pack", "Tanks")).problems.empty());
+    const ExportOutcome exported = exportMod(*files, install, "Pack", tmp / "Pack.zip");
+    EXPECT_EQ(exported.into, "Tanks");
+    const std::vector<std::string> names = namesIn(readWholeFile(tmp / "Pack.zip"));
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "Pack/" + std::string(kPackSectionsName)) != names.end());
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& name) { return name.find('/') == std::string::npos; }))
+        << "no module of its own";
+
+    remove("Pack");
+    EXPECT_EQ(searchOrder(text(install + "Tanks.module")), searchOrder(tanks)) << "the gameplay mod's sources as they were";
+    EXPECT_EQ(files->whatStandsAt(install + "Pack").kind, StandingEntry::Nothing) << differences(everyFile(install), {});
+    EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\weapons\\rifle.smf"), rifle);
+
+    try {
+        installPackage(tmp / "Pack.zip");
+        ADD_FAILURE() << "a pack installed without a module to add it to";
+    } catch (const ModRefused& refused) {
+        EXPECT_NE(std::string(refused.what()).find("install it with --into Tanks"), std::string::npos) << refused.what();
+    }
+    EXPECT_EQ(installPackage(tmp / "Pack.zip", "Tanks").startName, "Tanks");
+    EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle);
+    auto order = searchOrder(text(install + "Tanks.module"));
+    std::erase_if(order, [](const auto& source) { return source.second.starts_with("Pack\\"); });
+    EXPECT_EQ(order, searchOrder(tanks)) << "the gameplay mod's sources kept, in their order, after the pack's";
+}
+
+// A zip with one entry that is a symbolic link, as a Unix zip carries one.
+Bytes zipWithALink() {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(target);
+    zip_t* zip = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    static const char kPointsTo[] = "/etc/passwd";
+    const zip_int64_t index = zip_file_add(zip, "Evil/link", zip_source_buffer(zip, kPointsTo, sizeof kPointsTo - 1, 0), 0);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+    zip_close(zip);
+    zip_stat_t stat;
+    zip_source_stat(target, &stat);
+    Bytes bytes(static_cast<std::size_t>(stat.size));
+    zip_source_open(target);
+    zip_source_read(target, bytes.data(), bytes.size());
+    zip_source_close(target);
+    zip_source_free(target);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+// Packages a player may be handed that must not touch the install: each is refused, and every file stays as it was.
+TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(build(named("Sounds")).problems.empty());
+    exportMod(*files, install, "Sounds", tmp / "Sounds.zip");
+    const Bytes good = readWholeFile(tmp / "Sounds.zip");
+    remove("Sounds");
+    const auto zipOf = [](const std::vector<std::pair<std::string, Bytes>>& entries) {
+        ZipWriter zip;
+        for (const auto& [name, bytes] : entries) zip.add(name, bytes);
+        return zip.finish();
+    };
+    // The exported package with one file's bytes changed (and, for the second, its manifest left out).
+    const auto tampered = [&](bool withManifest) {
+        ZipReader zip(good, "good");
+        std::vector<std::pair<std::string, Bytes>> entries;
+        for (std::size_t i = 0; i < zip.entries().size(); ++i) {
+            Bytes bytes = zip.read(i, zip.entries()[i].size);
+            const std::string& name = zip.entries()[i].name;
+            if (name.ends_with(".sga")) bytes[bytes.size() / 2] ^= 0x55;
+            if (withManifest || !name.ends_with(kManifestName)) entries.emplace_back(name, bytes);
+        }
+        return zipOf(entries);
+    };
+    const Bytes module = bytesOf("[data:common:01]\r\narchive.01 = Evil\\Archives\\Evil_common\r\n");
+    const struct {
+        const char* what;
+        Bytes package;
+        const char* reason;
+    } cases[] = {
+        {"a path out of the game's folder", zipOf({{"Evil.module", module}, {"Evil/../../outside.txt", bytesOf("x")}}), "leads out of the game's folder"},
+        {"an absolute path", zipOf({{"/Evil/a.txt", bytesOf("x")}}), "an absolute path"},
+        {"a drive letter", zipOf({{"C:/Evil/a.txt", bytesOf("x")}}), "a drive letter"},
+        {"a file beside the mod", zipOf({{"Evil.module", module}, {"RelicCoH.exe", bytesOf("x")}}), "outside the mod's folder"},
+        {"a link", zipWithALink(), "a link"},
+        {"a zip bomb", zipOf({{"Evil.module", module}, {"Evil/Data/big.smf", Bytes(8 << 20, 0)}}), "a zip bomb"},
+        {"a damaged archive", tampered(true), "is damaged: its SHA-256"},
+        {"a damaged archive, no manifest", tampered(false), "Sounds_common.sga"},
+        {"a module that does not parse", zipOf({{"Evil.module", bytesOf("UIName = x\r\n[global]\r\n")}}), "does not parse: line 1"},
+        {"the game's module", zipOf({{"WW2.module", module}, {"WW2/Data/a.smf", bytesOf("x")}}), "is the game's own module"},
+        {"another mod's module", zipOf({{"Tanks.module", module}}), "is another mod's module"},
+        {"no zip at all", bytesOf("PK but not a zip"), "no zip package"},
+    };
+    const auto standing = everyFile(install);
+    for (const auto& c : cases) {
+        const std::string package = tmp.write("hostile.zip", c.package);
+        try {
+            installPackage(package);
+            ADD_FAILURE() << c.what << ": installed";
+        } catch (const ModRefused& refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos) << c.what << ": " << refused.what();
+        }
+        EXPECT_EQ(differences(everyFile(install), standing), "") << c.what << ": the install changed";
+    }
+}
+
+// Only what Tamblet made is removed, and only what the manifest names as it was made.
+TEST_F(ModSharing, RemoveTakesOnlyWhatTheModPutThere) {
+    try {
+        remove("Tanks");
+        ADD_FAILURE() << "another mod removed";
+    } catch (const ModRefused& refused) {
+        EXPECT_NE(std::string(refused.what()).find("was not made by Tamblet"), std::string::npos) << refused.what();
+    }
+    ASSERT_TRUE(build(named("Sounds")).problems.empty());
+    tmp.write("game/Sounds/Data/mine.txt", "the player's own note");
+    const std::string readme = install + local("Sounds/README.txt");
+    tmp.write("game/Sounds/README.txt", "edited by the player");
+    const RemovalOutcome removed = remove("Sounds");
+    ASSERT_EQ(removed.kept.size(), 1u);
+    EXPECT_TRUE(removed.kept[0].starts_with(readme)) << removed.kept[0];
+    EXPECT_EQ(text(readme), "edited by the player");
+    EXPECT_EQ(text(install + local("Sounds/Data/mine.txt")), "the player's own note");
+    EXPECT_EQ(files->whatStandsAt(install + "Sounds.module").kind, StandingEntry::Nothing);
 }
 
 TEST(GameStart, TheLineThatStartsTheGameWithTheMod) {

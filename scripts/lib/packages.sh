@@ -28,5 +28,5 @@ ensure_packages() {
 }
 
 # What building the core, the command line and the tests needs.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame
                 xvfb xauth openbox wmctrl xdotool)

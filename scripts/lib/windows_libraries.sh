@@ -140,10 +140,30 @@ build_windows_lame() {
         >"$prefix/licenses/lame/SOURCE"
 }
 
+# libzip (BSD 3-clause): mod packages, read and written. A static library
+# over the MinGW zlib (Debian's libz-mingw-w64-dev), built with its own
+# CMake without its tools, tests, documentation, encryption or the
+# compression methods beyond deflate (no further libraries to ship).
+build_windows_libzip() {
+    local src=$1 build=$2 prefix=$3
+    cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_DOC=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+        -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+        -DCMAKE_INSTALL_PREFIX="$prefix" >&2
+    cmake --build "$build" >&2
+    cmake --install "$build" >&2
+    mkdir -p "$prefix/licenses/libzip"
+    cp "$src/LICENSE" "$prefix/licenses/libzip/LICENSE"
+    echo "libzip $(basename "$src" | sed 's/^libzip-//'), from Debian's source package libzip, linked statically" \
+        >"$prefix/licenses/libzip/SOURCE"
+}
+
 # Every library the Windows build links.
 windows_libraries() {
     rm -rf "$WINDOWS_PREFIX"
     windows_cached_library libdeflate libdeflate-dev build_windows_libdeflate
     windows_cached_library libsoxr libsoxr-dev build_windows_libsoxr
     windows_cached_library lame libmp3lame-dev build_windows_lame debian-flags
+    windows_cached_library libzip libzip-dev build_windows_libzip
 }

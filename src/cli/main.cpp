@@ -20,6 +20,7 @@
 #include "cli/commands/list_command.h"
 #include "cli/commands/locate_command.h"
 #include "cli/commands/make_mod_command.h"
+#include "cli/commands/share_mod_commands.h"
 #include "cli/terminal/outcome.h"
 #include "cli/commands/pack_archive_command.h"
 #include "cli/commands/pack_command.h"
@@ -59,6 +60,9 @@ std::vector<std::unique_ptr<cli::Command>> makeCommands() {
     commands.push_back(cli::makePackArchiveCommand());
     commands.push_back(cli::makeVerifyCommand());
     commands.push_back(cli::makeMakeModCommand());
+    commands.push_back(cli::makeExportModCommand());
+    commands.push_back(cli::makeInstallModCommand());
+    commands.push_back(cli::makeRemoveModCommand());
     return commands;
 }
 

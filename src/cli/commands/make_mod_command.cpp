@@ -3,9 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "cli/inputs/arguments.h"
+#include "cli/inputs/game_folder.h"
 #include "cli/terminal/interrupt.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
@@ -21,14 +21,6 @@
 
 namespace tamblet::cli {
 namespace {
-
-std::string absolutePath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
-    if (error) return path;
-    const std::u8string text = absolute.lexically_normal().u8string();
-    return std::string(text.begin(), text.end());
-}
 
 class MakeModCommand final : public Command {
 public:
@@ -65,21 +57,11 @@ public:
         if (!jobs) return kNothingStarted;
         request_.jobs = *jobs;
         if (!requireExisting("SOURCE", request_.source, true)) return kNothingStarted;
-        if (!game_.empty() && !requireExisting("--game", game_, true)) return kNothingStarted;
         if (!request_.baseModule.empty() && !requireExisting("--module", request_.baseModule, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
-        if (game_.empty()) {
-            const std::unique_ptr<Registry> registry = makeNativeRegistry();
-            std::string whyNot;
-            const std::optional<std::string> found = gameInstallFolder(*registry, *files, whyNot);
-            if (!found) {
-                complain(whyNot);
-                return kNothingStarted;
-            }
-            game_ = *found;
-        }
-        // Absolute, so that the line that starts the game works from anywhere.
-        game_ = absolutePath(game_);
+        const std::optional<std::string> install = gameFolder(game_, *files);
+        if (!install) return kNothingStarted;
+        game_ = *install;
         request_.installFolder = game_;
 
         AbortFlag abort;

@@ -8,6 +8,8 @@
 #include "formats/module_file.h"
 #include "jobs/archives/archive_check.h"
 #include "jobs/archives/archive_contents.h"
+#include "jobs/mods/mod_manifest.h"
+#include "jobs/mods/mod_notes.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/files/backups.h"
 #include "jobs/mods/build_changes.h"
@@ -347,6 +349,11 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     log("checked: " + countText(outcome.checkedFiles, "file", "files") + " found through " + outcome.modulePath.substr(install.size()) +
         " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + countText(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
         (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
+    if (outcome.problems.empty()) {
+        // For its players and for remove-mod: what it replaces, how to install and remove it, every file with its digest.
+        writeModNotes(files, install, request.name, request.into, result);
+        log("wrote " + request.name + "\\" + kPackageReadmeName + " and the manifest of every file, " + request.name + "\\" + kManifestName);
+    }
     if (!outcome.problems.empty()) {
         // Nothing of a wrong build stays: what it replaced goes back.
         const std::vector<std::string> left = changes.undo();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "jobs/mods/game_data.h"
+#include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/game_module.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
@@ -45,11 +46,21 @@ bool folderOfAMod(FileSystem& files, const std::string& installFolder, const std
     if (!folder || !files.folderExists(*folder)) return false;
     const PathStyle style = files.style();
     const std::string lower = asciiLowerCase(name);
+    bool manifest = false, notes = false;
     for (const DirEntry& entry : files.enumerate(withFinalSeparator(*folder, style) + "*", kDirectory | kHidden | kReadOnly | kSystem | kArchive)) {
         if (entry.name == "." || entry.name == "..") continue;
         const std::string part = asciiLowerCase(entry.name);
         const bool isFolder = (entry.attributes & kDirectory) != 0;
         if (isFolder && (part == "data" || part.starts_with("data_"))) continue;
+        // The notes the mod carries for its players and for remove-mod: a README counts only beside the manifest.
+        if (!isFolder && part == kManifestName) {
+            manifest = true;
+            continue;
+        }
+        if (!isFolder && (part == asciiLowerCase(kPackageReadmeName) || part == kPackSectionsName)) {
+            notes = true;
+            continue;
+        }
         if (!isFolder || part != "archives") return false;
         const std::string archives = withFinalSeparator(withFinalSeparator(*folder, style) + entry.name, style);
         for (const DirEntry& archive : files.enumerate(archives + "*", kDirectory | kHidden | kReadOnly | kSystem | kArchive)) {
@@ -58,7 +69,7 @@ bool folderOfAMod(FileSystem& files, const std::string& installFolder, const std
             if ((archive.attributes & kDirectory) != 0 || !file.starts_with(lower + "_") || !file.ends_with(".sga")) return false;
         }
     }
-    return true;
+    return manifest || !notes;
 }
 
 std::string nameClash(FileSystem& files, const std::string& installFolder, const std::string& name, const module::ModuleFile& module,

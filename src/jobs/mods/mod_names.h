@@ -31,7 +31,7 @@ std::string modNameProblem(const std::string& name);
 
 // True where the folder name in installFolder holds only what a mod this
 // program made holds (Archives with NAME_*.sga archives, Data and Data_*
-// folders): a pack added to another mod's module, whose module was since
+// folders, its manifest, README and pack sections): a pack added to another mod's module, whose module was since
 // replaced (a new version of that mod), is still known as its own.
 bool folderOfAMod(FileSystem& files, const std::string& installFolder, const std::string& name);
 

@@ -57,4 +57,15 @@ std::size_t removeModSections(module::ModuleFile& module, const std::string& nam
     return removed;
 }
 
+std::vector<module::DataSource> modSources(const module::ModuleFile& module, const std::string& name) {
+    std::vector<module::DataSource> own;
+    for (const module::DataSource& source : module.dataSources()) {
+        const bool all = !source.entries.empty() && std::all_of(source.entries.begin(), source.entries.end(), [&](const module::DataEntry& entry) {
+            return isModEntry(entry.path, name);
+        });
+        if (all) own.push_back(source);
+    }
+    return own;
+}
+
 }  // namespace tamblet

@@ -23,6 +23,9 @@ void putModSectionsFirst(module::ModuleFile& module, const std::vector<ModSectio
 /// (NAME\Archives\NAME_...) or data folders (NAME\Data, NAME\Data_...).
 bool isModEntry(const std::string& path, const std::string& name);
 
+/// The data sources of module whose every entry is the mod name's own.
+std::vector<module::DataSource> modSources(const module::ModuleFile& module, const std::string& name);
+
 /// Removes the data sections whose every entry is the mod's own (written
 /// by an earlier run) and returns how many there were.
 std::size_t removeModSections(module::ModuleFile& module, const std::string& name);

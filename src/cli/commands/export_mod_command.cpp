@@ -1,0 +1,66 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli/commands/share_mod_commands.h"
+#include "cli/inputs/game_folder.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/printable.h"
+#include "jobs/mods/mod_builder.h"
+#include "jobs/mods/mod_export.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+#include "platform/report_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+class ExportModCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"export-mod", "NAME", "the mod NAME -> one zip for its players"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "export-mod", "Write the mod NAME that make-mod built as one zip for its players: NAME.module and every file below NAME\\ "
+                          "(its README.txt says what it replaces and how to install, start and remove it), with a manifest of every file "
+                          "and its SHA-256. A player unpacks it into the game's folder, or installs it with install-mod. A file that "
+                          "changed since the build is refused: build the mod again first");
+        command->add_option("NAME", name_, "The mod's name")->required()->type_name("");
+        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
+        command->add_option("-o,--output", output_, "The zip to write (default: NAME.zip in the current folder)")->type_name("FILE.zip");
+        return command;
+    }
+
+    int run() override {
+        const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
+        const std::optional<std::string> install = gameFolder(game_, *files);
+        if (!install) return kNothingStarted;
+        const std::string package = absolutePath(output_.empty() ? name_ + ".zip" : output_);
+        ExportOutcome outcome;
+        try {
+            outcome = exportMod(*files, *install, name_, package);
+        } catch (const ModRefused& refused) {
+            complain(refused.what());
+            return kNothingStarted;
+        } catch (const std::exception& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+        std::printf("%s\n", printable(outcome.package).c_str());
+        std::string summary = "mod " + name_ + ": " + countText(outcome.files, "file", "files") + " in " + outcome.package + " (" +
+                              std::to_string(outcome.bytes) + " bytes)";
+        if (!outcome.into.empty()) summary += "; a pack for the mod " + outcome.into + ": players install it with --into " + outcome.into;
+        if (!outcome.keptAt.empty()) summary += "; the file it replaced is kept in " + outcome.keptAt;
+        std::fprintf(stderr, "%s\n", printable(summary).c_str());
+        return kSuccess;
+    }
+
+private:
+    std::string name_, game_, output_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeExportModCommand() { return std::make_unique<ExportModCommand>(); }
+
+}  // namespace tamblet::cli

@@ -1,0 +1,63 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli/commands/share_mod_commands.h"
+#include "cli/inputs/game_folder.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/printable.h"
+#include "jobs/mods/mod_builder.h"
+#include "jobs/mods/mod_install.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+#include "platform/report_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+class RemoveModCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"remove-mod", "NAME", "the mod NAME -> removed from the game's folder"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "remove-mod", "Remove the mod NAME that make-mod or install-mod put into the game's folder: exactly the files its manifest "
+                          "names (a file changed since is left, and named), the folders they leave empty, and its data sections from any "
+                          "other mod's module it was added to. A mod Tamblet did not make is refused");
+        command->add_option("NAME", name_, "The mod's name")->required()->type_name("");
+        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
+        return command;
+    }
+
+    int run() override {
+        const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
+        const std::optional<std::string> install = gameFolder(game_, *files);
+        if (!install) return kNothingStarted;
+        RemovalOutcome outcome;
+        try {
+            outcome = removeMod(*files, *install, name_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); });
+        } catch (const ModRefused& refused) {
+            complain(refused.what());
+            return kNothingStarted;
+        } catch (const std::exception& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+        for (const std::string& kept : outcome.kept) complain(kept);
+        std::string summary = "mod " + name_ + " removed: " + countText(outcome.removed.size(), "file", "files");
+        if (!outcome.modules.empty()) summary += "; taken out of " + countText(outcome.modules.size(), "module", "modules");
+        if (!outcome.backupFolder.empty()) summary += " (their earlier text is kept in " + outcome.backupFolder + ")";
+        if (!outcome.kept.empty()) summary += "; " + countText(outcome.kept.size(), "changed file", "changed files") + " left";
+        std::fprintf(stderr, "%s\n", printable(summary).c_str());
+        return outcome.kept.empty() ? kSuccess : kSomeFailed;
+    }
+
+private:
+    std::string name_, game_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeRemoveModCommand() { return std::make_unique<RemoveModCommand>(); }
+
+}  // namespace tamblet::cli

@@ -1,0 +1,111 @@
+#include "jobs/mods/mod_notes.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "formats/sound_file_name.h"
+#include "jobs/archives/archive_file_system.h"
+#include "jobs/archives/archive_packing.h"
+#include "jobs/mods/game_data.h"
+#include "jobs/mods/mod_manifest.h"
+#include "jobs/mods/mod_sections.h"
+#include "jobs/mods/start_line.h"
+#include "platform/path_text.h"
+#include "platform/report_text.h"
+
+namespace tamblet {
+namespace {
+
+bool isLanguage(const std::string& kind) {
+    for (const char* other : {"common", "sound_low", "sound_high", "art_low", "art_high"})
+        if (asciiLowerCase(kind) == other) return false;
+    return true;
+}
+
+// Writes text to path unless it holds it already (a build that changed nothing leaves its notes as they are).
+void writeNote(FileSystem& files, const std::string& path, const std::string& text) {
+    if (files.whatStandsAt(path).kind == StandingEntry::File) {
+        ByteBuffer standing;
+        files.readFile(path, standing);
+        if (std::string_view(reinterpret_cast<const char*>(standing.data()), standing.size()) == text) return;
+    }
+    files.writeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+}  // namespace
+
+std::string packageReadme(const std::string& name, const std::string& into, const SoundsByKind& sounds) {
+    const std::string start = "-dev -mod " + (into.empty() ? name : into);
+    std::vector<std::string> lines = {name + " - sounds for Company of Heroes, made with Tamblet " TAMBLET_VERSION, ""};
+    lines.push_back(into.empty() ? "A mod of its own: the game plays it when started with the mod " + name + "."
+                                 : "A sound pack for the mod " + into + ": the game plays it when started with " + into + ".");
+    lines.insert(lines.end(), {"", "What it replaces"});
+    for (const auto& [kind, count] : sounds)
+        lines.push_back("  " + kind + ": " + countText(count, "sound", "sounds") + (isLanguage(kind) ? " (the speech of this language)" : ""));
+    lines.insert(lines.end(), {"", "Install it", "  With Tamblet: tamblet-cli install-mod PACKAGE.zip" + std::string(into.empty() ? "" : " --into " + into) +
+                                                     " (or \"Install...\" on the window's Mod tab)."});
+    if (into.empty()) {
+        lines.push_back("  By hand: unpack the zip into the game's folder (the one that holds " + std::string(kGameProgram) + "), so that " +
+                        name + ".module stands beside " + kGameProgram + ".");
+    } else {
+        lines.push_back("  By hand: unpack the zip into the game's folder (the one that holds " + std::string(kGameProgram) + "), then copy the");
+        lines.push_back("  sections of " + name + "\\" + kPackSectionsName + " into " + into + ".module, each before the first section of its kind");
+        lines.push_back("  (\"[data:common:01]\" before the first \"[data:common...]\"), numbering that kind's sections after it one higher.");
+    }
+    lines.insert(lines.end(), {"", "Start the game with it",
+                               "  Steam: the game's Properties, Launch options: " + start,
+                               "  Otherwise: " + std::string(kGameProgram) + " " + start, "", "Remove it",
+                               "  With Tamblet: tamblet-cli remove-mod " + name + " (or \"Remove\" on the Mod tab)."});
+    lines.push_back(into.empty() ? "  By hand: delete " + name + ".module and the folder " + name + " from the game's folder."
+                                 : "  By hand: take its sections out of " + into + ".module, then delete the folder " + name + ".");
+    lines.insert(lines.end(), {"", "Every file of the mod and its SHA-256 are listed in " + name + "\\" + kManifestName +
+                                       " (\"sha256sum -c\" in the game's folder checks them)."});
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string packSections(const module::ModuleFile& module, const std::string& name, const std::string& into) {
+    std::string text = ";; Made with Tamblet: the data sections of " + name + " for the module of " + into + "\r\n";
+    for (const module::DataSource& source : modSources(module, name)) {
+        text += "[" + source.section + "]\r\n";
+        for (const auto& [key, value] : module.keys(source.section)) text += key + " = " + value + "\r\n";
+    }
+    return text;
+}
+
+SoundsByKind soundsByKind(FileSystem& files, const std::string& installFolder, const module::ModuleFile& module, const std::string& name) {
+    const PathStyle style = files.style();
+    SoundsByKind counts;
+    for (const module::DataSource& source : modSources(module, name)) {
+        std::size_t sounds = 0;
+        for (const module::DataEntry& entry : source.entries) {
+            std::string local = entry.path;
+            std::replace(local.begin(), local.end(), '\\', folderSeparator(style));
+            const std::string path = withFinalSeparator(installFolder, style) + local;
+            if (entry.archive) {
+                if (files.whatStandsAt(path + ".sga").kind != StandingEntry::File) continue;
+                const std::unique_ptr<ArchiveFileSystem> archive = openArchives(files, {path + ".sga"});
+                for (const auto& [member, located] : archive->members())
+                    sounds += hasExtension(member, ".smf", PathStyle::Windows) ? 1 : 0;
+            } else if (files.folderExists(path)) {
+                for (const ArchiveSource& file : filesBelow(files, path)) sounds += hasExtension(file.memberPath, ".smf", PathStyle::Windows) ? 1 : 0;
+            }
+        }
+        const auto same = std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == source.kind; });
+        if (same != counts.end()) same->second += sounds;
+        else counts.emplace_back(source.kind, sounds);
+    }
+    return counts;
+}
+
+void writeModNotes(FileSystem& files, const std::string& installFolder, const std::string& name, const std::string& into,
+                   const module::ModuleFile& module) {
+    const PathStyle style = files.style();
+    const std::string folder = withFinalSeparator(pathIgnoringCase(files, installFolder, name).value_or(withFinalSeparator(installFolder, style) + name), style);
+    writeNote(files, folder + kPackageReadmeName, packageReadme(name, into, soundsByKind(files, installFolder, module, name)));
+    if (!into.empty()) writeNote(files, folder + kPackSectionsName, packSections(module, name, into));
+    writeNote(files, folder + kManifestName, manifestText(modFiles(files, installFolder, name)));
+}
+
+}  // namespace tamblet
