@@ -287,5 +287,54 @@ TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
     EXPECT_NE(partly.err.find("1 folder of SOURCE could not be listed: their files are left out"), std::string::npos) << partly.err;
 }
 
+// A mod handed out and taken back through the command line, its zip and manifest checked with tools that are not ours.
+TEST(CliArchive, AModIsExportedInstalledListedAndRemoved) {
+    SmallInstall install;
+    install.tmp.write("game/RelicCoH.exe", "program");
+    install.tmp.write("packed/sound/wav/ambient/rain.smf", install.myRain);
+    ASSERT_EQ(cli({"make-mod", "Rain", install.tmp / "packed", "--game", install.game}).exitCode, 0);
+    const std::string package = install.tmp / "Rain.zip";
+    const CliRun exported = cli({"export-mod", "Rain", "--game", install.game, "-o", package});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, package + "\n");
+    const auto shell = [](const std::string& command) {
+        TempFolder capture;
+        const int status = std::system((command + " >" + testing::quoted(capture / "out") + " 2>&1").c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::fileText(capture / "out"));
+    };
+    const auto [unzipped, contents] = shell("unzip -l " + testing::quoted(package));
+    EXPECT_EQ(unzipped, 0) << contents;
+    for (const char* name : {"Rain.module", "Rain/Archives/Rain_sound_low.sga", "Rain/README.txt", "Rain/tamblet-manifest.sha256"})
+        EXPECT_NE(contents.find(name), std::string::npos) << name << " in\n" << contents;
+    const auto [checked, sums] = shell("cd " + testing::quoted(install.game) + " && sha256sum -c Rain/tamblet-manifest.sha256");
+    EXPECT_EQ(checked, 0) << sums;
+
+    const CliRun removed = cli({"remove-mod", "Rain", "--game", install.game});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(install.game + "/Rain"));
+    const CliRun installed = cli({"install-mod", package, "--game", install.game});
+    EXPECT_EQ(installed.exitCode, 0) << installed.err;
+    EXPECT_NE(installed.out.find("RelicCoH.exe' -dev -mod Rain\n"), std::string::npos) << installed.out;
+    const CliRun mods = cli({"mods", "--game", install.game, "--json"});
+    EXPECT_EQ(mods.exitCode, 0) << mods.err;
+    EXPECT_NE(mods.out.find("\"madeByTamblet\": true"), std::string::npos) << mods.out;
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    } refused[] = {
+        {{"export-mod", "Nothing", "--game", install.game}, 2, "no mod Nothing in"},
+        {{"remove-mod", "Nothing", "--game", install.game}, 2, "no mod Nothing in"},
+        {{"install-mod", install.tmp / "none.zip", "--game", install.game}, 2, "no such file"},
+        {{"install-mod", install.tmp.write("plain.zip", std::string("not a zip")), "--game", install.game}, 2, "no zip package"},
+    };
+    for (const auto& c : refused) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace tamblet

@@ -22,6 +22,7 @@
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/mod_builder.h"
+#include "jobs/mods/installed_mods.h"
 #include "jobs/mods/mod_export.h"
 #include "jobs/mods/mod_install.h"
 #include "jobs/mods/mod_manifest.h"
@@ -655,6 +656,33 @@ TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
         }
         EXPECT_EQ(differences(everyFile(install), standing), "") << c.what << ": the install changed";
     }
+}
+
+// Two packs added to one gameplay mod that both replace the rifle: the newest plays, and mods says so.
+TEST_F(ModSharing, ModsNamesTheSoundsTwoPacksFightOverAndTheOneThatPlays) {
+    ASSERT_TRUE(build(named("First", "Tanks")).problems.empty());
+    tmp.write("packed/sound/wav/weapons/rifle.smf", toneContainer(333));
+    ASSERT_TRUE(build(named("Second", "Tanks")).problems.empty());
+    ASSERT_TRUE(build(named("Alone")).problems.empty());
+    const std::vector<InstalledMod> mods = installedMods(*files, install);
+    ASSERT_EQ(mods.size(), 2u);
+    EXPECT_EQ(mods[0].name, "Alone");
+    EXPECT_TRUE(mods[0].madeByTamblet);
+    EXPECT_TRUE(mods[0].conflicts.empty());
+    const InstalledMod& tanks = mods[1];
+    EXPECT_EQ(tanks.name, "Tanks");
+    EXPECT_FALSE(tanks.madeByTamblet);
+    std::vector<std::string> owners;
+    for (const ModSource& source : tanks.sources) owners.push_back(source.owner);
+    EXPECT_EQ(owners, (std::vector<std::string>{"Second", "First", "Tanks"})) << "the newest pack first, the mod's own data after";
+    EXPECT_EQ(tanks.sources[0].sounds.at("common"), 3u);
+    const auto rifle = std::find_if(tanks.conflicts.begin(), tanks.conflicts.end(), [](const SoundConflict& c) {
+        return c.kind == "common" && c.path == "sound\\wav\\weapons\\rifle.smf";
+    });
+    ASSERT_NE(rifle, tanks.conflicts.end());
+    EXPECT_EQ(rifle->plays, "Second");
+    EXPECT_EQ(rifle->hidden, (std::vector<std::string>{"First"}));
+    EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\weapons\\rifle.smf"), toneContainer(333)) << "the game plays what mods says";
 }
 
 // Only what Tamblet made is removed, and only what the manifest names as it was made.

@@ -91,6 +91,7 @@ TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
         "wrote MyMod\\Archives\\MyMod_common.sga: 1 file for common (1 compressed)",
         "wrote MyMod.module",
         "checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified",
+        "wrote MyMod\\README.txt and the manifest of every file, MyMod\\tamblet-manifest.sha256",
         "The mod is ready. Start the game with it:",
         "  \"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod",
     };

@@ -63,6 +63,7 @@ std::vector<std::unique_ptr<cli::Command>> makeCommands() {
     commands.push_back(cli::makeExportModCommand());
     commands.push_back(cli::makeInstallModCommand());
     commands.push_back(cli::makeRemoveModCommand());
+    commands.push_back(cli::makeModsCommand());
     return commands;
 }
 

@@ -1,0 +1,95 @@
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+#include "cli/commands/share_mod_commands.h"
+#include "cli/inputs/game_folder.h"
+#include "cli/terminal/outcome.h"
+#include "cli/terminal/printable.h"
+#include "jobs/mods/installed_mods.h"
+#include "jobs/mods/mod_builder.h"
+#include "platform/file_error.h"
+#include "platform/native.h"
+#include "platform/report_text.h"
+
+namespace tamblet::cli {
+namespace {
+
+std::string countsText(const std::map<std::string, std::size_t>& sounds) {
+    std::string text;
+    for (const auto& [kind, count] : sounds) text += (text.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    return text.empty() ? "no sounds" : text;
+}
+
+class ModsCommand final : public Command {
+public:
+    CommandSummary summary() const override { return {"mods", "", "the install's mods, what each replaces, and which fight over a sound"}; }
+
+    CLI::App* declare(CLI::App& parser) override {
+        CLI::App* command = parser.add_subcommand(
+            "mods", "List the mods of the game's folder (every module but the game's own): whether Tamblet made each, the sounds each "
+                    "source it combines replaces (its own data and the packs added to it), by data source, and the sounds two of them "
+                    "both replace, with the one the game plays by the module's order");
+        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
+        command->add_flag("--json", json_, "One JSON document instead of text");
+        return command;
+    }
+
+    int run() override {
+        const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
+        const std::optional<std::string> install = gameFolder(game_, *files);
+        if (!install) return kNothingStarted;
+        std::vector<InstalledMod> mods;
+        try {
+            mods = installedMods(*files, *install);
+        } catch (const ModRefused& refused) {
+            complain(refused.what());
+            return kNothingStarted;
+        } catch (const std::exception& failure) {
+            complain(describeFailure(failure));
+            return kSomeFailed;
+        }
+        bool problems = false;
+        if (json_) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const InstalledMod& mod : mods) {
+                nlohmann::json sources = nlohmann::json::array(), conflicts = nlohmann::json::array();
+                for (const ModSource& source : mod.sources) sources.push_back({{"owner", source.owner}, {"sounds", source.sounds}});
+                for (const SoundConflict& conflict : mod.conflicts)
+                    conflicts.push_back({{"kind", conflict.kind}, {"path", conflict.path}, {"plays", conflict.plays}, {"hidden", conflict.hidden}});
+                list.push_back({{"name", mod.name}, {"module", mod.module}, {"madeByTamblet", mod.madeByTamblet}, {"sources", sources},
+                                {"conflicts", conflicts}, {"problems", mod.problems}});
+                problems |= !mod.problems.empty();
+            }
+            std::printf("%s\n", list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+            return problems ? kSomeFailed : kSuccess;
+        }
+        for (const InstalledMod& mod : mods) {
+            std::printf("%s%s\n", printable(mod.name).c_str(), mod.madeByTamblet ? " (made by Tamblet)" : "");
+            for (const ModSource& source : mod.sources) std::printf("  %s: %s\n", printable(source.owner).c_str(), countsText(source.sounds).c_str());
+            for (const SoundConflict& conflict : mod.conflicts) {
+                std::string hidden;
+                for (const std::string& owner : conflict.hidden) hidden += (hidden.empty() ? "" : ", ") + owner;
+                std::printf("  conflict: %s (%s): %s plays, not %s\n", printable(conflict.path).c_str(), conflict.kind.c_str(),
+                            printable(conflict.plays).c_str(), printable(hidden).c_str());
+            }
+            for (const std::string& problem : mod.problems) complain(mod.name + ": " + problem);
+            problems |= !mod.problems.empty();
+        }
+        std::size_t conflicts = 0;
+        for (const InstalledMod& mod : mods) conflicts += mod.conflicts.size();
+        std::fprintf(stderr, "%s\n", (countText(mods.size(), "mod", "mods") + ", " + countText(conflicts, "conflict", "conflicts")).c_str());
+        return problems ? kSomeFailed : kSuccess;
+    }
+
+private:
+    std::string game_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeModsCommand() { return std::make_unique<ModsCommand>(); }
+
+}  // namespace tamblet::cli

@@ -1,0 +1,95 @@
+#include "jobs/mods/installed_mods.h"
+
+#include <algorithm>
+#include <set>
+
+#include "formats/module_file.h"
+#include "formats/sound_file_name.h"
+#include "jobs/archives/archive_file_system.h"
+#include "jobs/archives/archive_packing.h"
+#include "jobs/mods/game_module.h"
+#include "jobs/mods/mod_builder.h"
+#include "jobs/mods/mod_names.h"
+#include "platform/file_error.h"
+#include "platform/path_text.h"
+
+namespace tamblet {
+namespace {
+
+// The mod or pack a module's data path belongs to: its top folder.
+std::string ownerOf(const std::string& path) { return path.substr(0, path.find_first_of("\\/")); }
+
+// The sounds (.smf) a data entry holds, as lower-case data paths.
+std::vector<std::string> soundsOf(FileSystem& files, const std::string& install, const module::DataEntry& entry) {
+    const PathStyle style = files.style();
+    std::string local = entry.path;
+    std::replace(local.begin(), local.end(), '\\', folderSeparator(style));
+    const std::string path = withFinalSeparator(install, style) + local;
+    std::vector<std::string> sounds;
+    // As data paths: below the archive's root or the folder, "\" between folders, case ignored.
+    const auto add = [&](std::string member) {
+        if (!hasExtension(member, ".smf", PathStyle::Windows)) return;
+        std::replace(member.begin(), member.end(), '/', '\\');
+        sounds.push_back(asciiLowerCase(member));
+    };
+    if (entry.archive) {
+        if (files.whatStandsAt(path + ".sga").kind != StandingEntry::File) return sounds;
+        const std::unique_ptr<ArchiveFileSystem> archive = openArchives(files, {path + ".sga"});
+        for (const auto& [member, located] : archive->members()) add(member.substr(archive->rootFolder().size()));
+    } else if (files.folderExists(path)) {
+        for (const ArchiveSource& file : filesBelow(files, path)) add(file.memberPath);
+    }
+    return sounds;
+}
+
+}  // namespace
+
+std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& installFolder) {
+    std::string whyNot;
+    const std::optional<ModuleOnDisk> game = gameModule(files, installFolder, whyNot);
+    if (!game) throw ModRefused("the game's module was not found in " + installFolder + ": " + whyNot);
+    // What the game itself names is the game's data, not a mod's.
+    std::set<std::string> gameEntries;
+    for (const module::DataSource& source : game->module.dataSources())
+        for (const module::DataEntry& entry : source.entries) gameEntries.insert(asciiLowerCase(entry.path));
+
+    std::vector<InstalledMod> mods;
+    for (const ModuleOnDisk& module : modulesIn(files, installFolder)) {
+        if (isGameModule(module.module)) continue;
+        InstalledMod mod;
+        mod.name = module.name();
+        mod.module = module.path;
+        mod.madeByTamblet = madeByTamblet(module.module);
+        // Per kind, the owner the game finds each sound in first, and the others that have it too.
+        std::map<std::string, std::map<std::string, SoundConflict>> found;
+        for (const module::DataSource& source : module.module.dataSources()) {
+            for (const module::DataEntry& entry : source.entries) {
+                if (gameEntries.contains(asciiLowerCase(entry.path))) continue;
+                const std::string owner = ownerOf(entry.path);
+                auto standing = std::find_if(mod.sources.begin(), mod.sources.end(), [&](const ModSource& s) { return asciiLowerCase(s.owner) == asciiLowerCase(owner); });
+                if (standing == mod.sources.end()) standing = mod.sources.insert(mod.sources.end(), ModSource{owner, {}});
+                std::vector<std::string> sounds;
+                try {
+                    sounds = soundsOf(files, installFolder, entry);
+                } catch (const std::exception& failure) {
+                    mod.problems.push_back(entry.path + ": " + describeFailure(failure));
+                }
+                standing->sounds[source.kind] += sounds.size();
+                for (const std::string& sound : sounds) {
+                    SoundConflict& seen = found[source.kind][sound];
+                    if (seen.plays.empty()) seen = {source.kind, sound, owner, {}};
+                    else if (asciiLowerCase(seen.plays) != asciiLowerCase(owner) &&
+                             std::none_of(seen.hidden.begin(), seen.hidden.end(), [&](const std::string& o) { return asciiLowerCase(o) == asciiLowerCase(owner); }))
+                        seen.hidden.push_back(owner);
+                }
+            }
+        }
+        for (const auto& [kind, sounds] : found)
+            for (const auto& [path, seen] : sounds)
+                if (!seen.hidden.empty()) mod.conflicts.push_back(seen);
+        mods.push_back(std::move(mod));
+    }
+    return mods;
+}
+
+}  // namespace tamblet

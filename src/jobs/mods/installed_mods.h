@@ -1,0 +1,39 @@
+#pragma once
+// The mods of an install, as a player sees them: every module but the
+// game's, whether Tamblet made it, what each source it combines replaces
+// (its own data, and packs stacked into it), and the sounds two of them
+// both replace, with the one the game plays by the module's order.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tamblet {
+
+struct ModSource {
+    std::string owner;                          // the mod or pack whose data it is (its folder's name)
+    std::map<std::string, std::size_t> sounds;  // sounds by data source ("common", "english")
+};
+
+struct SoundConflict {
+    std::string kind;                 // the data source
+    std::string path;                 // the sound's data path
+    std::string plays;                // the owner the game takes it from
+    std::vector<std::string> hidden;  // the others that replace it too
+};
+
+struct InstalledMod {
+    std::string name;    // its module's, without ".module"
+    std::string module;  // the module's path
+    bool madeByTamblet = false;
+    std::vector<ModSource> sources;  // in the order the game searches them
+    std::vector<SoundConflict> conflicts;
+    std::vector<std::string> problems;  // archives or folders it names that could not be read
+};
+
+/// Every mod of installFolder, in name order. Throws ModRefused where the
+/// game's module is not there (nothing to tell the mods' data from).
+std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& installFolder);
+
+}  // namespace tamblet
