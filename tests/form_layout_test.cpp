@@ -59,7 +59,8 @@ TEST(FormLayout, TabOrderReachesEveryControlInReadingOrder) {
           "btnExtractSelected"}},
         {kModTab,
          {"edtModName", "edtModSource", "btnModSource", "edtModGame", "btnModGame", "rbModArchives", "rbModLoose", "cbModInto",
-          "btnBuildMod", "memModLog", "edtModStart", "btnModCopy", "btnModStart"}},
+          "btnBuildMod", "lvMods", "btnModExport", "btnModInstall", "btnModRemove", "memModLog", "edtModStart", "btnModCopy",
+          "btnModStart"}},
     };
     for (const auto& [page, expected] : cases) {
         EXPECT_EQ(tabStops(page), expected) << expected.front();

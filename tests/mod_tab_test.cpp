@@ -32,8 +32,11 @@ public:
     void setBuildEnabled(bool enabled) override { buildEnabled = enabled; }
     void setStartEnabled(bool enabled) override { startEnabled = enabled; }
     void copyToClipboard(const std::string& text) override { copied = text; }
+    void setModRows(const std::vector<ui::ModRow>& shown) override { rows = shown; }
+    std::string chosenMod() override { return chosen; }
 
-    std::string name, source, game, into, startLine, copied;
+    std::string name, source, game, into, startLine, copied, chosen;
+    std::vector<ui::ModRow> rows;
     bool loose = false, buildEnabled = true, startEnabled = true;
     std::vector<std::string> choices, log;
 };
@@ -149,6 +152,50 @@ TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
     EXPECT_NE(f.view.log.back().find("Failed: Cannot read file C:\\Games\\CoH\\Tanks.module: line 1: a key before the first section"),
               std::string::npos)
         << f.view.log.back();
+}
+
+// The mods of the install in the list; Export, Remove and Install of the one chosen, each asked where it changes the install.
+TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
+    ModTabFixture f;
+    f.tab.showFirstTime("C:\\packed");
+    ASSERT_EQ(f.view.rows.size(), 1u);
+    EXPECT_EQ(f.view.rows[0].name, "Tanks");
+    f.view.name = "MyMod";
+    f.tab.buildClicked();
+    f.settle();
+    ASSERT_EQ(f.view.rows.size(), 2u) << "listed again after the build";
+    EXPECT_EQ(f.view.rows[0].name, "MyMod (Tamblet)");
+    EXPECT_EQ(f.view.rows[0].sounds, "common 1");
+
+    f.tab.exportClicked();
+    EXPECT_EQ(f.dialogs.boxes.back().second, "Choose the mod to export in the list of installed mods first.");
+    f.view.chosen = "MyMod";
+    f.dialogs.saveAnswers = {"C:\\out\\MyMod"};
+    f.disk.addFolder("C:\\out");
+    f.tab.exportClicked();
+    EXPECT_EQ(f.dialogs.saved.back(), (std::pair<std::string, std::string>{"*.zip", "MyMod.zip"}));
+    EXPECT_FALSE(f.view.buildEnabled) << "one job at a time";
+    f.settle();
+    EXPECT_TRUE(f.view.buildEnabled);
+    ASSERT_FALSE(f.view.log.empty());
+    EXPECT_TRUE(f.view.log.back().starts_with("Exported MyMod: 4 files in C:\\out\\MyMod.zip")) << f.view.log.back();
+
+    f.tab.removeClicked();
+    EXPECT_EQ(f.dialogs.boxes.back().first, "question Mod");
+    EXPECT_TRUE(f.disk.folderExists("C:\\Games\\CoH\\MyMod")) << "answered No";
+    f.dialogs.yesAnswers = {true};
+    f.tab.removeClicked();
+    f.settle();
+    EXPECT_FALSE(f.disk.folderExists("C:\\Games\\CoH\\MyMod"));
+    EXPECT_EQ(f.view.rows.size(), 1u);
+
+    f.dialogs.openAnswers = {"C:\\out\\MyMod.zip"};
+    f.dialogs.yesAnswers = {true};
+    f.tab.installClicked();
+    f.settle();
+    EXPECT_EQ(f.view.rows.size(), 2u);
+    EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod") << (f.view.log.empty() ? "" : f.view.log.back());
+    EXPECT_TRUE(f.view.startEnabled);
 }
 
 }  // namespace

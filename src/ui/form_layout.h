@@ -107,10 +107,16 @@ inline constexpr ControlLayout kModTab[] = {
     {"lblModInto", {236, 145, 62, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"cbModInto", {312, 141, 216, 21}, kAnchorLeft | kAnchorTop, 7},
     {"btnBuildMod", {632, 139, 92, 25}, kAnchorTop | kAnchorRight, 8},
-    {"memModLog", {8, 172, 716, 252}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 9},
-    {"edtModStart", {8, 433, 616, 21}, kAnchorLeft | kAnchorRight | kAnchorBottom, 10},
-    {"btnModCopy", {632, 431, 92, 25}, kAnchorRight | kAnchorBottom, 11},
-    {"btnModStart", {8, 464, 180, 25}, kAnchorLeft | kAnchorBottom, 12},
+    // The install's mods, and what is done with one: handed out, installed, removed.
+    {"lblInstalledMods", {8, 172, 90, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"lvMods", {8, 188, 616, 92}, kAnchorLeft | kAnchorTop | kAnchorRight, 9},
+    {"btnModExport", {632, 188, 92, 25}, kAnchorTop | kAnchorRight, 10},
+    {"btnModInstall", {632, 218, 92, 25}, kAnchorTop | kAnchorRight, 11},
+    {"btnModRemove", {632, 248, 92, 25}, kAnchorTop | kAnchorRight, 12},
+    {"memModLog", {8, 288, 716, 136}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 13},
+    {"edtModStart", {8, 433, 616, 21}, kAnchorLeft | kAnchorRight | kAnchorBottom, 14},
+    {"btnModCopy", {632, 431, 92, 25}, kAnchorRight | kAnchorBottom, 15},
+    {"btnModStart", {8, 464, 180, 25}, kAnchorLeft | kAnchorBottom, 16},
 };
 
 // The second tab ("WAV -> BSC/SMF").

@@ -6,7 +6,11 @@
 #include "jobs/files/backups.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
+#include "jobs/mods/installed_mods.h"
+#include "jobs/mods/mod_export.h"
+#include "jobs/mods/mod_install.h"
 #include "jobs/mods/start_line.h"
+#include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -14,7 +18,10 @@ namespace tamblet::ui {
 
 ModTab::ModTab(ModTabServices services) : s_(services) {}
 
-ModTab::~ModTab() { build_.discard(); }
+ModTab::~ModTab() {
+    build_.discard();
+    share_.discard();
+}
 
 void ModTab::showFirstTime(const std::string& proposedSource) {
     std::string whyNot;
@@ -54,6 +61,153 @@ void ModTab::listOtherMods() {
             if (!own || !module::sameName(found.name(), own->name())) mods.push_back(found.name());
     }
     s_.view.setIntoChoices(mods);
+    listInstalledMods();
+}
+
+void ModTab::listInstalledMods() {
+    std::vector<ModRow> rows;
+    const std::string game = s_.view.gameFolder();
+    if (!game.empty() && s_.fileSystem.folderExists(game)) {
+        try {
+            for (const InstalledMod& mod : installedMods(s_.fileSystem, game)) {
+                ModRow row{mod.name + (mod.madeByTamblet ? " (Tamblet)" : ""), "", "", mod.name};
+                for (const ModSource& source : mod.sources) {
+                    std::string counts;
+                    for (const auto& [kind, count] : source.sounds) counts += (counts.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+                    const bool own = module::sameName(source.owner, mod.name);
+                    row.sounds += (row.sounds.empty() ? "" : "; ") + (own ? "" : "pack " + source.owner + ": ") + (counts.empty() ? "none" : counts);
+                }
+                if (row.sounds.empty()) row.sounds = "none of its own";
+                if (!mod.conflicts.empty()) {
+                    row.conflicts = std::to_string(mod.conflicts.size()) + ":";
+                    for (const SoundConflict& conflict : mod.conflicts) {
+                        std::string hidden;
+                        for (const std::string& owner : conflict.hidden) hidden += (hidden.empty() ? "" : ", ") + owner;
+                        row.conflicts += " " + std::string(fileNamePart(conflict.path, PathStyle::Windows)) + " (" + conflict.plays + " plays, not " + hidden + ")";
+                    }
+                }
+                rows.push_back(std::move(row));
+            }
+        } catch (const std::exception&) {
+            // No game module there: no mods to list.
+        }
+    }
+    s_.view.setModRows(rows);
+}
+
+void ModTab::exportClicked() {
+    if (building()) return;
+    const std::string name = s_.view.chosenMod();
+    const std::string game = s_.view.gameFolder();
+    if (name.empty()) {
+        s_.dialogs.showInformation("Mod", "Choose the mod to export in the list of installed mods first.");
+        return;
+    }
+    std::optional<std::string> package = s_.dialogs.saveFile("*.zip", name + ".zip", "");
+    if (!package) return;
+    if (!hasExtension(*package, ".zip", PathStyle::Windows)) *package += ".zip";
+    startShare("Exporting the mod " + name + " to " + *package + "...", [this, name, game, path = *package](const auto&, const AbortFlag&) {
+        const ExportOutcome outcome = exportMod(s_.fileSystem, game, name, path);
+        std::vector<std::string> lines{"Exported " + name + ": " + countText(outcome.files, "file", "files") + " in " + outcome.package + " (" +
+                                       std::to_string(outcome.bytes) + " bytes)."};
+        if (!outcome.into.empty()) lines.push_back("A pack for the mod " + outcome.into + ": players install it into " + outcome.into + ".");
+        if (!outcome.keptAt.empty()) lines.push_back("The file it replaced is kept in " + outcome.keptAt);
+        return lines;
+    });
+}
+
+void ModTab::installClicked() {
+    if (building()) return;
+    const std::string game = s_.view.gameFolder();
+    if (game.empty() || !s_.fileSystem.folderExists(game)) {
+        s_.dialogs.showError("Mod", "The game folder " + game + (game.empty() ? "is not given." : " does not exist."));
+        return;
+    }
+    const std::optional<std::string> package = s_.dialogs.openFile("*.zip", "", "");
+    if (!package) return;
+    const std::string into = s_.view.intoMod();
+    const std::string backups = withFinalSeparator(game, s_.fileSystem.style()) + std::string(kBackupFolderName);
+    if (!s_.dialogs.askYesNo("Mod", "Install the mod package " + *package + " into " + game + (into.empty() ? "" : ", added to the mod " + into) +
+                                        "?\n\nIt is checked whole first; what it replaces is kept in " + backups + "."))
+        return;
+    startShare("Installing " + *package + "...", [this, game, into, path = *package](const auto& log, const AbortFlag& cancel) {
+        InstallRequest request;
+        request.package = path;
+        request.installFolder = game;
+        request.into = into;
+        const InstallOutcome outcome = installMod(s_.fileSystem, request, log, cancel);
+        {
+            const std::lock_guard lock(mutex_);
+            shareStart_ = outcome.startName;
+        }
+        std::vector<std::string> lines{"Installed " + outcome.name + ": " + std::to_string(outcome.written.size()) + " written, " +
+                                       std::to_string(outcome.unchanged.size()) + " unchanged" +
+                                       (outcome.removed.empty() ? "" : ", " + std::to_string(outcome.removed.size()) + " of an earlier version removed") + "."};
+        if (!outcome.backupFolder.empty()) lines.push_back("What it replaced is kept in " + outcome.backupFolder);
+        return lines;
+    });
+}
+
+void ModTab::removeClicked() {
+    if (building()) return;
+    const std::string name = s_.view.chosenMod();
+    const std::string game = s_.view.gameFolder();
+    if (name.empty()) {
+        s_.dialogs.showInformation("Mod", "Choose the mod to remove in the list of installed mods first.");
+        return;
+    }
+    if (!s_.dialogs.askYesNo("Mod", "Remove the mod " + name + " from " + game +
+                                        "?\n\nThe files its manifest names are removed (one changed since is left), and its data sections "
+                                        "are taken out of every other mod's module."))
+        return;
+    startShare("Removing the mod " + name + "...", [this, name, game](const auto& log, const AbortFlag&) {
+        const RemovalOutcome outcome = removeMod(s_.fileSystem, game, name, log);
+        std::vector<std::string> lines{"Removed " + name + ": " + countText(outcome.removed.size(), "file", "files") + "."};
+        for (const std::string& kept : outcome.kept) lines.push_back("Left: " + kept);
+        if (!outcome.backupFolder.empty()) lines.push_back("The modules' earlier text is kept in " + outcome.backupFolder);
+        return lines;
+    });
+}
+
+void ModTab::startShare(const std::string& what,
+                        std::function<std::vector<std::string>(const std::function<void(const std::string&)>& log, const AbortFlag& cancel)> work) {
+    s_.view.clearLog();
+    s_.view.setStartLine("");
+    s_.view.setStartEnabled(false);
+    launch_.reset();
+    shareStart_.reset();
+    shareInstall_ = s_.view.gameFolder();
+    s_.view.setBuildEnabled(false);
+    s_.view.appendLog(what);
+    share_.start([this, work = std::move(work)](const AbortFlag& cancel, TaskProgress&) {
+        return work([this](const std::string& line) {
+            const std::lock_guard lock(mutex_);
+            pendingLog_.push_back(line);
+        }, cancel);
+    });
+}
+
+void ModTab::finishShare() {
+    std::vector<std::string> lines;
+    std::string failure;
+    bool done = false;
+    try {
+        lines = share_.take();
+        done = true;
+    } catch (const std::exception& thrown) {
+        failure = dynamic_cast<const FileError*>(&thrown) != nullptr ? describeFailure(thrown) : thrown.what();
+    }
+    tick();
+    s_.view.setBuildEnabled(true);
+    if (!done) s_.view.appendLog("Failed: " + failure);
+    for (const std::string& line : lines) s_.view.appendLog(line);
+    listInstalledMods();
+    std::optional<std::string> started;
+    {
+        const std::lock_guard lock(mutex_);
+        started = shareStart_;
+    }
+    if (done && started) showStart(shareInstall_, *started);
 }
 
 void ModTab::buildClicked() {
@@ -120,6 +274,7 @@ void ModTab::tick() {
     }
     for (const std::string& line : lines) s_.view.appendLog(line);
     if (build_.ready()) finishBuild();
+    if (share_.ready()) finishShare();
 }
 
 void ModTab::finishBuild() {
@@ -143,12 +298,16 @@ void ModTab::finishBuild() {
                           (outcome->takenBack ? "; everything this build changed is as it was before." : "."));
         return;
     }
-    const std::string game = request_.installFolder;
+    listInstalledMods();
+    showStart(request_.installFolder, outcome->startName);
+}
+
+void ModTab::showStart(const std::string& game, const std::string& startName) {
     const std::optional<std::string> program = pathIgnoringCase(s_.fileSystem, game, kGameProgram);
     const GameStart start =
-        gameStart(program.value_or(withFinalSeparator(game, s_.fileSystem.style()) + kGameProgram), s_.fileSystem.style(), outcome->startName);
+        gameStart(program.value_or(withFinalSeparator(game, s_.fileSystem.style()) + kGameProgram), s_.fileSystem.style(), startName);
     // What to paste: Steam's launch options for a Proton install, else the command line.
-    startLine_ = start.steam ? "-dev -mod " + outcome->startName : start.lines.back();
+    startLine_ = start.steam ? "-dev -mod " + startName : start.lines.back();
     s_.view.appendLog("The mod is ready. Start the game with it:");
     for (const std::string& line : start.lines) s_.view.appendLog("  " + line);
     s_.view.setStartLine(startLine_);

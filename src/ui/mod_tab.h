@@ -4,6 +4,7 @@
 // its log shown as it goes, then the line that starts the game with the mod,
 // a Copy button for it and a button that starts the game. A toolkit shows
 // what it is told and calls tick() on a timer.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,20 @@ inline constexpr const char* kModStartCaption = "Start the game with the mod";
 inline constexpr const char* kModCopyCaption = "Copy";
 inline constexpr const char* kModSourcePrompt = "Select the folder of packed sounds (.smf and .bsc at their originals' paths):";
 inline constexpr const char* kModGamePrompt = "Select the game's install folder (where RelicCoH.exe is):";
+inline constexpr const char* kInstalledModsCaption = "Installed mods:";
+inline constexpr const char* kModExportCaption = "Export...";
+inline constexpr const char* kModInstallCaption = "Install...";
+inline constexpr const char* kModRemoveCaption = "Remove";
+// The installed mods' columns.
+inline constexpr const char* kModColumns[] = {"Mod", "Sounds", "Conflicts"};
+
+// One installed mod as the list shows it.
+struct ModRow {
+    std::string name;       // "Tanks", "Sounds (Tamblet)"
+    std::string sounds;     // "common 12, english 3; pack First: common 2"
+    std::string conflicts;  // "2: rifle.smf (First plays, not Second) ..."
+    std::string modName;    // the name alone, for Export and Remove
+};
 
 class ModTabView {
 public:
@@ -49,7 +64,11 @@ public:
     virtual void clearLog() = 0;
     virtual void appendLog(const std::string& line) = 0;
     virtual void setStartLine(const std::string& text) = 0;
+    /// Build mod, Export..., Install... and Remove: one job at a time.
     virtual void setBuildEnabled(bool enabled) = 0;
+    /// The install's mods, and the one chosen in the list ("" for none).
+    virtual void setModRows(const std::vector<ModRow>& rows) = 0;
+    virtual std::string chosenMod() = 0;
     virtual void setStartEnabled(bool enabled) = 0;
     virtual void copyToClipboard(const std::string& text) = 0;
 };
@@ -75,15 +94,28 @@ public:
     /// The game folder's text changed (typed or chosen): its mods are listed anew.
     void gameFolderChanged();
     void buildClicked();
+    /// "Export...": the mod chosen in the list as one zip, where the user says.
+    void exportClicked();
+    /// "Install...": a mod's zip into the game's folder (into the mod of "add to mod:", where one is chosen), after a question.
+    void installClicked();
+    /// "Remove": the mod chosen in the list, after a question.
+    void removeClicked();
     void copyClicked();
     void startClicked();
     /// Shows what the build did since the last tick, and its end.
     void tick();
-    bool building() const { return build_.running(); }
+    bool building() const { return build_.running() || share_.running(); }
 
 private:
     void listOtherMods();
+    // The installed mods into the list.
+    void listInstalledMods();
+    // Runs work (export, install, remove) on the tab's thread; its outcome's lines go into the log at its end.
+    void startShare(const std::string& what, std::function<std::vector<std::string>(const std::function<void(const std::string&)>& log, const AbortFlag& cancel)> work);
+    void finishShare();
     void finishBuild();
+    // The line that starts the game with the mod startName of game, in the log and below it.
+    void showStart(const std::string& game, const std::string& startName);
     // Where the build would replace an earlier build of the mod, whether the user wants that.
     bool replaceAsked();
 
@@ -93,7 +125,10 @@ private:
     ModRequest request_;
     std::optional<ProgramStart> launch_;
     std::string startLine_;  // as shown, and copied
-    BackgroundTask<ModOutcome> build_;  // last: it ends before what it uses goes
+    std::string shareInstall_;  // the game folder the running export, install or remove works in
+    std::optional<std::string> shareStart_;  // the mod an install made ready to start
+    BackgroundTask<ModOutcome> build_;  // last: they end before what they use goes
+    BackgroundTask<std::vector<std::string>> share_;
 };
 
 }  // namespace tamblet::ui

@@ -714,6 +714,22 @@ private slots:
         QTRY_VERIFY(std::filesystem::exists(record) && std::filesystem::file_size(record) > 0);
         QTRY_COMPARE(QString::fromStdString(textOf(record)),
                      QString::fromStdString(game + "\n" + tmp / "prefix" + "\nC:\\Games\\CoH\\RelicCoH.exe\n-dev\n-mod\nMyMod\n"));
+        // Handed out, removed and installed again, with clicks: the mod chosen in the list.
+        QCOMPARE(mod.lvMods->topLevelItemCount(), 1);
+        QTest::mouseClick(mod.lvMods->viewport(), Qt::LeftButton, {}, mod.lvMods->visualItemRect(mod.lvMods->topLevelItem(0)).center());
+        f.dialogs.saveAnswers = {tmp / "MyMod.zip"};
+        QTest::mouseClick(mod.btnModExport, Qt::LeftButton);
+        QTRY_VERIFY(mod.btnModExport->isEnabled() && mod.memModLog->toPlainText().contains(QStringLiteral("Exported MyMod: 4 files")));
+        f.dialogs.yesAnswers = {true};
+        QTest::mouseClick(mod.btnModRemove, Qt::LeftButton);
+        QTRY_COMPARE(mod.lvMods->topLevelItemCount(), 0);
+        QVERIFY(!std::filesystem::exists(game + "/MyMod.module"));
+        f.dialogs.openAnswers = {tmp / "MyMod.zip"};
+        f.dialogs.yesAnswers = {true};
+        QTest::mouseClick(mod.btnModInstall, Qt::LeftButton);
+        QTRY_COMPARE(mod.lvMods->topLevelItemCount(), 1);
+        QTRY_COMPARE(mod.edtModStart->text(), line);
+        QCOMPARE(mod.lvMods->topLevelItem(0)->text(1), QStringLiteral("common 1"));
     }
 
     void packagingButtonWritesBothFiles() {

@@ -56,6 +56,19 @@ ModPage::ModPage(AnchoredPage* page) {
     cbModInto = named(new QComboBox(page), "cbModInto");
     cbModInto->setToolTip(QStringLiteral("Put the sounds at the front of another mod's module, so they play with that mod"));
     btnBuildMod = named(new QPushButton(QLatin1String(kBuildModCaption), page), "btnBuildMod");
+    lblInstalledMods = named(new QLabel(QLatin1String(kInstalledModsCaption), page), "lblInstalledMods");
+    lvMods = named(new QTreeWidget(page), "lvMods");
+    lvMods->setRootIsDecorated(false);
+    lvMods->setColumnCount(3);
+    lvMods->setHeaderLabels({QLatin1String(kModColumns[0]), QLatin1String(kModColumns[1]), QLatin1String(kModColumns[2])});
+    lvMods->setColumnWidth(0, 130);
+    lvMods->setColumnWidth(1, 260);
+    btnModExport = named(new QPushButton(QLatin1String(kModExportCaption), page), "btnModExport");
+    btnModExport->setToolTip(QStringLiteral("The mod chosen above as one zip for its players"));
+    btnModInstall = named(new QPushButton(QLatin1String(kModInstallCaption), page), "btnModInstall");
+    btnModInstall->setToolTip(QStringLiteral("A mod's zip into the game's folder (into the mod of \"add to mod:\", where one is chosen)"));
+    btnModRemove = named(new QPushButton(QLatin1String(kModRemoveCaption), page), "btnModRemove");
+    btnModRemove->setToolTip(QStringLiteral("Exactly what the mod chosen above put into the game's folder"));
     memModLog = named(new QPlainTextEdit(page), "memModLog");
     memModLog->setReadOnly(true);
     memModLog->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -77,6 +90,9 @@ void ModPage::start(FileSystem& fileSystem, Registry& registry, Dialogs& dialogs
     // Enter in a field builds, as the button does (not while a build runs: the button is disabled then).
     for (QLineEdit* field : {edtModName, edtModSource, edtModGame})
         connect(field, &QLineEdit::returnPressed, this, [this] { btnBuildMod->click(); });
+    connect(btnModExport, &QPushButton::clicked, this, [this] { tab_->exportClicked(); });
+    connect(btnModInstall, &QPushButton::clicked, this, [this] { tab_->installClicked(); });
+    connect(btnModRemove, &QPushButton::clicked, this, [this] { tab_->removeClicked(); });
     connect(btnModCopy, &QPushButton::clicked, this, [this] { tab_->copyClicked(); });
     connect(btnModStart, &QPushButton::clicked, this, [this] { tab_->startClicked(); });
     connect(&ticker_, &QTimer::timeout, this, [this] { tab_->tick(); });
@@ -101,7 +117,26 @@ void ModPage::setIntoChoices(const std::vector<std::string>& mods) {
 void ModPage::clearLog() { memModLog->clear(); }
 void ModPage::appendLog(const std::string& line) { memModLog->appendPlainText(text(line)); }
 void ModPage::setStartLine(const std::string& value) { edtModStart->setText(text(value)); }
-void ModPage::setBuildEnabled(bool enabled) { btnBuildMod->setEnabled(enabled); }
+void ModPage::setBuildEnabled(bool enabled) {
+    for (QPushButton* button : {btnBuildMod, btnModExport, btnModInstall, btnModRemove}) button->setEnabled(enabled);
+}
+
+void ModPage::setModRows(const std::vector<ModRow>& rows) {
+    const std::string chosen = chosenMod();
+    lvMods->clear();
+    for (const ModRow& row : rows) {
+        auto* item = new QTreeWidgetItem(lvMods, {text(row.name), text(row.sounds), text(row.conflicts)});
+        item->setData(0, Qt::UserRole, text(row.modName));
+        item->setToolTip(1, text(row.sounds));
+        item->setToolTip(2, text(row.conflicts));
+        if (row.modName == chosen) lvMods->setCurrentItem(item);
+    }
+}
+
+std::string ModPage::chosenMod() {
+    const QTreeWidgetItem* item = lvMods->currentItem();
+    return item != nullptr && item->isSelected() ? item->data(0, Qt::UserRole).toString().toStdString() : std::string();
+}
 void ModPage::setStartEnabled(bool enabled) { btnModStart->setEnabled(enabled); }
 void ModPage::copyToClipboard(const std::string& value) { QGuiApplication::clipboard()->setText(text(value)); }
 

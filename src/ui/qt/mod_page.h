@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 #include "ui/mod_tab.h"
@@ -42,6 +43,11 @@ public:
     QLabel* lblModInto;
     QComboBox* cbModInto;
     QPushButton* btnBuildMod;
+    QLabel* lblInstalledMods;
+    QTreeWidget* lvMods;
+    QPushButton* btnModExport;
+    QPushButton* btnModInstall;
+    QPushButton* btnModRemove;
     QPlainTextEdit* memModLog;
     QLineEdit* edtModStart;
     QPushButton* btnModCopy;
@@ -62,6 +68,8 @@ private:
     void appendLog(const std::string& line) override;
     void setStartLine(const std::string& text) override;
     void setBuildEnabled(bool enabled) override;
+    void setModRows(const std::vector<ModRow>& rows) override;
+    std::string chosenMod() override;
     void setStartEnabled(bool enabled) override;
     void copyToClipboard(const std::string& text) override;
 
