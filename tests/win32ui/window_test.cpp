@@ -1560,6 +1560,34 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     const std::string started = fileText(record);
     EXPECT_EQ(started.substr(0, started.find_first_of("\r\n")), game);
     EXPECT_NE(started.find("RelicCoH.exe -dev -mod MyMod"), std::string::npos) << started;
+
+    // Handed out, removed and installed again, with clicks: the mod chosen in the list.
+    HWND mods = w.frmMain.control("lvMods");
+    ASSERT_EQ(ListView_GetItemCount(mods), 1);
+    RECT row{};
+    ListView_GetItemRect(mods, 0, &row, LVIR_LABEL);
+    MapWindowPoints(mods, nullptr, reinterpret_cast<POINT*>(&row), 2);
+    clickScreenAt({(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+    const auto settleUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    const std::string package = tmp / "MyMod.zip";
+    w.dialogs.saveAnswers = {package};
+    clickAsUser(w.frmMain.control("btnModExport"));
+    settleUntil([&] { return w.frmMain.text("memModLog").find("Exported MyMod: 4 files") != std::string::npos; });
+    EXPECT_NE(w.frmMain.text("memModLog").find("Exported MyMod: 4 files"), std::string::npos) << w.frmMain.text("memModLog");
+    settleUntil([&] { return IsWindowEnabled(w.frmMain.control("btnModRemove")) != FALSE; });
+    w.dialogs.yesAnswers = {true};
+    clickAsUser(w.frmMain.control("btnModRemove"));
+    settleUntil([&] { return ListView_GetItemCount(mods) == 0; });
+    EXPECT_EQ(GetFileAttributesW(tamblet::win32::widen(game + "\\MyMod.module").c_str()), INVALID_FILE_ATTRIBUTES);
+    settleUntil([&] { return IsWindowEnabled(w.frmMain.control("btnModInstall")) != FALSE; });
+    w.dialogs.openAnswers = {package};
+    w.dialogs.yesAnswers = {true};
+    clickAsUser(w.frmMain.control("btnModInstall"));
+    settleUntil([&] { return ListView_GetItemCount(mods) == 1 && w.frmMain.text("edtModStart") == line; });
+    EXPECT_EQ(ListView_GetItemCount(mods), 1);
+    EXPECT_EQ(w.frmMain.text("edtModStart"), line) << w.frmMain.text("memModLog");
 }
 
 }  // namespace

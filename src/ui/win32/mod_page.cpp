@@ -87,6 +87,25 @@ Win32ModPage::Win32ModPage(HWND page, HFONT font, const std::function<void(const
     registerControl("cbModInto", into_);
     build_ = make(page, font, L"BUTTON", widen(kBuildModCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
     registerControl("btnBuildMod", build_);
+    registerControl("lblInstalledMods", make(page, font, L"STATIC", widen(kInstalledModsCaption).c_str(), SS_LEFT | SS_NOPREFIX));
+    mods_ = make(page, font, WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(mods_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+    const int widths[] = {130, 260, 200};
+    for (int column = 0; column < 3; ++column) {
+        std::wstring title = widen(kModColumns[column]);
+        LVCOLUMNW entry{};
+        entry.mask = LVCF_TEXT | LVCF_WIDTH;
+        entry.pszText = title.data();
+        entry.cx = widths[column];
+        ListView_InsertColumn(mods_, column, &entry);
+    }
+    registerControl("lvMods", mods_);
+    export_ = make(page, font, L"BUTTON", widen(kModExportCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
+    registerControl("btnModExport", export_);
+    install_ = make(page, font, L"BUTTON", widen(kModInstallCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
+    registerControl("btnModInstall", install_);
+    remove_ = make(page, font, L"BUTTON", widen(kModRemoveCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
+    registerControl("btnModRemove", remove_);
     log_ = make(page, font, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
                 WS_EX_CLIENTEDGE);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);
@@ -115,6 +134,9 @@ bool Win32ModPage::command(HWND from, WORD code) {
     if (from == sourceButton_) tab_->btnModSourceClick();
     else if (from == gameButton_) tab_->btnModGameClick();
     else if (from == build_) tab_->buildClicked();
+    else if (from == export_) tab_->exportClicked();
+    else if (from == install_) tab_->installClicked();
+    else if (from == remove_) tab_->removeClicked();
     else if (from == copy_) tab_->copyClicked();
     else if (from == start_) tab_->startClicked();
     else if (from == archives_ || from == loose_) {
@@ -172,7 +194,31 @@ void Win32ModPage::appendLog(const std::string& line) {
 }
 
 void Win32ModPage::setStartLine(const std::string& text) { SetWindowTextW(startLine_, widen(text).c_str()); }
-void Win32ModPage::setBuildEnabled(bool enabled) { EnableWindow(build_, enabled); }
+void Win32ModPage::setBuildEnabled(bool enabled) {
+    for (HWND button : {build_, export_, install_, remove_}) EnableWindow(button, enabled);
+}
+
+void Win32ModPage::setModRows(const std::vector<ModRow>& rows) {
+    const std::string chosen = chosenMod();
+    rows_ = rows;
+    ListView_DeleteAllItems(mods_);
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const ModRow& row = rows_[index];
+        const std::wstring cells[] = {widen(row.name), widen(row.sounds), widen(row.conflicts)};
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(index);
+        item.pszText = const_cast<wchar_t*>(cells[0].c_str());
+        ListView_InsertItem(mods_, &item);
+        for (int column = 1; column < 3; ++column) ListView_SetItemText(mods_, static_cast<int>(index), column, const_cast<wchar_t*>(cells[column].c_str()));
+        if (row.modName == chosen) ListView_SetItemState(mods_, static_cast<int>(index), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}
+
+std::string Win32ModPage::chosenMod() {
+    const int row = ListView_GetNextItem(mods_, -1, LVNI_SELECTED);
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)].modName : std::string();
+}
 void Win32ModPage::setStartEnabled(bool enabled) { EnableWindow(start_, enabled); }
 
 void Win32ModPage::copyToClipboard(const std::string& text) {

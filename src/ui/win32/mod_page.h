@@ -1,6 +1,6 @@
 #pragma once
 // The "Mod" tab in plain Win32: edits, radio buttons, a drop-down list of
-// the install's mods, the log, the start line with Copy, and the tab's logic
+// the install's mods, the list of them with Export, Install and Remove, the log, the start line with Copy, and the tab's logic
 // (ModTab) behind them; the game is started with CreateProcess.
 #include <windows.h>
 
@@ -28,6 +28,8 @@ public:
     void start(FileSystem& fileSystem, Registry& registry, Dialogs& dialogs, ProgramStarter* starter);
     ModTab& logic() { return *tab_; }
     bool started() const { return tab_ != nullptr; }
+    /// The list of installed mods.
+    HWND modsList() const { return mods_; }
     /// A WM_COMMAND of one of the tab's controls; true when handled.
     bool command(HWND from, WORD code);
     void tick() {
@@ -49,10 +51,14 @@ private:
     void appendLog(const std::string& line) override;
     void setStartLine(const std::string& text) override;
     void setBuildEnabled(bool enabled) override;
+    void setModRows(const std::vector<ModRow>& rows) override;
+    std::string chosenMod() override;
     void setStartEnabled(bool enabled) override;
     void copyToClipboard(const std::string& text) override;
 
     HWND page_, name_, source_, sourceButton_, game_, gameButton_, archives_, loose_, into_, build_, log_, startLine_, copy_, start_;
+    HWND mods_, export_, install_, remove_;
+    std::vector<ModRow> rows_;
     Win32ProgramStarter ownStarter_;
     std::unique_ptr<ModTab> tab_;
 };
