@@ -352,7 +352,8 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     if (outcome.problems.empty()) {
         // For its players and for remove-mod: what it replaces, how to install and remove it, every file with its digest.
         writeModNotes(files, install, request.name, request.into, result);
-        log("wrote " + request.name + "\\" + kPackageReadmeName + " and the manifest of every file, " + request.name + "\\" + kManifestName);
+        const std::string folder = request.name + folderSeparator(style);
+        log("wrote " + folder + kPackageReadmeName + " and the manifest of every file, " + folder + kManifestName);
     }
     if (!outcome.problems.empty()) {
         // Nothing of a wrong build stays: what it replaced goes back.
