@@ -90,7 +90,7 @@ check_windows_zip() {
         for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}'); do
             case "$dll" in
                 kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | comctl32.dll | comdlg32.dll | \
-                    advapi32.dll | msvcrt.dll | shlwapi.dll | winmm.dll | msacm32.dll | api-ms-win-*) ;;
+                    advapi32.dll | msvcrt.dll | shlwapi.dll | winmm.dll | msacm32.dll | bcrypt.dll | api-ms-win-*) ;;
                 libsoxr.dll | libmp3lame-0.dll) [[ $exe != *.dll ]] || { echo "$(basename "$exe") needs $dll" >&2; return 1; } ;;
                 *) echo "$(basename "$exe") needs $dll, which Windows does not bring" >&2; return 1 ;;
             esac
