@@ -126,7 +126,9 @@ TEST(SoundsTab, ATypedSourceIsOpenedOrSaidToBeMissing) {
         f.tab->sourceEntered(c.typed);
         f.settleSearch();
         EXPECT_EQ(f.tab->rowCount(), c.rows) << c.typed;
-        if (*c.status != '\0') EXPECT_EQ(f.view.status, c.status) << c.typed;
+        if (*c.status != '\0') {
+            EXPECT_EQ(f.view.status, c.status) << c.typed;
+        }
     }
 }
 
