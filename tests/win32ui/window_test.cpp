@@ -1097,8 +1097,8 @@ TEST(Win32Window, TheFolderBrowserOpensAtItsFolderAndTakesAPastedPath) {
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
             return;
         }
-        // The tree opens folder by folder down to the one given; the box names it once it is selected.
-        for (int i = 0; i < 100 && shown != L"start"; ++i) {
+        // The tree opens folder by folder down to the one given (slowly in a new Wine prefix); the box names it once it is selected.
+        for (int i = 0; i < 500 && shown != L"start"; ++i) {
             Sleep(30);
             wchar_t text[1024] = {};
             GetWindowTextW(box, text, 1024);
