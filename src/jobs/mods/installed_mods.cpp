@@ -9,6 +9,7 @@
 #include "jobs/archives/archive_packing.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/mod_builder.h"
+#include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/mod_names.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
@@ -19,12 +20,10 @@ namespace {
 // The mod or pack a module's data path belongs to: its top folder.
 std::string ownerOf(const std::string& path) { return path.substr(0, path.find_first_of("\\/")); }
 
-// The sounds (.smf) a data entry holds, as lower-case data paths.
-std::vector<std::string> soundsOf(FileSystem& files, const std::string& install, const module::DataEntry& entry) {
-    const PathStyle style = files.style();
-    std::string local = entry.path;
-    std::replace(local.begin(), local.end(), '\\', folderSeparator(style));
-    const std::string path = withFinalSeparator(install, style) + local;
+}  // namespace
+
+std::vector<std::string> entrySounds(FileSystem& files, const std::string& installFolder, const module::DataEntry& entry) {
+    const std::string path = installedPath(installFolder, entry.path, files.style());
     std::vector<std::string> sounds;
     // As data paths: below the archive's root or the folder, "\" between folders, case ignored.
     const auto add = [&](std::string member) {
@@ -41,8 +40,6 @@ std::vector<std::string> soundsOf(FileSystem& files, const std::string& install,
     }
     return sounds;
 }
-
-}  // namespace
 
 std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& installFolder) {
     std::string whyNot;
@@ -70,7 +67,7 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
                 if (standing == mod.sources.end()) standing = mod.sources.insert(mod.sources.end(), ModSource{owner, {}});
                 std::vector<std::string> sounds;
                 try {
-                    sounds = soundsOf(files, installFolder, entry);
+                    sounds = entrySounds(files, installFolder, entry);
                 } catch (const std::exception& failure) {
                     mod.problems.push_back(entry.path + ": " + describeFailure(failure));
                 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_file.h"
 #include "platform/file_system.h"
 
 namespace tamblet {
@@ -31,6 +32,11 @@ struct InstalledMod {
     std::vector<SoundConflict> conflicts;
     std::vector<std::string> problems;  // archives or folders it names that could not be read
 };
+
+/// The sounds (.smf) a module's data entry (an archive or a loose folder)
+/// holds in installFolder, as data paths in lower case; none where it is
+/// not there. Throws FileError.
+std::vector<std::string> entrySounds(FileSystem& files, const std::string& installFolder, const module::DataEntry& entry);
 
 /// Every mod of installFolder, in name order. Throws ModRefused where the
 /// game's module is not there (nothing to tell the mods' data from).

@@ -12,16 +12,6 @@
 #include "platform/path_text.h"
 
 namespace tamblet {
-namespace {
-
-std::string textOf(FileSystem& files, const std::string& path) {
-    ByteBuffer bytes;
-    files.readFile(path, bytes);
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-}  // namespace
-
 std::string packTarget(const std::string& sectionsText) {
     constexpr std::string_view kLead = "for the module of ";
     const std::string first = sectionsText.substr(0, sectionsText.find_first_of("\r\n"));
@@ -46,7 +36,7 @@ ExportOutcome exportMod(FileSystem& files, const std::string& installFolder, con
     const std::vector<ManifestEntry> entries = modFiles(files, installFolder, name);
     std::vector<ManifestEntry> recorded;
     try {
-        recorded = parseManifest(textOf(files, *manifest));
+        recorded = parseManifest(fileText(files, *manifest));
     } catch (const std::runtime_error& bad) {
         throw ModRefused(*manifest + ": " + bad.what() + rebuild);
     }
@@ -61,7 +51,7 @@ ExportOutcome exportMod(FileSystem& files, const std::string& installFolder, con
     outcome.package = packagePath;
     if (folder)
         if (const std::optional<std::string> sections = pathIgnoringCase(files, *folder, kPackSectionsName); sections && !module)
-            outcome.into = packTarget(textOf(files, *sections));
+            outcome.into = packTarget(fileText(files, *sections));
     ZipWriter zip;
     for (const ManifestEntry& entry : entries) {
         ByteBuffer bytes;

@@ -11,6 +11,7 @@
 #include "formats/sha256.h"
 #include "formats/zip_package.h"
 #include "jobs/archives/archive_check.h"
+#include "jobs/archives/archive_contents.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/files/backups.h"
 #include "jobs/mods/build_changes.h"
@@ -63,7 +64,7 @@ struct Package {
     std::string modulePath, manifestPath, sectionsPath;      // of files, or ""
 };
 
-std::string lowerText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // Reads the package whole and checks its entries; throws ModRefused with the first problem.
 Package readPackage(FileSystem& files, const InstallRequest& request) {
@@ -130,7 +131,7 @@ void checkManifest(const Package& package, const std::string& path) {
     if (package.manifestPath.empty()) return;  // a package made elsewhere: its record is made at install
     std::vector<ManifestEntry> listed;
     try {
-        listed = parseManifest(lowerText(package.files.at(package.manifestPath)));
+        listed = parseManifest(asText(package.files.at(package.manifestPath)));
     } catch (const std::runtime_error& bad) {
         throw ModRefused(path + ": " + package.manifestPath + ": " + bad.what());
     }
@@ -148,7 +149,7 @@ void checkManifest(const Package& package, const std::string& path) {
 
 module::ModuleFile parsedModule(const std::vector<std::uint8_t>& bytes, const std::string& where) {
     try {
-        return module::ModuleFile::parse(lowerText(bytes));
+        return module::ModuleFile::parse(asText(bytes));
     } catch (const module::ParseError& bad) {
         throw ModRefused(where + " does not parse: line " + std::to_string(bad.line()) + ": " + bad.what());
     }
@@ -165,17 +166,8 @@ std::vector<ModSection> sectionsToAdd(const Package& package, const std::string&
     return sections;
 }
 
-std::string textOf(FileSystem& files, const std::string& path) {
-    ByteBuffer bytes;
-    files.readFile(path, bytes);
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 bool holds(FileSystem& files, const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (files.whatStandsAt(path).kind != StandingEntry::File) return false;
-    ByteBuffer standing;
-    files.readFile(path, standing);
-    return standing.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), standing.data());
+    return files.whatStandsAt(path).kind == StandingEntry::File && holdsBytes(*files.openForReading(path), bytes);
 }
 
 }  // namespace
@@ -189,7 +181,7 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
     const std::string& name = package.name;
     if (const std::string problem = modNameProblem(name); !problem.empty()) throw ModRefused(request.package + ": the mod's name " + problem);
     if (package.modulePath.empty() && request.into.empty()) {
-        const std::string target = package.sectionsPath.empty() ? "" : packTarget(lowerText(package.files.at(package.sectionsPath)));
+        const std::string target = package.sectionsPath.empty() ? "" : packTarget(asText(package.files.at(package.sectionsPath)));
         throw ModRefused(request.package + " is a sound pack for another mod's module, with no module of its own: install it with --into " +
                          (target.empty() ? "MOD" : target));
     }
@@ -224,7 +216,7 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
             std::set<std::string> now;
             for (const auto& [file, bytes] : package.files) now.insert(asciiLowerCase(file));
             try {
-                for (const ManifestEntry& entry : parseManifest(textOf(files, *manifest)))
+                for (const ManifestEntry& entry : parseManifest(fileText(files, *manifest)))
                     if (!now.contains(asciiLowerCase(entry.path)) && files.whatStandsAt(installedPath(install, entry.path, style)).kind == StandingEntry::File)
                         stale.push_back(installedPath(install, entry.path, style));
             } catch (const std::runtime_error&) {
@@ -324,7 +316,7 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
     const std::optional<std::string> manifest = folder ? pathIgnoringCase(files, *folder, kManifestName) : std::nullopt;
     std::vector<ManifestEntry> entries;
     try {
-        entries = manifest ? parseManifest(textOf(files, *manifest)) : modFiles(files, install, name);
+        entries = manifest ? parseManifest(fileText(files, *manifest)) : modFiles(files, install, name);
     } catch (const std::runtime_error& bad) {
         throw ModRefused(*manifest + ": " + bad.what());
     }

@@ -12,8 +12,15 @@ namespace tamblet {
 
 std::string installedPath(const std::string& installFolder, const std::string& path, PathStyle style) {
     std::string local = path;
-    std::replace(local.begin(), local.end(), '/', folderSeparator(style));
+    for (char& c : local)
+        if (c == '/' || c == '\\') c = folderSeparator(style);
     return withFinalSeparator(installFolder, style) + local;
+}
+
+std::string fileText(FileSystem& files, const std::string& path) {
+    ByteBuffer bytes;
+    files.readFile(path, bytes);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::string fileDigest(FileSystem& files, const std::string& path) {

@@ -38,7 +38,10 @@ std::vector<ManifestEntry> parseManifest(std::string_view text);
 /// The digest of the file at path, read in parts. Throws FileError.
 std::string fileDigest(FileSystem& files, const std::string& path);
 
-/// path (below installFolder, "/" between folders) as a path of this system.
+/// path (below installFolder, "/" or a module's "\\" between folders) as a path of this system.
 std::string installedPath(const std::string& installFolder, const std::string& path, PathStyle style);
+
+/// The whole file at path as text (a manifest, a pack's sections). Throws FileError.
+std::string fileText(FileSystem& files, const std::string& path);
 
 }  // namespace tamblet

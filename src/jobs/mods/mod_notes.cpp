@@ -1,12 +1,11 @@
 #include "jobs/mods/mod_notes.h"
 
 #include <algorithm>
-#include <string_view>
+#include <span>
 
-#include "formats/sound_file_name.h"
-#include "jobs/archives/archive_file_system.h"
-#include "jobs/archives/archive_packing.h"
+#include "jobs/archives/archive_contents.h"
 #include "jobs/mods/game_data.h"
+#include "jobs/mods/installed_mods.h"
 #include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/mod_sections.h"
 #include "jobs/mods/start_line.h"
@@ -24,12 +23,9 @@ bool isLanguage(const std::string& kind) {
 
 // Writes text to path unless it holds it already (a build that changed nothing leaves its notes as they are).
 void writeNote(FileSystem& files, const std::string& path, const std::string& text) {
-    if (files.whatStandsAt(path).kind == StandingEntry::File) {
-        ByteBuffer standing;
-        files.readFile(path, standing);
-        if (std::string_view(reinterpret_cast<const char*>(standing.data()), standing.size()) == text) return;
-    }
-    files.writeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    if (files.whatStandsAt(path).kind == StandingEntry::File && holdsBytes(*files.openForReading(path), bytes)) return;
+    files.writeFile(path, bytes);
 }
 
 }  // namespace
@@ -75,23 +71,10 @@ std::string packSections(const module::ModuleFile& module, const std::string& na
 }
 
 SoundsByKind soundsByKind(FileSystem& files, const std::string& installFolder, const module::ModuleFile& module, const std::string& name) {
-    const PathStyle style = files.style();
     SoundsByKind counts;
     for (const module::DataSource& source : modSources(module, name)) {
         std::size_t sounds = 0;
-        for (const module::DataEntry& entry : source.entries) {
-            std::string local = entry.path;
-            std::replace(local.begin(), local.end(), '\\', folderSeparator(style));
-            const std::string path = withFinalSeparator(installFolder, style) + local;
-            if (entry.archive) {
-                if (files.whatStandsAt(path + ".sga").kind != StandingEntry::File) continue;
-                const std::unique_ptr<ArchiveFileSystem> archive = openArchives(files, {path + ".sga"});
-                for (const auto& [member, located] : archive->members())
-                    sounds += hasExtension(member, ".smf", PathStyle::Windows) ? 1 : 0;
-            } else if (files.folderExists(path)) {
-                for (const ArchiveSource& file : filesBelow(files, path)) sounds += hasExtension(file.memberPath, ".smf", PathStyle::Windows) ? 1 : 0;
-            }
-        }
+        for (const module::DataEntry& entry : source.entries) sounds += entrySounds(files, installFolder, entry).size();
         const auto same = std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == source.kind; });
         if (same != counts.end()) same->second += sounds;
         else counts.emplace_back(source.kind, sounds);
