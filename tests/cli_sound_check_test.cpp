@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +46,9 @@ TEST(CliSoundCheck, InfoLoudnessMeasuresEverySoundWhereverItLives) {
 
     const CliRun run = cli({"info", "--loudness", tmp / "mod"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const char* line : {"shot.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 0.150 s, -23.0 LUFS (whole sound), -20.0 dBTP\n",
+    // The shot is cut off part way up a wave: the checks of an edit hear a click at its end.
+    for (const char* line : {"shot.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 0.150 s, -23.0 LUFS (whole sound), -20.0 dBTP  warning: "
+                             "a click at the end: its last sample at -27.5 dBFS\n",
                              "silence.wav     WAVE     PCM 16 bit, 22050 Hz, mono, 1.000 s, silent\n",
                              "sub/stereo.smf  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, -23.0 dBTP\n",
                              "sub/stereo.wav  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, -23.0 dBTP\n",
@@ -297,6 +301,111 @@ TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {
         EXPECT_EQ(refused.exitCode, 2);
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+using testing::cli;
+using testing::CliRun;
+using testing::TempFolder;
+
+// Samples of a 16-bit mono WAVE file made by sox (after its 44-byte header).
+std::vector<std::int16_t> samplesOf(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testing::readWholeFile(path);
+    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+TEST(CliSoundCheck, CompareAndPackFolderSayWhatIsWrongWithAnEditAndTheFadeMendsOnlyItsEnds) {
+    if (!soxPresent()) GTEST_SKIP() << "sox is not installed";
+    TempFolder tmp;
+    for (const char* folder : {"game/sound", "edits/sound"}) std::filesystem::create_directories(tmp / folder);
+    // The originals rise from and fall to silence; the rifle's edit is cut off
+    // (a click at both ends) and longer, the cannon's is clipped, the horn's clean.
+    sox(tmp, "-n -r 22050 -c 1 -b 16 game/sound/rifle.wav synth 1 sine 440 fade h 0.01 1 0.01 gain -6");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 game/sound/cannon.wav synth 1 sine 440 fade h 0.01 1 0.01 gain -6");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 game/sound/horn.wav synth 1 sine 440 fade h 0.01 1 0.01 gain -6");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 edits/sound/rifle.wav synth 1.503 sine 440 gain -6 trim 0.003");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 edits/sound/cannon.wav synth 1 sine 440 fade h 0.01 1 0.01 gain 6");
+    sox(tmp, "-n -r 22050 -c 1 -b 16 edits/sound/horn.wav synth 1 sine 440 fade h 0.01 1 0.01 gain -3");
+    for (const char* name : {"rifle", "cannon", "horn"}) {
+        const std::string sound = tmp / (std::string("game/sound/") + name + ".wav");
+        tmp.write(std::string("game/sound/") + name + ".smf", smf::wrap(testing::readWholeFile(sound)));
+        std::filesystem::remove(sound);
+    }
+    ASSERT_EQ(cli({"pack-archive", tmp / "game", tmp / "Sound.sga"}).exitCode, 0);
+
+    // compare: a member of an archive or a file, each beside an edit; exit 1 when something is found.
+    const CliRun rifle = cli({"compare", tmp / "Sound.sga:sound/rifle.smf", tmp / "edits/sound/rifle.wav"});
+    EXPECT_EQ(rifle.exitCode, 1) << rifle.err;
+    for (const char* line : {"  22050 Hz 16 bit mono, 1.000 s, -9.", "  22050 Hz 16 bit mono, 1.500 s, -9.",
+                             "difference: +0.0 LU, true peak +0.1 dB, length +0.500 s\n",
+                             "check: a click at the start: its first sample at ", ", the original starts in silence\n",
+                             "check: a click at the end: its last sample at ", "check: 50 % longer than the original (1.500 s, the original 1.000 s)\n"})
+        EXPECT_NE(rifle.out.find(line), std::string::npos) << line << "\n" << rifle.out;
+    const CliRun horn = cli({"compare", tmp / "game/sound/horn.smf", tmp / "edits/sound/horn.wav"});
+    EXPECT_EQ(horn.exitCode, 0) << horn.out;
+    EXPECT_NE(horn.out.find("difference: +3.0 LU, true peak +3.0 dB, length +0.000 s\nchecks: nothing found\n"), std::string::npos) << horn.out;
+    const nlohmann::json cannon = nlohmann::json::parse(cli({"compare", "--json", tmp / "Sound.sga:sound/cannon.smf", tmp / "edits/sound/cannon.wav"}).out);
+    EXPECT_EQ(cannon["checks"][0]["check"], "clipping") << cannon;
+    EXPECT_GT(cannon["difference"]["loudness"].get<double>(), 6.0) << cannon;  // clipped: less than the 12 dB of gain
+    EXPECT_LT(cannon["difference"]["loudness"].get<double>(), 12.0) << cannon;
+    EXPECT_EQ(cannon["original"]["path"], tmp / "Sound.sga:sound/cannon.smf");
+    EXPECT_NEAR(cannon["edit"]["seconds"].get<double>(), 1.0, 0.001);
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"compare", tmp / "Sound.sga:sound/none.smf", tmp / "edits/sound/horn.wav"}, "no member sound/none.smf"},
+             {{"compare", tmp / "game/sound/horn.smf", tmp / "nothing.wav"}, "EDIT " + tmp / "nothing.wav" + ": no such file"},
+         }) {
+        const CliRun refused = cli(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+
+    // pack-folder: every finding a warning of its sound, and a check list in JSON.
+    const nlohmann::json packed =
+        nlohmann::json::parse(cli({"pack-folder", "--json", "--changed-from", tmp / "Sound.sga", tmp / "edits", tmp / "mod"}).out);
+    std::map<std::string, std::vector<std::string>> checks;
+    for (const nlohmann::json& file : packed["files"])
+        for (const nlohmann::json& check : file.value("checks", nlohmann::json::array())) checks[file["output"]].push_back(check["check"]);
+    EXPECT_EQ(checks, (std::map<std::string, std::vector<std::string>>{
+                          {tmp / "mod/sound/cannon.smf", {"clipping"}}, {tmp / "mod/sound/rifle.smf", {"click-start", "click-end", "length"}}}))
+        << packed;
+    EXPECT_EQ(packed["flagged"], 2);
+    EXPECT_EQ(packed["warnings"], 0);  // the checks' findings are their own
+
+    // --fade-edges: the rifle's ends are faded over 5 ms (110 samples) and every other sample is the edit's.
+    const CliRun faded = cli({"pack-folder", "--fade-edges", "5", "--changed-from", tmp / "Sound.sga", tmp / "edits", tmp / "faded"});
+    EXPECT_EQ(faded.exitCode, 0) << faded.err;
+    EXPECT_NE(faded.out.find("sound/rifle.smf  (22050 Hz 16 bit mono -> 22050 Hz 16 bit mono; faded the start and the end, 5 ms)\n"),
+              std::string::npos)
+        << faded.out;
+    EXPECT_NE(faded.err.find("a click at the end: its last sample at "), std::string::npos) << faded.err;
+    EXPECT_NE(faded.err.find("(faded over 5 ms)"), std::string::npos) << faded.err;
+    ASSERT_EQ(cli({"decode", tmp / "faded/sound/rifle.smf", "-o", tmp / "rifle-faded.wav"}).exitCode, 0);
+    const std::vector<std::int16_t> before = samplesOf(tmp / "edits/sound/rifle.wav"), after = samplesOf(tmp / "rifle-faded.wav");
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) changed.push_back(i);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_LT(changed.back() - changed.front(), before.size());
+    for (const std::size_t i : changed) EXPECT_TRUE(i < 110 || i >= before.size() - 110) << i;
+    EXPECT_EQ(after.front(), 0);
+    EXPECT_EQ(after.back(), 0);
+    // The fade's clicks are gone: compare finds only the length.
+    const CliRun again = cli({"compare", tmp / "game/sound/rifle.smf", tmp / "rifle-faded.wav"});
+    EXPECT_EQ(again.out.find("click"), std::string::npos) << again.out;
+    // The horn and cannon had no click: written as they were.
+    EXPECT_EQ(testing::readWholeFile(tmp / "faded/sound/horn.smf"), smf::wrap(testing::readWholeFile(tmp / "edits/sound/horn.wav")));
+
+    const CliRun refused = cli({"pack-folder", "--fade-edges", "5", tmp / "edits", tmp / "x"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--fade-edges needs the originals"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -347,8 +347,11 @@ ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& targ
 }
 
 std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
-                                          sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud) {
-    const PreparedSound prepared = prepareSound(input, target);
+                                          sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud, const EdgeFade& fade) {
+    PreparedSound prepared = prepareSound(input, target);
+    // The faded samples are rounded without dither: the rest of the sound keeps its samples exactly.
+    if (fade.any())
+        fadeEdges(prepared.samples, prepared.format.channels, prepared.format.sampleRate, fade.milliseconds, fade.atStart, fade.atEnd);
     if (loudnessOriginal == nullptr) return Conversion{encodeSound(prepared), "", ""};
     const Loudness theirs = measureLoudness(*loudnessOriginal, false);  // only its loudness counts
     const Loudness ours = measurePrepared(prepared, theirs);

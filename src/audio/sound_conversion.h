@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/edit_checks.h"
 #include "audio/loudness.h"
 #include "audio/mp3_encoder.h"
 #include "formats/sound_decoder.h"
@@ -112,9 +113,11 @@ struct Conversion {
 };
 // The one conversion path of convert and pack-folder. With unlessAsLoud, a
 // sound within 0.05 dB of its original's loudness is not encoded: nullopt
-// (for a sound already in its original's format). Throws what prepareSound
-// and encodeSound throw.
+// (for a sound already in its original's format). fade is applied to the
+// sound at the target's rate before it is measured and encoded. Throws what
+// prepareSound and encodeSound throw.
 std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
-                                          sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud = false);
+                                          sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud = false,
+                                          const EdgeFade& fade = {});
 
 }  // namespace tamblet::audio

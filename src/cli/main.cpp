@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/commands/command.h"
+#include "cli/commands/compare_command.h"
 #include "cli/commands/convert_command.h"
 #include "cli/commands/decode_command.h"
 #include "cli/commands/extract_command.h"
@@ -55,6 +56,7 @@ std::vector<std::unique_ptr<cli::Command>> makeCommands() {
     commands.push_back(cli::makeListCommand());
     commands.push_back(cli::makeDecodeCommand());
     commands.push_back(cli::makeConvertCommand());
+    commands.push_back(cli::makeCompareCommand());
     commands.push_back(cli::makeRestoreCommand());
     commands.push_back(cli::makeLocateCommand());
     commands.push_back(cli::makePackArchiveCommand());

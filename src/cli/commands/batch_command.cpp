@@ -343,6 +343,8 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.adjusting.toOriginalFormat = originals != nullptr && !options.keepFormat;
     context.adjusting.matchLoudness = options.matchLoudness;
     context.adjusting.formatOfNew = options.formatOfNew;
+    context.adjusting.fadeEdgesMs = options.fadeEdgesMs;
+    context.adjusting.checkLimits.lengthShare = options.lengthTolerance / 100;
     context.keepEarlierAbort = true;
     if (source->archives) context.shownPath = [archives = source->archives](const std::string& path) { return archives->memberName(path); };
     const BatchOutcome outcome = options.raw                  ? runCopyJob(context)
@@ -371,6 +373,10 @@ int startBatchCommand(BatchOptions options, const JobsOption& jobs, BatchKind ki
     std::string whyNot;
     if (!options.formatTyped.empty() && !(options.formatOfNew = audio::parseTargetFormat(options.formatTyped, whyNot))) {
         complain("--format " + whyNot);
+        return kNothingStarted;
+    }
+    if (options.fadeEdgesMs > 0 && options.changedFrom.empty() && !options.changedFromGame && options.game.empty()) {
+        complain("--fade-edges needs the originals the clicks are found against: --changed-from ORIGINALS or --changed-from-game");
         return kNothingStarted;
     }
     if (options.matchLoudness && options.changedFrom.empty() && !options.changedFromGame && options.game.empty()) {

@@ -32,6 +32,8 @@ struct BatchOptions {
     std::string formatTyped;            // pack-folder: RATE:CHANNELS:BITS for sounds without an original ("" none)
     std::optional<audio::TargetFormat> formatOfNew;  // the same, read by startBatchCommand
     bool matchLoudness = false;         // pack-folder: each sound as loud as its original
+    double fadeEdgesMs = 0;             // pack-folder: an end that clicks is faded over this many milliseconds
+    double lengthTolerance = 20;        // pack-folder: percent an edit's length may differ from its original's unsaid
     unsigned jobs = 1;
     bool skipExisting = false;
     bool json = false;

@@ -20,30 +20,6 @@
 #include "platform/path_text.h"
 
 namespace tamblet::cli {
-namespace {
-
-// The facts of a named sound, or nullopt after telling why.
-struct Opened {
-    NamedSound named;
-    FileReport report;
-};
-
-std::optional<Opened> openNamed(FileSystem& fileSystem, const std::string& what, const std::string& input) {
-    std::optional<NamedSound> named = findNamedSound(fileSystem, what, input);
-    if (!named) return std::nullopt;
-    FileReport report = examineFile(named->on(fileSystem), named->path, input);
-    if (report.descriptor) {
-        complain(input + ": a .bsc descriptor (the name of a sound), not a sound; give its .smf container");
-        return std::nullopt;
-    }
-    if (report.unreadable || report.facts.payload.kind == sound::Kind::Unknown) {
-        complain(input + ": " + (report.facts.problems.empty() ? "not a sound" : report.facts.problems.front()));
-        return std::nullopt;
-    }
-    return Opened{std::move(*named), std::move(report)};
-}
-
-}  // namespace
 
 int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE* out) {
     const bool formatGiven =
@@ -57,13 +33,13 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         complain("--bits, --float, --ima-adpcm and --mp3 each choose the encoding: give one");
         return kNothingStarted;
     }
-    std::optional<Opened> input = openNamed(fileSystem, "INPUT", request.input);
+    std::optional<OpenedSound> input = openNamedSound(fileSystem, "INPUT", request.input);
     if (!input) return kNothingStarted;
     // Every file named is found before any work; one original named for both is opened once.
-    std::optional<Opened> likeOriginal, loudnessOriginal;
-    if (!request.like.empty() && !(likeOriginal = openNamed(fileSystem, "ORIGINAL", request.like))) return kNothingStarted;
+    std::optional<OpenedSound> likeOriginal, loudnessOriginal;
+    if (!request.like.empty() && !(likeOriginal = openNamedSound(fileSystem, "ORIGINAL", request.like))) return kNothingStarted;
     if (!request.matchLoudness.empty() && request.matchLoudness != request.like &&
-        !(loudnessOriginal = openNamed(fileSystem, "ORIGINAL", request.matchLoudness)))
+        !(loudnessOriginal = openNamedSound(fileSystem, "ORIGINAL", request.matchLoudness)))
         return kNothingStarted;
     // Never onto a file it reads, and only over a plain file (which is kept).
     for (const std::string* read : {&request.input, &request.like, &request.matchLoudness})
@@ -77,7 +53,7 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
         complain(request.output + ": " + what + " stands there; only a plain file is replaced");
         return kNothingStarted;
     }
-    const Opened* loudnessFrom = request.matchLoudness.empty()      ? nullptr
+    const OpenedSound* loudnessFrom = request.matchLoudness.empty()      ? nullptr
                                  : request.matchLoudness == request.like ? &*likeOriginal
                                                                           : &*loudnessOriginal;
 

@@ -113,6 +113,11 @@ nlohmann::json toJson(const FileReport& report) {
     }
     file["problems"] = report.facts.problems;
     if (!report.warnings.empty()) file["warnings"] = report.warnings;
+    if (report.loudness) {
+        nlohmann::json checks = nlohmann::json::array();
+        for (const audio::EditFinding& finding : report.checks) checks.push_back({{"check", finding.check}, {"text", finding.words}});
+        file["checks"] = checks;
+    }
     return file;
 }
 
@@ -259,7 +264,8 @@ public:
         module_.declare(*command,
                        "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)");
         CLI::Option* loudness = command->add_flag("--loudness", options_.loudness,
-                          "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP); reads every sound whole");
+                          "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP), and check it as an edit "
+                          "(clipping, a click at either end, a DC offset: warnings); reads every sound whole");
         command->add_flag("--census", options_.census,
                           "Print which formats the sounds below each folder use and how many of each, in place of a line per file")
             ->excludes(loudness);

@@ -43,4 +43,19 @@ std::optional<NamedSound> findNamedSound(FileSystem& fileSystem, const std::stri
     }
 }
 
+std::optional<OpenedSound> openNamedSound(FileSystem& fileSystem, const std::string& what, const std::string& input) {
+    std::optional<NamedSound> named = findNamedSound(fileSystem, what, input);
+    if (!named) return std::nullopt;
+    FileReport report = examineFile(named->on(fileSystem), named->path, input);
+    if (report.descriptor) {
+        complain(input + ": a .bsc descriptor (the name of a sound), not a sound; give its .smf container");
+        return std::nullopt;
+    }
+    if (report.unreadable || report.facts.payload.kind == sound::Kind::Unknown) {
+        complain(input + ": " + (report.facts.problems.empty() ? "not a sound" : report.facts.problems.front()));
+        return std::nullopt;
+    }
+    return OpenedSound{std::move(*named), std::move(report)};
+}
+
 }  // namespace tamblet::cli

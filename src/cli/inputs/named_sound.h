@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "jobs/sounds/file_report.h"
 #include "platform/file_system.h"
 
 namespace tamblet::cli {
@@ -30,5 +31,15 @@ struct NamedSound {
 // telling why on standard error ("what INPUT: no such file, nor
 // ARCHIVE.sga:MEMBER"), for an exit code of 2.
 std::optional<NamedSound> findNamedSound(FileSystem& fileSystem, const std::string& what, const std::string& input);
+
+// A named sound and its facts.
+struct OpenedSound {
+    NamedSound named;
+    FileReport report;
+};
+
+// Finds input as findNamedSound does and examines it; nullopt after telling
+// why on standard error (also for a descriptor, or a file that is no sound).
+std::optional<OpenedSound> openNamedSound(FileSystem& fileSystem, const std::string& what, const std::string& input);
 
 }  // namespace tamblet::cli

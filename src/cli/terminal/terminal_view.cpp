@@ -118,6 +118,17 @@ void TerminalView::fileNoted(const std::string& path, const std::string& what, c
     else putName(entry, what, detail);
 }
 
+void TerminalView::fileChecked(const std::string& path, const std::vector<std::pair<std::string, std::string>>& findings) {
+    clearStatusLine();
+    std::fflush(log_);
+    std::string words;
+    for (const auto& finding : findings) words += (words.empty() ? "" : "; ") + finding.second;
+    std::fprintf(status_, "check: %s: %s\n", printable(path).c_str(), printable(words).c_str());
+    if (!options_.json) return;
+    nlohmann::json& checks = entryFor(path)["checks"] = nlohmann::json::array();
+    for (const auto& [check, text] : findings) checks.push_back({{"check", check}, {"text", text}});
+}
+
 void TerminalView::folderUnlisted(const std::string& folder, const std::string& reason) {
     clearStatusLine();
     std::fflush(log_);
@@ -145,6 +156,7 @@ void TerminalView::finish(const BatchOutcome& outcome, double seconds, const std
         document["kept"] = outcome.kept;
         document["replaced"] = outcome.replaced;
         document["warnings"] = outcome.warnings;
+        if (options_.comparing) document["flagged"] = outcome.flagged;
         document["bytes"] = outcome.bytes;
         if (options_.dryRun) document["dryRun"] = true;
         if (!backupFolder.empty()) putName(document, "backupFolder", backupFolder);
@@ -183,9 +195,11 @@ void TerminalView::finish(const BatchOutcome& outcome, double seconds, const std
     }
     const std::string replaced = outcome.replaced == 0 ? ""
                                  : ", " + std::to_string(outcome.replaced) + " replaced, replaced files kept in " + printable(backupFolder);
-    std::fprintf(status_, "%s%s%s, %zu skipped, %zu kept, %zu with warnings%s%s, %llu bytes in %.2f s\n",
+    const std::string flagged = outcome.flagged == 0 ? "" : ", " + std::to_string(outcome.flagged) + " flagged by the checks";
+    std::fprintf(status_, "%s%s%s, %zu skipped, %zu kept, %zu with warnings%s%s%s, %llu bytes in %.2f s\n",
                  options_.dryRun ? "dry run, nothing written: " : "", interrupted.c_str(), done.c_str(), outcome.skipped, outcome.kept,
-                 outcome.warnings, unlisted.c_str(), replaced.c_str(), static_cast<unsigned long long>(outcome.bytes), seconds);
+                 outcome.warnings, flagged.c_str(), unlisted.c_str(), replaced.c_str(), static_cast<unsigned long long>(outcome.bytes),
+                 seconds);
 }
 
 void TerminalView::clearStatusLine() {

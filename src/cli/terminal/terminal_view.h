@@ -48,6 +48,7 @@ public:
     void fileWarning(const std::string& path, const std::string& problems) override;
     void folderUnlisted(const std::string& folder, const std::string& reason) override;
     void fileNoted(const std::string& path, const std::string& what, const std::string& detail) override;
+    void fileChecked(const std::string& path, const std::vector<std::pair<std::string, std::string>>& findings) override;
 
     // The end of the run: the JSON document (when asked for) and the summary
     // line, which names backupFolder when files were replaced.

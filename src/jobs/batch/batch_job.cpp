@@ -53,6 +53,13 @@ void reportFile(BatchContext& context, const std::string& sourcePath, const Conv
         if (context.explainInLog) view.appendLog("Warning: " + path + ": " + file.warning);
         ++outcome.warnings;
     }
+    if (!file.checks.empty()) {
+        std::vector<std::pair<std::string, std::string>> findings;
+        for (const audio::EditFinding& finding : file.checks) findings.emplace_back(finding.check, finding.words);
+        view.fileChecked(path, findings);
+        if (context.explainInLog) view.appendLog("Check: " + path + ": " + audio::findingsText(file.checks));
+        ++outcome.flagged;
+    }
     if (file.failure) {
         skippedList += kCrLf + path;
         if (context.explainInLog) skippedList += ": " + *file.failure;
@@ -74,6 +81,7 @@ void reportFile(BatchContext& context, const std::string& sourcePath, const Conv
     view.appendLog(file.adjusted.empty() ? file.relative : file.relative + "  (" + file.adjusted + ")");
     view.fileConverted(path, file.outputPath, file.bytes);
     if (!file.adjusted.empty()) view.fileNoted(path, "converted", file.adjusted);
+    if (!file.faded.empty()) view.fileNoted(path, "faded", file.faded);
     ++outcome.converted;
     outcome.bytes += file.bytes;
     const auto note = [&](bool noted, const char* what, const std::string& detail, std::size_t& count) {

@@ -35,6 +35,7 @@ struct BatchOutcome {
     std::size_t sameAsOriginal = 0;  // sounds passed over: the same as their originals
     std::size_t newFiles = 0;        // sounds without an original (among the converted)
     std::size_t warnings = 0;  // containers the inspector found fault with
+    std::size_t flagged = 0;   // edits the checks found something in (a click, clipping...)
     std::size_t unlistedFolders = 0;  // folders the search could not list
     std::uint64_t bytes = 0;   // payload bytes written
     bool aborted = false;      // the abort flag ended the search or the loop

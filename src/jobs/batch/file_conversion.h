@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/edit_checks.h"
 #include "platform/file_system.h"
 
 namespace tamblet {
@@ -35,6 +36,8 @@ struct ConvertedFile {
     std::string keptAt;                // where a replaced output was moved, when one was
     std::vector<std::uint8_t> made;    // the whole output, when it is made here rather than copied from input
     std::string adjusted;              // what was done to the sound on the way ("48000 Hz float stereo -> 22050 Hz 16 bit mono")
+    std::vector<audio::EditFinding> checks;  // what the checks of an edit found
+    std::string faded;                 // the ends faded against a click ("the end, 5 ms"), when they were
     std::optional<std::string> failure;  // the reason the file was skipped
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "audio/sound_conversion.h"
@@ -93,8 +94,9 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
         file.input.reset();
         return;
     }
+    const audio::EdgeFade fade = originals_ != nullptr && adjusting_.checkEdits ? checkEdit(comparison, file) : audio::EdgeFade{};
     // A sound given its original's format, or the one asked for, has nothing wrong with its format any more.
-    if (adjust(facts, comparison, file)) comparison.formatProblem.clear();
+    if (adjust(facts, comparison, file, fade)) comparison.formatProblem.clear();
     if (!comparison.formatProblem.empty()) {
         if (strict_) throw std::runtime_error(comparison.formatProblem);
         file.warning += (file.warning.empty() ? "" : "; ") + comparison.formatProblem;
@@ -111,7 +113,29 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
                             "the container or descriptor would replace the sound being packed");
 }
 
-bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison, ConvertedFile& file) {
+audio::EdgeFade SoundPacking::checkEdit(const Comparison& comparison, ConvertedFile& file) {
+    try {
+        const audio::SoundShape edit = audio::measureShape(*sound::decoderOver(*file.input));
+        std::optional<audio::SoundShape> original;
+        if (comparison.originalFile) original = audio::measureShape(*sound::decoderOver(*comparison.originalFile, comparison.originalAt), false);
+        file.checks = audio::checkEdit(edit, original ? &*original : nullptr, adjusting_.checkLimits);
+    } catch (const std::exception& failure) {
+        // Packed all the same, as a sound this program cannot decode always was.
+        file.checks = {{"unchecked", std::string("not checked: ") + failure.what()}};
+        return {};
+    }
+    audio::EdgeFade fade{adjusting_.fadeEdgesMs, audio::clicksAtStart(file.checks), audio::clicksAtEnd(file.checks)};
+    if (!fade.any()) fade = {};
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%g ms", fade.milliseconds);
+    for (audio::EditFinding& finding : file.checks)
+        if (fade.any() && finding.check.starts_with("click-")) finding.words += std::string(" (faded over ") + ms + ")";
+    if (fade.any())
+        file.faded = std::string(fade.atStart && fade.atEnd ? "the start and the end" : fade.atStart ? "the start" : "the end") + ", " + ms;
+    return fade;
+}
+
+bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison, ConvertedFile& file, const audio::EdgeFade& fade) {
     std::optional<audio::TargetFormat> target;
     std::string notConverted;
     if (comparison.original && adjusting_.toOriginalFormat && !comparison.formatProblem.empty()) {
@@ -126,13 +150,14 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     }
     const bool louder = adjusting_.matchLoudness && comparison.original.has_value();
     if (!notConverted.empty()) file.warning += (file.warning.empty() ? "" : "; ") + ("not converted: " + notConverted);
-    if (!target && !louder) return false;
+    if (!target && !louder && !fade.any()) return false;
     const bool formatChanged = target.has_value();
     if (!target) {
-        // Loudness alone: the sound keeps its own format where this program can write it.
+        // Loudness or a fade alone: the sound keeps its own format where this program can write it.
         target = audio::targetLike(facts, notConverted);
         if (!target) {
-            file.warning += (file.warning.empty() ? "" : "; ") + ("loudness not matched: " + notConverted);
+            file.warning += (file.warning.empty() ? "" : "; ") + ((louder ? "loudness not matched: " : "not faded: ") + notConverted);
+            file.faded.clear();
             return false;
         }
     }
@@ -140,11 +165,13 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     const std::unique_ptr<sound::SoundDecoder> originalDecoder =
         louder ? sound::decoderOver(*comparison.originalFile, comparison.originalAt) : nullptr;
     // As loud as its original already, in its original's format: nothing to do.
-    const std::optional<audio::Conversion> made = audio::convertMatching(*decoder, *target, originalDecoder.get(), !formatChanged);
+    const std::optional<audio::Conversion> made =
+        audio::convertMatching(*decoder, *target, originalDecoder.get(), !formatChanged && !fade.any(), fade);
     if (!made) return false;
     const audio::ConvertedSound* converted = &made->sound;
     std::string what = sound::formatOf(facts).brief() + " -> " + audio::describeTarget(converted->format);
     if (!made->loudness.empty()) what += "; " + made->loudness;
+    if (fade.any()) what += "; faded " + file.faded;
     if (!made->warning.empty()) file.warning += (file.warning.empty() ? "" : "; ") + made->warning;
     file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
     file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());

@@ -4,6 +4,8 @@
 // implement it.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tamblet {
 
@@ -51,6 +53,8 @@ public:
     /// file is kept), "upToDate" (its outputs held these bytes already),
     /// "new" (a sound without an original), "sameAsOriginal" (passed over).
     virtual void fileNoted(const std::string& /*path*/, const std::string& /*what*/, const std::string& /*detail*/) {}
+    /// What the checks of an edit found: each check's word and its words for a person.
+    virtual void fileChecked(const std::string& /*path*/, const std::vector<std::pair<std::string, std::string>>& /*findings*/) {}
 };
 
 }  // namespace tamblet

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/edit_checks.h"
 #include "audio/sound_conversion.h"
 #include "formats/sound_format.h"
 #include "jobs/sounds/sound_source.h"
@@ -48,7 +49,11 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
     if (loudness && !report.descriptor && report.facts.payload.kind != sound::Kind::Unknown) {
         try {
             const std::unique_ptr<sound::SoundDecoder> decoder = decoderFor(fileSystem.openForReading(path), report.container);
-            report.loudness = audio::measureLoudness(*decoder);
+            const audio::SoundShape shape = audio::measureShape(*decoder);
+            report.loudness = shape.loudness;
+            // The checks of an edit, of the sound alone: as if the original started and ended in silence.
+            report.checks = audio::checkEdit(shape, nullptr);
+            for (const audio::EditFinding& finding : report.checks) report.warnings.push_back(finding.words);
         } catch (const std::exception& failure) {
             report.facts.problems.push_back("its loudness could not be measured: " + describeFailure(failure));
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/edit_checks.h"
 #include "audio/loudness.h"
 #include "formats/bsc.h"
 #include "formats/container_facts.h"
@@ -23,11 +24,12 @@ struct FileReport {
     std::vector<std::string> warnings;  // what is not wrong with the file but may be for the game
     std::string dataSource;             // through a module: "common", "sound_high"... ("" otherwise)
     std::optional<audio::Loudness> loudness;  // measured when asked for, for a sound that decodes
+    std::vector<audio::EditFinding> checks;   // with the loudness: what the checks of an edit find in the sound alone (also in warnings)
 };
 
 // The container at path (".smf", case ignored) or the plain sound file,
 // examined from its first bytes. A file that cannot be read is a problem of its report.
-// With loudness, a sound is decoded whole and measured; a decoding failure is a problem.
+// With loudness, a sound is decoded whole, measured and checked; a decoding failure is a problem.
 FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::string shownPath, bool loudness = false);
 
 // "WAVE", "MP3", "MPEG", "unknown", "BSC" or "unreadable".
