@@ -37,7 +37,11 @@ public:
     void selectRow(int row) override { selected = row; }
     void setPlayEnabled(bool enabled) override { playEnabled = enabled; }
     void setExtractCaption(const std::string& caption) override { extractCaption = caption; }
-    std::string extractCaption;
+    void setEditsText(const std::string& text) override { edits = text; }
+    void setAbEnabled(bool enabled) override { abEnabled = enabled; }
+    void setCompareText(const std::string& text) override { compare = text; }
+    std::string extractCaption, edits, compare;
+    bool abEnabled = false;
     int selected = -1;
     bool playEnabled = true;
     std::string source, status, position, play;
@@ -361,6 +365,104 @@ TEST(SoundsTab, ArchivesArePickedSeveralAtOnceAndTheGameButtonGoesBack) {
     f.tab->openArchives({"C:\\a\\Bad.sga"});
     f.settleSearch();
     EXPECT_NE(f.view.status.find("C:\\a\\Bad.sga"), std::string::npos) << f.view.status;
+}
+
+}  // namespace
+}  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+// A 8000 Hz sound of level everywhere (a click at both ends), or rising from silence when shaped.
+Bytes levelSound(std::uint32_t frames, std::int16_t level, std::uint32_t rate = 8000) {
+    return testing::pcmWave(frames, rate, [level](std::uint32_t) { return level; });
+}
+
+TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
+    TabFixture f;
+    // rifle_02's edit differs and holds one level (a DC offset); hello's is its original's very sound (no edit);
+    // rifle_01's is of another rate and as long; a file at no sound's path is not listed.
+    f.disk.addFile("C:\\edits\\weapons\\rifle_02.wav", levelSound(1600, 20000));
+    f.disk.addFile("C:\\edits\\speech\\hello.wav", pcmSound(4000, 1));
+    f.disk.addFile("C:\\edits\\WEAPONS\\Rifle_01.WAV", levelSound(1600, 100, 16000));
+    f.disk.addFile("C:\\edits\\other.wav", levelSound(100, 100));
+    f.tab->openFolder("C:\\mod");
+    f.tab->setEditsFolder("C:\\edits");
+    f.settle();
+    EXPECT_EQ(f.view.edits, "C:\\edits");
+    for (int i = 0; i < 120000 && f.tab->checkingEdits(); ++i) {
+        f.tab->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"hello.smf", "", ""},
+        {"rifle_01.wav", "WAVE PCM 16000 Hz mono 16 bit", "ok"},
+        {"rifle_02.smf", "same", "DC"},  // the original is loud at its ends too: no click
+    };
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ((std::vector<std::string>{f.tab->cell(row, 0), f.tab->cell(row, ui::kEditColumn), f.tab->cell(row, ui::kChecksColumn)}),
+                  expected[static_cast<std::size_t>(row)]);
+    f.tab->editedOnlyChanged(true);
+    EXPECT_EQ(f.tab->rowCount(), 2);
+    EXPECT_EQ(f.view.status, "2 of 3 sounds");
+    f.tab->sortBy(static_cast<CatalogColumn>(ui::kEditColumn), true);
+    EXPECT_EQ(f.tab->cell(0, 0), "rifle_02.smf");  // "same" after "WAVE..."
+    EXPECT_EQ(f.tab->cell(1, 0), "rifle_01.wav");
+
+    // A row without an edit has no A/B; rifle_02's has, and its line compares the two.
+    f.tab->editedOnlyChanged(false);
+    f.tab->sortBy(CatalogColumn::Name, false);
+    f.tab->currentRowChanged(0);
+    EXPECT_FALSE(f.view.abEnabled);
+    f.tab->currentRowChanged(2);
+    EXPECT_TRUE(f.view.abEnabled);
+    f.settle(true);
+    for (int i = 0; i < 120000 && f.tab->editWaveformColumns(10).empty(); ++i) {
+        f.tab->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(f.view.compare.find("A (original): "), std::string::npos) << f.view.compare;
+    EXPECT_NE(f.view.compare.find("   B +16.0 LU\nchecks: a DC offset of +0.610 of full scale"), std::string::npos) << f.view.compare;
+
+    // Play: both at once, the original heard; A/B: the edit from the same moment, after a 10 ms crossfade, without a gap.
+    f.tab->playClicked();
+    EXPECT_EQ(f.view.status, "Playing A, the original");
+    f.audio.play(400);
+    const std::vector<std::int16_t> original(f.audio.heard);
+    f.tab->abClicked();
+    EXPECT_EQ(f.view.status, "Playing B, the edit: C:\\edits\\weapons\\rifle_02.wav");
+    EXPECT_TRUE(f.tab->hearingEdit());
+    f.audio.play(400);
+    ASSERT_EQ(f.audio.heard.size(), 800u);
+    EXPECT_EQ(f.audio.starts, 1);  // one device all along
+    for (std::size_t i = 0; i < 400; ++i) EXPECT_EQ(f.audio.heard[i], static_cast<std::int16_t>(3000 + i % 1000)) << i;
+    // Sample by sample from the one to the other: never further from both than they are from each other.
+    for (std::size_t i = 400; i < 480; ++i) {
+        const int a = 3000 + static_cast<int>(i % 1000), b = 20000;
+        EXPECT_GE(f.audio.heard[i], std::min(a, b) - 1) << i;
+        EXPECT_LE(f.audio.heard[i], std::max(a, b) + 1) << i;
+    }
+    for (std::size_t i = 481; i < 800; ++i) EXPECT_EQ(f.audio.heard[i], 20000) << i;
+    f.tab->abClicked();
+    EXPECT_EQ(f.view.status, "Playing A, the original");
+    f.tab->stop();
+    EXPECT_EQ(f.view.status, "3 sounds");
+
+    // A click in the edit's strip plays the pair from there, the edit heard.
+    f.tab->seekEdit(0.5);
+    EXPECT_TRUE(f.tab->hearingEdit());
+    EXPECT_EQ(f.audio.starts, 2);
+    f.audio.play(10);
+    EXPECT_EQ(f.audio.heard.front(), 20000);
+    EXPECT_NEAR(f.tab->playedFraction(), 0.5, 0.02);
+    f.tab->stop();
+
+    // Another rate: the edit is heard at the original's (rifle_01: 8000 Hz), as long as it is.
+    f.tab->currentRowChanged(1);
+    f.tab->abClicked();
+    EXPECT_EQ(f.audio.rate, 8000u);
+    f.audio.play(2000);
+    EXPECT_NEAR(static_cast<double>(f.audio.heard.size()), 800, 10);  // 0.1 s at 8000 Hz
 }
 
 }  // namespace

@@ -21,12 +21,20 @@ public:
     /// stopping what was playing. False, with the reason in whyNot, when no
     /// device can play it (none present, the format refused).
     virtual bool start(std::uint32_t sampleRate, std::uint16_t channels, PullSamples pull, std::string& whyNot) = 0;
+    /// How much sound is queued ahead of the listener from the next start on,
+    /// in milliseconds (0: the device's usual quarter of a second or more).
+    /// Less lets a change of what is pulled be heard sooner, at more risk of
+    /// a gap on a busy machine.
+    virtual void setQueueMilliseconds(unsigned milliseconds) { queueMilliseconds_ = milliseconds; }
     /// Stops at once; pull is not called again.
     virtual void stop() = 0;
     /// True from start until stop or until every frame pulled has been played.
     virtual bool playing() const = 0;
     /// Frames played since start (what the listener has heard so far).
     virtual std::uint64_t framesPlayed() const = 0;
+
+protected:
+    unsigned queueMilliseconds_ = 0;
 };
 
 }  // namespace tamblet

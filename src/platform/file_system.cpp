@@ -13,6 +13,20 @@ std::string notReplaceable(const StandingEntry& entry) {
     return {};
 }
 
+bool holdsBytesFrom(InputFile& sound, InputFile& other, std::uint64_t offset) {
+    if (other.size() < offset || other.size() - offset != sound.size()) return false;
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<std::uint8_t> a(kPiece), b(kPiece);
+    for (std::uint64_t at = 0; at < sound.size();) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, sound.size() - at));
+        if (sound.readAt(at, {a.data(), n}) != n) throw changedWhileRead(sound.path());
+        if (other.readAt(offset + at, {b.data(), n}) != n) throw changedWhileRead(other.path());
+        if (!std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin())) return false;
+        at += n;
+    }
+    return true;
+}
+
 void FileSystem::readFile(const std::string& path, ByteBuffer& into) {
     const std::unique_ptr<InputFile> file = openForReading(path);
     try {

@@ -85,6 +85,11 @@ public:
     virtual std::span<const std::uint8_t> bytesAt(std::uint64_t /*offset*/, std::size_t /*wanted*/) { return {}; }
 };
 
+// True when sound holds exactly the bytes of other from offset on (a
+// container's sound after its header). Throws FileError, also for a file
+// that shrinks while it is read.
+bool holdsBytesFrom(InputFile& sound, InputFile& other, std::uint64_t offset);
+
 // A file being written whole by writeFileThrough: appended to, mended where
 // it was written and read back, before it is given its name.
 class OutputFile {

@@ -81,15 +81,23 @@ inline constexpr ControlLayout kSoundsTab[] = {
     {"btnSoundsGame", {630, 23, 47, 22}, kAnchorTop | kAnchorRight, 1},
     {"btnSoundsFolder", {678, 23, 23, 22}, kAnchorTop | kAnchorRight, 2},
     {"btnSoundsArchives", {702, 23, 23, 22}, kAnchorTop | kAnchorRight, 3},
-    {"lblFilter", {8, 56, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},
-    {"edtFilter", {48, 52, 676, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 4},
-    {"lvSounds", {8, 80, 716, 292}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 5},
-    {"pbWaveform", {8, 380, 716, 76}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 6},
-    {"lblPosition", {92, 470, 140, 13}, kAnchorLeft | kAnchorBottom, -1},
-    {"lblSoundsStatus", {240, 470, 264, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 7},
-    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 8},
+    // The user's edits, found at the sounds' paths: marked in the list, heard beside their originals.
+    {"lblEdits", {8, 56, 36, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtEdits", {48, 52, 652, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 4},
+    {"btnEditsFolder", {702, 51, 23, 22}, kAnchorTop | kAnchorRight, 5},
+    {"lblFilter", {8, 84, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},
+    {"edtFilter", {48, 80, 584, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 6},
+    {"chkEditedOnly", {640, 82, 84, 17}, kAnchorTop | kAnchorRight, 7},
+    {"lvSounds", {8, 108, 716, 244}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 8},
+    // Of a sound with an edit: the original above, the edit below, on one time scale.
+    {"pbWaveform", {8, 358, 716, 80}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"lblCompare", {8, 442, 716, 14}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 9},
+    {"btnAB", {88, 464, 44, 25}, kAnchorLeft | kAnchorBottom, 10},
+    {"lblPosition", {140, 470, 120, 13}, kAnchorLeft | kAnchorBottom, -1},
+    {"lblSoundsStatus", {264, 470, 240, 13}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"btnRestore", {512, 464, 80, 25}, kAnchorRight | kAnchorBottom, 11},
+    {"btnExtractSelected", {600, 464, 124, 25}, kAnchorRight | kAnchorBottom, 12},
 };
 
 // The fifth tab ("Mod"): a folder of packed sounds made into a mod of the game.

@@ -48,6 +48,9 @@ void SoundsTab::windowClosing() {
     }
     builder_.discard();
     pendingWaveform_.discard();
+    editsTask_.discard();
+    checksTask_.discard();
+    pendingEditWaveform_.discard();
 }
 
 void SoundsTab::cancelWork() {
@@ -58,6 +61,10 @@ void SoundsTab::cancelWork() {
     }
     builder_.discard();
     pendingWaveform_.discard();
+    // The edits are read against the catalog: they go with it.
+    editsTask_.discard();
+    checksTask_.discard();
+    pendingEditWaveform_.discard();
 }
 
 std::unique_ptr<SoundCatalog> SoundsTab::archivesCatalog(const std::vector<std::string>& archives, std::string& sourceText) {
@@ -178,6 +185,10 @@ void SoundsTab::startCatalog(CatalogOpener open, const std::string& sourceText) 
     current_ = -1;
     waveform_ = {};
     waveformEntry_ = ~0u;
+    edits_.reset();
+    editWaveform_ = {};
+    s_.view.setAbEnabled(false);
+    s_.view.setCompareText("");
     showSource(sourceText);
     s_.view.setStatusText("Searching sounds...");
     s_.view.setPlayCaption("Play");
@@ -216,6 +227,7 @@ void SoundsTab::finishCatalog() {
         return;
     }
     applyRows();
+    startEdits();
 }
 
 void SoundsTab::tick() {
@@ -239,8 +251,15 @@ void SoundsTab::tick() {
                                   std::to_string(builder_.progress().total()) + "...");
         }
     }
-    if (pendingWaveform_.ready()) {
-        waveform_ = pendingWaveform_.take();
+    if (editsTask_.ready()) finishEdits();
+    if (checksTask_.ready()) finishChecks();
+    if (!builder_.running() && !extraction_ && checksTask_.running() && checksTask_.progress().total() > 0 && lastProblem_.empty())
+        s_.view.setStatusText(rowsStatus() + "; checking edits: " + std::to_string(checksTask_.progress().done()) + " of " +
+                              std::to_string(checksTask_.progress().total()) + "...");
+    if (pendingWaveform_.ready() || pendingEditWaveform_.ready()) {
+        if (pendingWaveform_.ready()) waveform_ = pendingWaveform_.take();
+        if (pendingEditWaveform_.ready()) editWaveform_ = pendingEditWaveform_.take();
+        showCompareText();
         s_.view.waveformChanged();
     }
     if (wasPlaying_) {
@@ -249,6 +268,7 @@ void SoundsTab::tick() {
         if (!player_.playing()) {
             wasPlaying_ = false;
             s_.view.setPlayCaption("Play");
+            if (lastProblem_.empty() && !builder_.running()) s_.view.setStatusText(rowsStatus());
         }
     }
 }
@@ -269,13 +289,19 @@ void SoundsTab::applyRows() {
     // The selected sound stays selected through a new order or filter, at its new place.
     const std::uint32_t selected = current_ >= 0 && static_cast<std::size_t>(current_) < rows_.size() ? rows_[static_cast<std::size_t>(current_)] : ~0u;
     rows_ = filterCatalog(entries, typed_);
-    if (order_) sortRows(rows_, entries, order_->first, order_->second);
+    if (editedOnly_)
+        std::erase_if(rows_, [this](std::uint32_t entry) { return !edits_ || edits_->of(entry) == nullptr; });
+    if (order_ && static_cast<int>(order_->first) >= kEditColumn)
+        sortByEditColumn(static_cast<int>(order_->first), order_->second);
+    else if (order_)
+        sortRows(rows_, entries, order_->first, order_->second);
     const auto at = std::find(rows_.begin(), rows_.end(), selected);
     current_ = at == rows_.end() ? -1 : static_cast<int>(at - rows_.begin());
     s_.view.setStatusText(lastProblem_.empty() ? rowsStatus() : lastProblem_);
     s_.view.rowsReset();
     s_.view.selectRow(current_);
     s_.view.setPlayEnabled(current_ >= 0);
+    s_.view.setAbEnabled(currentHasEdit());
     if (current_ < 0 && selected != ~0u) {
         // Filtered out: nothing it showed stays behind.
         if (player_.playing()) stop();
@@ -309,6 +335,8 @@ std::string SoundsTab::cell(int row, int column) const {
         case 5: return entry->bits ? std::to_string(entry->bits) : "";
         case 6: return lengthText(entry->seconds);
         case 7: return entry->dataSource;
+        case kEditColumn:
+        case kChecksColumn: return editCell(rows_[static_cast<std::size_t>(row)], column);
         default: return {};
     }
 }
@@ -322,6 +350,7 @@ void SoundsTab::currentRowChanged(int row) {
         s_.view.setStatusText(rowsStatus());
     }
     s_.view.setPlayEnabled(current_ >= 0);
+    s_.view.setAbEnabled(currentHasEdit());
     startWaveform();
     if (player_.playing()) play(0);
 }
@@ -330,6 +359,7 @@ void SoundsTab::rowActivated(int row) {
     if (row != current_) {
         current_ = row;
         s_.view.setPlayEnabled(current_ >= 0);
+        s_.view.setAbEnabled(currentHasEdit());
         startWaveform();
     }
     play(0);
@@ -347,20 +377,24 @@ void SoundsTab::stop() {
     wasPlaying_ = false;
     s_.view.setPlayCaption("Play");
     s_.view.waveformChanged();
+    // "Playing the edit (B)" is said no more.
+    if (lastProblem_.empty() && catalog_ && !builder_.running() && !extraction_) s_.view.setStatusText(rowsStatus());
 }
 
 void SoundsTab::seek(double fraction) {
     const CatalogEntry* entry = entryAt(current_);
     if (!entry) return;
-    const double seconds = waveformEntry_ == rows_[static_cast<std::size_t>(current_)] && waveform_.frames > 0 ? waveform_.seconds()
-                                                                                                              : std::max(0.0, entry->seconds);
+    const double seconds = std::clamp(fraction, 0.0, 1.0) * scaleSeconds();
+    if (currentHasEdit()) return playPair(seconds, false);
     const double rate = waveform_.sampleRate ? waveform_.sampleRate : entry->rate;
-    play(static_cast<std::uint64_t>(std::clamp(fraction, 0.0, 1.0) * seconds * rate));
+    play(static_cast<std::uint64_t>(seconds * rate));
 }
 
 void SoundsTab::play(std::uint64_t frame) {
     const CatalogEntry* entry = entryAt(current_);
     if (!entry) return;
+    // A sound with an edit plays with it, so that A/B can switch at any moment.
+    if (currentHasEdit()) return playPair(frame == 0 ? 0 : static_cast<double>(frame) / std::max<std::uint32_t>(1, entry->rate), hearEdit_);
     std::string whyNot;
     if (!player_.play(catalog_->fileSystem(), entry->path, frame, whyNot)) {
         wasPlaying_ = false;
@@ -387,27 +421,35 @@ void SoundsTab::updatePosition() {
 
 void SoundsTab::startWaveform() {
     pendingWaveform_.discard();
+    pendingEditWaveform_.discard();
     waveform_ = {};
+    editWaveform_ = {};
     const CatalogEntry* entry = entryAt(current_);
     waveformEntry_ = entry ? rows_[static_cast<std::size_t>(current_)] : ~0u;
+    s_.view.setCompareText("");
     s_.view.waveformChanged();
     if (!entry) return;
     s_.view.setPositionText(entry->seconds >= 0 ? lengthText(0) + " / " + lengthText(entry->seconds) : "");
-    FileSystem* files = &catalog_->fileSystem();
-    pendingWaveform_.start([files, path = entry->path](const AbortFlag& cancel, TaskProgress&) {
-        try {
-            return measureWaveform(*openSound(*files, path), &cancel);
-        } catch (const std::exception&) {
-            return Waveform{};  // nothing to draw; playing it says why
-        }
-    });
+    const EditOf* edit = edits_ ? edits_->of(waveformEntry_) : nullptr;
+    const auto measure = [edit](FileSystem* files, std::string path) {
+        // Of a sound with an edit, the loudness too: the two are compared.
+        return [files, path = std::move(path), loudness = edit != nullptr](const AbortFlag& cancel, TaskProgress&) {
+            try {
+                return measureWaveform(*openSound(*files, path), &cancel, loudness);
+            } catch (const std::exception&) {
+                return Waveform{};  // nothing to draw; playing it says why
+            }
+        };
+    };
+    pendingWaveform_.start(measure(&catalog_->fileSystem(), entry->path));
+    if (edit) pendingEditWaveform_.start(measure(&s_.fileSystem, edit->path));
 }
 
-std::vector<Peak> SoundsTab::waveformColumns(std::size_t count) const { return waveform_.columns(count); }
+std::vector<Peak> SoundsTab::waveformColumns(std::size_t count) const { return waveform_.columns(count, scaleSeconds()); }
 
 double SoundsTab::playedFraction() const {
     if (!wasPlaying_ || current_ < 0 || playingEntry_ != rows_[static_cast<std::size_t>(current_)]) return -1;
-    const double length = waveform_.frames > 0 ? waveform_.seconds() : player_.length();
+    const double length = waveform_.frames > 0 ? scaleSeconds() : player_.length();
     return length > 0 ? std::clamp(player_.position() / length, 0.0, 1.0) : -1;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jobs/seams/dialogs.h"
+#include "jobs/sounds/edit_index.h"
 #include "jobs/sounds/sound_catalog.h"
 #include "jobs/sounds/waveform.h"
 #include "jobs/work/background_task.h"
@@ -32,8 +33,14 @@ inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wa
 inline constexpr const char* kExtractSelectedPrompt = "Select the folder that receives the sounds:";
 inline constexpr const char* kSoundsGameCaption = "game";
 inline constexpr const char* kPickSourceHint = "Pick a folder of sounds, or the game's archives, with the buttons above.";
-inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length", "Source"};
-inline constexpr int kColumnCount = 8;
+inline constexpr const char* kEditsCaption = "Edits:";
+inline constexpr const char* kEditsFolderPrompt = "Select the folder of your edits (.wav and .mp3 files at the sounds' paths):";
+inline constexpr const char* kEditedOnlyCaption = "edited only";
+inline constexpr const char* kAbCaption = "A/B";
+inline constexpr const char* kColumnTitles[] = {"Name", "Folder", "Kind", "Rate", "Ch", "Bits", "Length", "Source", "Edit", "Checks"};
+inline constexpr int kColumnCount = 10;
+// The columns of the edits, after the catalog's own.
+inline constexpr int kEditColumn = 8, kChecksColumn = 9;
 // Columns of numbers, aligned to the right.
 constexpr bool isNumberColumn(int column) { return column >= 3 && column <= 6; }
 
@@ -56,6 +63,13 @@ public:
     virtual void setPlayEnabled(bool enabled) = 0;
     /// "Extract selected..." or, while an extraction runs, "Abort".
     virtual void setExtractCaption(const std::string& caption) = 0;
+    /// The edits folder's line.
+    virtual void setEditsText(const std::string& text) = 0;
+    /// "A/B" (and its key) does something only on a row with an edit.
+    virtual void setAbEnabled(bool enabled) = 0;
+    /// The line under the waveforms: both sounds' loudness and true peak and
+    /// their difference, and what the checks found ("" for a row without an edit).
+    virtual void setCompareText(const std::string& text) = 0;
 };
 
 struct SoundsTabServices {
@@ -93,6 +107,34 @@ public:
     /// Progress of the catalog, the place played, the end of a sound, a waveform that is ready.
     void tick();
 
+    /// The folder of the user's edits: every sound with a ".wav"/".mp3" at its
+    /// path there (whose bytes are not its original's) is marked in the Edit
+    /// column and checked against its original (the Checks column); read again
+    /// with every new catalog. "" for none.
+    void setEditsFolder(const std::string& folder);
+    const std::string& editsFolder() const { return editsFolder_; }
+    /// The third tab's source, proposed when the tab is first shown: taken
+    /// when no edits folder was chosen and it exists.
+    void proposeEditsFolder(const std::string& folder);
+    /// The edits are being found or checked.
+    bool checkingEdits() const { return editsTask_.running() || checksTask_.running(); }
+    /// The button beside the edits line.
+    void btnEditsClick();
+    /// "edited only": the rows are the sounds with an edit.
+    void editedOnlyChanged(bool on);
+    /// "A/B" and the B key: while a sound and its edit play, the other one is
+    /// heard from where they are (a short crossfade); stopped, the pair starts
+    /// with the edit heard. Only on a row with an edit.
+    void abClicked();
+    /// The current row has an edit (A/B and the second waveform).
+    bool currentHasEdit() const;
+    /// The edit is what is heard (or, stopped, would be heard by A/B).
+    bool hearingEdit() const { return hearEdit_; }
+    /// The edit's waveform on the same time scale as the original's (empty for none).
+    std::vector<Peak> editWaveformColumns(std::size_t count) const;
+    /// A click in the edit's strip at fraction of its width: the pair plays from there, the edit heard.
+    void seekEdit(double fraction);
+
     void filterChanged(const std::string& typed);
     void sortBy(CatalogColumn column, bool descending);
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -106,7 +148,8 @@ public:
     /// Play/Stop and the space bar.
     void playClicked();
     void stop();
-    /// A click in the waveform strip at fraction (0..1) of its width: plays from there.
+    /// A click in the waveform strip at fraction (0..1) of its width: plays from
+    /// there (of a row with an edit: the pair, the original heard).
     void seek(double fraction);
     bool playing() const { return player_.playing(); }
 
@@ -156,7 +199,18 @@ private:
     std::string rowsStatus() const;
     void startWaveform();
     void play(std::uint64_t frame);
+    // The current row's sound and its edit from seconds, hearEdit choosing which one is heard.
+    void playPair(double seconds, bool hearEdit);
     void updatePosition();
+    // The edits of the catalog, then their checks.
+    void startEdits();
+    void finishEdits();
+    void finishChecks();
+    // The seconds both strips share: the longer sound's.
+    double scaleSeconds() const;
+    void showCompareText();
+    std::string editCell(std::uint32_t entry, int column) const;
+    void sortByEditColumn(int column, bool descending);
 
     SoundsTabServices s_;
     SoundPlayer player_;
@@ -184,6 +238,15 @@ private:
     Waveform waveform_;
 
     std::unique_ptr<Extraction> extraction_;
+
+    std::string editsFolder_;
+    bool editedOnly_ = false;
+    bool hearEdit_ = false;
+    std::unique_ptr<EditIndex> edits_;
+    BackgroundTask<EditIndex> editsTask_;   // finding the edits of the catalog
+    BackgroundTask<EditIndex> checksTask_;  // checking them against their originals
+    BackgroundTask<Waveform> pendingEditWaveform_;
+    Waveform editWaveform_;
 };
 
 }  // namespace tamblet::ui

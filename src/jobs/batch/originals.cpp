@@ -10,17 +10,6 @@
 #include "platform/path_text.h"
 
 namespace tamblet {
-namespace {
-
-// The same path in either style, lower case, without its extension.
-std::string keyOf(std::string_view relative, PathStyle style) {
-    std::string key = asciiLowerCase(changeExtension(relative, "", style));
-    std::replace(key.begin(), key.end(), folderSeparator(style), '/');
-    return key;
-}
-
-}  // namespace
-
 Originals::Kind Originals::add(FileSystem& fileSystem, std::string folder) {
     const PathStyle style = fileSystem.style();
     std::vector<std::string> files;
@@ -33,7 +22,7 @@ Originals::Kind Originals::add(FileSystem& fileSystem, std::string folder) {
     for (std::string& path : files) {
         const bool container = hasExtension(path, ".smf", style);
         if (kind == Kind::Containers ? !container : !isSoundFileName(path, style)) continue;
-        const std::string key = keyOf(relativePart(path, folder), style);
+        const std::string key = soundPathKey(relativePart(path, folder), style);
         byKey_.try_emplace(key, Original{&fileSystem, std::move(path), container ? smf::kHeaderSize : 0});
         ++added;
     }
@@ -41,7 +30,7 @@ Originals::Kind Originals::add(FileSystem& fileSystem, std::string folder) {
 }
 
 std::optional<Originals::Original> Originals::find(std::string_view relative, PathStyle style) const {
-    const auto found = byKey_.find(keyOf(relative, style));
+    const auto found = byKey_.find(soundPathKey(relative, style));
     if (found == byKey_.end()) return std::nullopt;
     return found->second;
 }

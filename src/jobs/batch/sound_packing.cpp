@@ -27,25 +27,6 @@ SoundPacking::SoundPacking(FileSystem& fileSystem, std::string source, std::stri
       strict_(strict),
       adjusting_(std::move(adjusting)) {}
 
-namespace {
-
-// True when sound holds exactly the bytes of container from offset on.
-bool sameBytes(InputFile& sound, InputFile& container, std::uint64_t offset) {
-    if (container.size() < offset || container.size() - offset != sound.size()) return false;
-    constexpr std::size_t kPiece = 64 * 1024;
-    std::vector<std::uint8_t> a(kPiece), b(kPiece);
-    for (std::uint64_t at = 0; at < sound.size();) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, sound.size() - at));
-        if (sound.readAt(at, {a.data(), n}) != n) throw changedWhileRead(sound.path());
-        if (container.readAt(offset + at, {b.data(), n}) != n) throw changedWhileRead(container.path());
-        if (!std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin())) return false;
-        at += n;
-    }
-    return true;
-}
-
-}  // namespace
-
 SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts,
                                                           ConvertedFile& file) {
     Comparison comparison;
@@ -57,7 +38,7 @@ SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& so
             comparison.originalFile = found->fileSystem->openForReading(found->path);
             InputFile& original = *comparison.originalFile;
             const std::uint64_t at = comparison.originalAt = found->soundAt;
-            if (sameBytes(*file.input, original, at)) {
+            if (holdsBytesFrom(*file.input, original, at)) {
                 file.sameAsOriginal = true;
                 return comparison;
             }

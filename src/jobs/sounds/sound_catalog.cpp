@@ -18,22 +18,6 @@
 #include "platform/path_text.h"
 
 namespace tamblet {
-namespace {
-
-// Lets the search stop when the catalog is cancelled.
-class CancelWatch final : public EventPump {
-public:
-    CancelWatch(const AbortFlag& cancel, AbortFlag& search) : cancel_(cancel), search_(search) {}
-    void letEventsRun() override {
-        if (cancel_.isSet()) search_.set();
-    }
-
-private:
-    const AbortFlag& cancel_;
-    AbortFlag& search_;
-};
-
-}  // namespace
 
 SoundCatalog::SoundCatalog(FileSystem& fileSystem, std::string root, std::shared_ptr<FileSystem> owned,
                            std::function<std::string(const std::string& path)> dataSourceOf)

@@ -1,6 +1,7 @@
 #include "jobs/sounds/waveform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tamblet {
 
@@ -20,7 +21,14 @@ std::vector<Peak> Waveform::columns(std::size_t count) const {
     return result;
 }
 
-Waveform measureWaveform(sound::SoundDecoder& decoder, const AbortFlag* cancel) {
+std::vector<Peak> Waveform::columns(std::size_t count, double scaleSeconds) const {
+    const double share = scaleSeconds > 0 ? std::min(1.0, seconds() / scaleSeconds) : 1.0;
+    std::vector<Peak> result = columns(static_cast<std::size_t>(std::lround(static_cast<double>(count) * share)));
+    result.resize(count);
+    return result;
+}
+
+Waveform measureWaveform(sound::SoundDecoder& decoder, const AbortFlag* cancel, bool loudness) {
     Waveform waveform;
     const sound::PcmFormat& format = decoder.format();
     waveform.sampleRate = format.sampleRate;
@@ -28,10 +36,13 @@ Waveform measureWaveform(sound::SoundDecoder& decoder, const AbortFlag* cancel) 
     std::vector<std::int16_t> block(Waveform::kFramesPerPeak * 64 * format.channels);
     Peak current{32767, -32768};
     std::uint32_t inCurrent = 0;
+    std::optional<audio::LoudnessMeter> meter;
+    if (loudness && format.sampleRate > 0 && format.channels > 0) meter.emplace(format.sampleRate, format.channels);
     try {
         while (!(cancel && cancel->isSet())) {
             const std::size_t frames = decoder.read(block);
             if (frames == 0) break;
+            if (meter) meter->add(std::span<const std::int16_t>(block.data(), frames * format.channels));
             for (std::size_t f = 0; f < frames; ++f) {
                 for (std::size_t c = 0; c < format.channels; ++c) {
                     const std::int16_t sample = block[f * format.channels + c];
@@ -50,6 +61,7 @@ Waveform measureWaveform(sound::SoundDecoder& decoder, const AbortFlag* cancel) 
         // What was decoded before the damage is drawn.
     }
     if (inCurrent > 0) waveform.peaks.push_back(current);
+    if (meter && !(cancel && cancel->isSet())) waveform.loudness = meter->result();
     return waveform;
 }
 

@@ -106,6 +106,8 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
             soundsShown_ = true;
             const std::string folder = edtSourceFolder->text().toStdString();
             Sounds->logic().showFirstTime(folder, folder != services_.startFolder);
+            // The edits: what the third tab packs.
+            Sounds->logic().proposeEditsFolder(edtPackSourceFolder->text().toStdString());
         }
         if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
         // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).

@@ -79,7 +79,8 @@ bool QtAudioOut::start(std::uint32_t sampleRate, std::uint16_t channels, PullSam
         sink_ = std::make_unique<QAudioSink>(device, format);
         // A quarter of a second queued: enough to ride out a busy moment of
         // the machine; Stop drops it at once.
-        sink_->setBufferSize(static_cast<qsizetype>(sampleRate / 4) * channels * 2);
+        const std::uint32_t queued = queueMilliseconds_ == 0 ? sampleRate / 4 : std::max<std::uint32_t>(64, sampleRate * queueMilliseconds_ / 1000);
+        sink_->setBufferSize(static_cast<qsizetype>(queued) * channels * 2);
         source_ = std::make_unique<Source>(std::move(pull), channels);
         source_->open(QIODevice::ReadOnly);
         sampleRate_ = sampleRate;

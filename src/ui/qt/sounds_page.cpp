@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "ui/pasted_path.h"
 #include "ui/qt/folder_icon.h"
 
 namespace tamblet::ui {
@@ -43,13 +44,28 @@ void WaveformStrip::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!tab_) return;
     const int width = std::max(0, this->width() - 2), height = this->height() - 2;
-    const std::vector<Peak> columns = tab_->waveformColumns(static_cast<std::size_t>(width));
-    const double middle = 1 + height / 2.0, scale = height / 65536.0;
-    painter.setPen(palette().color(QPalette::Highlight));
-    for (int x = 0; x < width; ++x) {
-        const Peak& peak = columns[static_cast<std::size_t>(x)];
-        if (peak.low == 0 && peak.high == 0) continue;
-        painter.drawLine(1 + x, static_cast<int>(middle - peak.high * scale), 1 + x, static_cast<int>(middle - peak.low * scale));
+    const std::vector<Peak> edit = tab_->editWaveformColumns(static_cast<std::size_t>(width));
+    // One strip, or two halves: A (the original) above B (the edit).
+    const int strips = edit.empty() ? 1 : 2, stripHeight = height / strips;
+    const auto draw = [&](const std::vector<Peak>& columns, int top, const QColor& color) {
+        const double middle = 1 + top + stripHeight / 2.0, scale = stripHeight / 65536.0;
+        painter.setPen(color);
+        for (int x = 0; x < width && x < static_cast<int>(columns.size()); ++x) {
+            const Peak& peak = columns[static_cast<std::size_t>(x)];
+            if (peak.low == 0 && peak.high == 0) continue;
+            painter.drawLine(1 + x, static_cast<int>(middle - peak.high * scale), 1 + x, static_cast<int>(middle - peak.low * scale));
+        }
+    };
+    const bool hearingEdit = tab_->hearingEdit();
+    const QColor heard = palette().color(QPalette::Highlight), other = palette().color(QPalette::Mid);
+    draw(tab_->waveformColumns(static_cast<std::size_t>(width)), 0, strips == 2 && hearingEdit ? other : heard);
+    if (strips == 2) {
+        draw(edit, stripHeight, hearingEdit ? heard : other);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(1, 1 + stripHeight, width, 1 + stripHeight);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(4, 2 + painter.fontMetrics().ascent(), QStringLiteral("A"));
+        painter.drawText(4, 2 + stripHeight + painter.fontMetrics().ascent(), QStringLiteral("B"));
     }
     const double played = tab_->playedFraction();
     if (played >= 0) {
@@ -60,7 +76,13 @@ void WaveformStrip::paintEvent(QPaintEvent*) {
 }
 
 void WaveformStrip::mousePressEvent(QMouseEvent* event) {
-    if (tab_ && width() > 2) tab_->seek((event->position().x() - 1) / (width() - 2));
+    if (!tab_ || width() <= 2) return;
+    const double fraction = (event->position().x() - 1) / (width() - 2);
+    // Of two strips, the lower one is the edit's.
+    if (tab_->currentHasEdit() && event->position().y() >= height() / 2.0)
+        tab_->seekEdit(fraction);
+    else
+        tab_->seek(fraction);
 }
 
 SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
@@ -77,10 +99,20 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     btnSoundsArchives = named(new QToolButton(page), "btnSoundsArchives");
     btnSoundsArchives->setText(QStringLiteral("sga"));
     btnSoundsArchives->setToolTip(QStringLiteral("Archives (.sga), one or several"));
+    lblEdits = named(new QLabel(QLatin1String(kEditsCaption), page), "lblEdits");
+    edtEdits = named(new QLineEdit(page), "edtEdits");
+    edtEdits->setPlaceholderText(QStringLiteral("the folder of your .wav and .mp3 edits, at the sounds' paths"));
+    edtEdits->setToolTip(QStringLiteral("Sounds with an edit there are marked; typed or pasted, read with Enter"));
+    btnEditsFolder = named(new QToolButton(page), "btnEditsFolder");
+    btnEditsFolder->setIcon(folderIcon());
+    btnEditsFolder->setIconSize(QSize(kGlyphSize, kGlyphSize));
+    btnEditsFolder->setToolTip(QStringLiteral("The folder of your edits"));
     lblFilter = named(new QLabel(QLatin1String(kFilterCaption), page), "lblFilter");
     edtFilter = named(new QLineEdit(page), "edtFilter");
     edtFilter->setClearButtonEnabled(true);
     edtFilter->setPlaceholderText(QStringLiteral("words of the path, in any order"));
+    chkEditedOnly = named(new QCheckBox(QLatin1String(kEditedOnlyCaption), page), "chkEditedOnly");
+    chkEditedOnly->setToolTip(QStringLiteral("Only the sounds that have an edit"));
     lvSounds = named(new QTableView(page), "lvSounds");
     model_ = new SoundsModel(shown_, this);
     lvSounds->setModel(model_);
@@ -98,12 +130,16 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);  // catalog order until a column is clicked
     header->setHighlightSections(false);
-    const int widths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70, 80};
+    const int widths[kColumnCount] = {170, 200, 90, 50, 30, 34, 70, 70, 90, 90};
     for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
     header->setSectionResizeMode(1, QHeaderView::Stretch);  // the folder takes what the window gives
     pbWaveform = named(new WaveformStrip(tab_, page), "pbWaveform");
     pbWaveform->setCursor(Qt::PointingHandCursor);
+    lblCompare = named(new ElidedLabel(page), "lblCompare");
     btnPlay = named(new QPushButton(QStringLiteral("Play"), page), "btnPlay");
+    btnAB = named(new QPushButton(QLatin1String(kAbCaption), page), "btnAB");
+    btnAB->setToolTip(QStringLiteral("Hear the original (A) or the edit (B) from where they are: the B key does the same"));
+    btnAB->setEnabled(false);
     lblPosition = named(new QLabel(page), "lblPosition");
     lblSoundsStatus = named(new ElidedLabel(page), "lblSoundsStatus");
     btnRestore = named(new QPushButton(QLatin1String(kRestoreCaption), page), "btnRestore");
@@ -130,6 +166,10 @@ void SoundsPage::start(SoundsPageServices services) {
             [this](const QModelIndex& current) { tab_->currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(lvSounds, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { tab_->rowActivated(index.row()); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { tab_->playClicked(); });
+    connect(btnAB, &QPushButton::clicked, this, [this] { tab_->abClicked(); });
+    connect(btnEditsFolder, &QToolButton::clicked, this, [this] { tab_->btnEditsClick(); });
+    connect(edtEdits, &QLineEdit::returnPressed, this, [this] { tab_->setEditsFolder(withoutQuotes(edtEdits->text().toStdString())); });
+    connect(chkEditedOnly, &QCheckBox::toggled, this, [this](bool on) { tab_->editedOnlyChanged(on); });
     connect(edtSoundsSource, &QLineEdit::returnPressed, this, [this] { tab_->sourceEntered(edtSoundsSource->text().toStdString()); });
     connect(btnSoundsGame, &QToolButton::clicked, this, [this] { tab_->btnSoundsGameClick(); });
     connect(btnSoundsFolder, &QToolButton::clicked, this, [this] { tab_->btnSoundsFolderClick(); });
@@ -145,6 +185,11 @@ bool SoundsPage::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == lvSounds && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
         tab_->playClicked();
+        return true;
+    }
+    // B: the original or the edit, from where they are.
+    if (watched == lvSounds && key->key() == Qt::Key_B && key->modifiers() == Qt::NoModifier) {
+        tab_->abClicked();
         return true;
     }
     if (watched == lvSounds && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -197,5 +242,14 @@ void SoundsPage::selectRow(int row) {
 
 void SoundsPage::setPlayEnabled(bool enabled) { btnPlay->setEnabled(enabled); }
 void SoundsPage::setExtractCaption(const std::string& caption) { btnExtractSelected->setText(text(caption)); }
+void SoundsPage::setEditsText(const std::string& value) { edtEdits->setText(text(value)); }
+void SoundsPage::setAbEnabled(bool enabled) { btnAB->setEnabled(enabled); }
+void SoundsPage::setCompareText(const std::string& value) {
+    // One line: the loudness figures, then what the checks found (in full in the tooltip).
+    QString shown = text(value);
+    shown.replace(QLatin1Char('\n'), QStringLiteral("   "));
+    lblCompare->setFullText(shown);
+    lblCompare->setToolTip(text(value));
+}
 
 }  // namespace tamblet::ui

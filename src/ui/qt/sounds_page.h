@@ -3,6 +3,7 @@
 // shows only the rows on screen (50 000 stay smooth), the waveform strip,
 // and the tab's logic (SoundsTab) behind them.
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,8 @@ private:
     const SoundsTab*& tab_;
 };
 
+// The waveform of the current sound; of a sound with an edit, the original
+// above and the edit below on one time scale. A click plays from there.
 class WaveformStrip final : public QWidget {
 public:
     WaveformStrip(SoundsTab*& tab, QWidget* parent) : QWidget(parent), tab_(tab) {}
@@ -64,11 +67,17 @@ public:
     QToolButton* btnSoundsGame;
     QToolButton* btnSoundsFolder;
     QToolButton* btnSoundsArchives;
+    QLabel* lblEdits;
+    QLineEdit* edtEdits;
+    QToolButton* btnEditsFolder;
     QLabel* lblFilter;
     QLineEdit* edtFilter;
+    QCheckBox* chkEditedOnly;
     QTableView* lvSounds;
     WaveformStrip* pbWaveform;
+    ElidedLabel* lblCompare;
     QPushButton* btnPlay;
+    QPushButton* btnAB;
     QLabel* lblPosition;
     ElidedLabel* lblSoundsStatus;
     QPushButton* btnRestore;
@@ -89,6 +98,9 @@ private:
     void selectRow(int row) override;
     void setPlayEnabled(bool enabled) override;
     void setExtractCaption(const std::string& caption) override;
+    void setEditsText(const std::string& text) override;
+    void setAbEnabled(bool enabled) override;
+    void setCompareText(const std::string& text) override;
     std::vector<int> selectedRows() const;
 
     AnchoredPage* page_;

@@ -397,6 +397,8 @@ void TfrmMain::showPage(int index) {
         soundsShown_ = true;
         const std::string folder = text("edtSourceFolder");
         sounds_->logic().showFirstTime(folder, folder != services_.startFolder);
+        // The edits: what the third tab packs.
+        sounds_->logic().proposeEditsFolder(text("edtPackSourceFolder"));
     }
     if (index != 3 && sounds_->logic().playing()) sounds_->logic().stop();
     // Typing finds sounds at once: the filter has the focus when the tab opens.

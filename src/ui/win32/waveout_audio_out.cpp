@@ -32,7 +32,9 @@ bool WaveOutAudioOut::start(std::uint32_t sampleRate, std::uint16_t channels, Pu
     stopping_ = false;
     finished_ = false;
     // Eight buffers of 50 ms: 400 ms queued to ride out a busy moment; Stop resets the device at once.
-    const std::size_t frames = std::max<std::size_t>(256, sampleRate / 20);
+    // (Or the queue asked for, in eight parts.)
+    const std::size_t frames = queueMilliseconds_ == 0 ? std::max<std::size_t>(256, sampleRate / 20)
+                                                       : std::max<std::size_t>(32, std::size_t{sampleRate} * queueMilliseconds_ / 1000 / kBuffers);
     for (int i = 0; i < kBuffers; ++i) {
         samples_[i].assign(frames * channels, 0);
         headers_[i] = WAVEHDR{};
