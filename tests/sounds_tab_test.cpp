@@ -467,3 +467,25 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
 
 }  // namespace
 }  // namespace tamblet
+
+namespace tamblet {
+namespace {
+
+TEST(SoundsTab, AnEditOfAnotherRateAndChannelsIsHeardInTheOriginalsFormat) {
+    testing::MemoryFileSystem disk;
+    disk.addFile("C:\\original.wav", testing::pcmWave(2205, 22050, [](std::uint32_t) { return std::int16_t{8000}; }));
+    disk.addFile("C:\\edit.wav", testing::pcmWave(4410, 44100, [](std::uint32_t i) { return static_cast<std::int16_t>(i % 2 ? 24000 : 23000); }, 2));
+    testing::RecordingAudioOut audio;
+    ui::SoundPlayer player(audio);
+    std::string whyNot;
+    ASSERT_TRUE(player.playPair(disk, "C:\\original.wav", disk, "C:\\edit.wav", 0, true, whyNot)) << whyNot;
+    EXPECT_EQ(audio.rate, 22050u);
+    EXPECT_EQ(audio.channelCount, 1);
+    audio.play(3000);
+    ASSERT_NEAR(static_cast<double>(audio.heard.size()), 2205, 2);
+    // Away from the resampler's edges, the edit's level: the two channels' average.
+    for (std::size_t i = 200; i < 2000; ++i) EXPECT_NEAR(audio.heard[i], 23500, 400) << i;
+}
+
+}  // namespace
+}  // namespace tamblet

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "jobs/sounds/reshaped_decoder.h"
 #include "jobs/sounds/sound_source.h"
@@ -114,8 +115,11 @@ bool SoundPlayer::playPair(FileSystem& originals, const std::string& originalPat
         const std::size_t channels = mix->channels;
         mix->a.resize(out.size());
         mix->b.resize(out.size());
-        const std::size_t gotA = pullAll(*mix->originalFeed, mix->a, channels);
-        const std::size_t gotB = pullAll(*mix->editFeed, mix->b, channels);
+        // What the original has ready (as a single sound gives it), and as much of the edit; after
+        // the original's end, what the edit has ready.
+        const std::size_t gotA = mix->originalFeed->pull(mix->a);
+        const std::size_t gotB = gotA > 0 ? pullAll(*mix->editFeed, std::span(mix->b).first(gotA * channels), channels)
+                                          : mix->editFeed->pull(mix->b);
         const std::size_t frames = std::max(gotA, gotB);
         // The shorter one is silent after its end.
         std::fill(mix->a.begin() + static_cast<std::ptrdiff_t>(gotA * channels), mix->a.begin() + static_cast<std::ptrdiff_t>(frames * channels), 0);

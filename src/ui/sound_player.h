@@ -21,7 +21,7 @@ namespace tamblet::ui {
 // The crossfade of a switch, and the sound queued at the device while two
 // play: a switch is heard within about this much more.
 inline constexpr double kCrossfadeSeconds = 0.010;
-inline constexpr unsigned kPairQueueMilliseconds = 30;
+inline constexpr unsigned kPairQueueMilliseconds = 100;  // less than that gaps now and then on a quiet machine
 
 class SoundPlayer {
 public:

@@ -118,6 +118,8 @@ public:
     void proposeEditsFolder(const std::string& folder);
     /// The edits are being found or checked.
     bool checkingEdits() const { return editsTask_.running() || checksTask_.running(); }
+    /// Enter in the edits line: the folder typed or pasted there (quotes taken off).
+    void editsEntered(const std::string& typed);
     /// The button beside the edits line.
     void btnEditsClick();
     /// "edited only": the rows are the sounds with an edit.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/path_text.h"
+#include "ui/pasted_path.h"
 #include "ui/sounds_tab.h"
 
 namespace tamblet::ui {
@@ -33,6 +34,8 @@ void SoundsTab::setEditsFolder(const std::string& folder) {
 void SoundsTab::proposeEditsFolder(const std::string& folder) {
     if (editsFolder_.empty() && !folder.empty() && s_.fileSystem.folderExists(folder)) setEditsFolder(folder);
 }
+
+void SoundsTab::editsEntered(const std::string& typed) { setEditsFolder(withoutQuotes(typed)); }
 
 void SoundsTab::btnEditsClick() {
     const std::string start = editsFolder_.empty() ? shownSource_ : editsFolder_;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,6 +28,70 @@ namespace {
 std::vector<std::uint8_t> tone(std::uint32_t frames) {
     return testing::pcmWave(frames, 22050, [](std::uint32_t i) { return static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 22050)); });
 }
+
+// The same tone at another level, rate and channel count: an edit as an editor exports it.
+std::vector<std::uint8_t> louderEdit(std::uint32_t frames) {
+    return testing::pcmWave(frames, 44100, [](std::uint32_t i) { return static_cast<std::int16_t>(24000 * std::sin(i * 2 * M_PI * 440 / 44100)); },
+                            2);
+}
+
+// Records the null sink's monitor as 22050 Hz mono until stopped.
+class MonitorRecording {
+public:
+    MonitorRecording() {
+        recorder_.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("null.monitor"), QStringLiteral("--raw"),
+                                                  QStringLiteral("--format=s16le"), QStringLiteral("--rate=22050"),
+                                                  QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    }
+    bool started() { return recorder_.waitForStarted(); }
+    std::vector<std::int16_t> stop() {
+        recorder_.terminate();
+        recorder_.waitForFinished();
+        const QByteArray raw = recorder_.readAllStandardOutput();
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(raw.size()) / 2);
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+        return samples;
+    }
+
+private:
+    QProcess recorder_;
+};
+
+// The highest sample of each millisecond.
+std::vector<int> peaksPerMillisecond(const std::vector<std::int16_t>& samples) {
+    std::vector<int> peaks;
+    for (std::size_t at = 0; at + 22 <= samples.size(); at += 22) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + 22; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+// An audio out that notes when the device took each block and how many frames it had taken by then.
+class PullClock final : public AudioOut {
+public:
+    explicit PullClock(AudioOut& device) : device_(device) {}
+    bool start(std::uint32_t rate, std::uint16_t channels, PullSamples pull, std::string& whyNot) override {
+        device_.setQueueMilliseconds(queueMilliseconds_);
+        pulled_ = 0;
+        channels_ = channels;
+        return device_.start(rate, channels, [this, pull = std::move(pull)](std::span<std::int16_t> out) {
+            const std::size_t frames = pull(out);
+            pulled_ += frames;
+            return frames;
+        }, whyNot);
+    }
+    void stop() override { device_.stop(); }
+    bool playing() const override { return device_.playing(); }
+    std::uint64_t framesPlayed() const override { return device_.framesPlayed(); }
+    std::uint64_t framesPulled() const { return pulled_.load(); }
+
+private:
+    AudioOut& device_;
+    std::atomic<std::uint64_t> pulled_{0};
+    std::uint16_t channels_ = 1;
+};
 
 }  // namespace
 
@@ -51,6 +116,59 @@ private slots:
         QVERIFY(!player.playing());
         QVERIFY(player.play(disk, "C:\\tone.wav", 0, whyNot));
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 5000);
+    }
+
+    // An original and its edit played as one, the edit heard and then the
+    // original again, five times: the recording is one play without a gap,
+    // and its level is only ever the original's, the edit's, or between them
+    // for the crossfade. (The sound server may queue a second or two when a
+    // stream starts: the switches are heard, some of them late; the
+    // benchmark measures how late. The short queue a quick switch needs is
+    // not held against two busy loops on a two-core machine.)
+    void anABSwitchIsSeamlessAtTheDevice() {
+        testing::MemoryFileSystem disk;
+        disk.addFile("C:\\original.wav", tone(22050 * 5));
+        disk.addFile("C:\\edit.wav", louderEdit(44100 * 5));
+        MonitorRecording recording;
+        QVERIFY2(recording.started(), "parec");
+        QTest::qWait(300);
+        ui::QtAudioOut out;
+        ui::SoundPlayer player(out);
+        std::string whyNot;
+        QVERIFY2(player.playPair(disk, "C:\\original.wav", disk, "C:\\edit.wav", 0, false, whyNot), whyNot.c_str());
+        for (int i = 0; i < 10; ++i) {
+            // As the window does: the place played asked for on its 40 ms timer.
+            for (int tick = 0; tick < 10; ++tick) {
+                QTest::qWait(40);
+                player.position();
+            }
+            player.hear(!player.hearingEdit());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 8000);
+        QTest::qWait(200);
+        const std::vector<std::int16_t> samples = recording.stop();
+        const testing::RecordedPlays plays = testing::findPlays(samples, 22050);
+        QString lengths;
+        for (const double ms : plays.lengthsMs) lengths += QString::number(ms) + " ";
+        QVERIFY2(plays.lengthsMs.size() == 1 && plays.gapsMs.empty(),
+                 qPrintable(QString::number(plays.gapsMs.size()) + " gaps in plays of " + lengths + "ms"));
+        // (The monitor cuts up to 30 ms off the end of a stream.)
+        QVERIFY2(plays.lengthsMs.front() >= 5000 - 40 && plays.lengthsMs.front() <= 5000 + 10, qPrintable("plays of " + lengths + "ms"));
+        // Each millisecond's peak: at the original's level (8000), the edit's (24000), or between; never
+        // beyond. (The first and last millisecond of the play hold only part of a wave.)
+        const std::vector<int> peaks = peaksPerMillisecond(samples);
+        const auto first = std::find_if(peaks.begin(), peaks.end(), [](int peak) { return peak >= 1000; });
+        const auto last = std::find_if(peaks.rbegin(), peaks.rend(), [](int peak) { return peak >= 1000; }).base();
+        QVERIFY(last - first > 4);
+        int switches = 0;
+        bool loud = false;
+        for (auto at = first + 2; at < last - 2; ++at) {
+            const int peak = *at;
+            QVERIFY2(peak <= 24000 + 400, qPrintable("a peak of " + QString::number(peak)));
+            QVERIFY2(peak >= 8000 - 400, qPrintable("a dip to " + QString::number(peak)));
+            if ((peak > 20000) != loud && (peak > 20000 || peak < 12000)) loud = peak > 20000, ++switches;
+        }
+        QVERIFY2(switches >= 5, qPrintable(QString::number(switches) + " switches heard"));
     }
 
     // What reached the device, recorded from the null sink's monitor while
@@ -142,6 +260,40 @@ int main(int argc, char** argv) {
         std::sort(times.begin(), times.end());
         std::printf("Play to first block taken by the device: median %.1f ms over %zu plays (goal <= 100 ms)\n",
                     times.empty() ? -1.0 : times[times.size() / 2], times.size());
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--ab-switch") == 0) {
+        // From the A/B switch to the switched sound played by the device (the
+        // first frame pulled after it reported played), over 15 switches: the median.
+        testing::MemoryFileSystem disk;
+        disk.addFile("C:\\original.wav", tone(22050 * 20));
+        disk.addFile("C:\\edit.wav", louderEdit(44100 * 20));
+        ui::QtAudioOut device;
+        PullClock out(device);
+        ui::SoundPlayer player(out);
+        std::string whyNot;
+        if (!player.playPair(disk, "C:\\original.wav", disk, "C:\\edit.wav", 0, false, whyNot)) {
+            std::fprintf(stderr, "%s\n", whyNot.c_str());
+            return 1;
+        }
+        std::vector<double> times;
+        for (int i = 0; i < 15; ++i) {
+            QTest::qWait(300);
+            QElapsedTimer clock;
+            clock.start();
+            const std::uint64_t pulledBefore = out.framesPulled();
+            player.hear(!player.hearingEdit());
+            // The first frame the device takes after the switch carries it: heard once the device has played it.
+            while (out.framesPlayed() <= pulledBefore && clock.elapsed() < 2000) QThread::usleep(500);
+            times.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        player.stop();
+        std::string inOrder;
+        for (const double ms : times) inOrder += std::to_string(static_cast<int>(ms)) + " ";
+        std::sort(times.begin(), times.end());
+        std::printf("A/B switch to the other sound played at the device: median %.1f ms, worst %.1f ms over %zu switches (goal <= 50 ms); "
+                    "in order: %sms\n",
+                    times[times.size() / 2], times.back(), times.size(), inOrder.c_str());
         return 0;
     }
     AudioDeviceTest test;

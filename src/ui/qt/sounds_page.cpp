@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "ui/pasted_path.h"
 #include "ui/qt/folder_icon.h"
 
 namespace tamblet::ui {
@@ -168,7 +167,7 @@ void SoundsPage::start(SoundsPageServices services) {
     connect(btnPlay, &QPushButton::clicked, this, [this] { tab_->playClicked(); });
     connect(btnAB, &QPushButton::clicked, this, [this] { tab_->abClicked(); });
     connect(btnEditsFolder, &QToolButton::clicked, this, [this] { tab_->btnEditsClick(); });
-    connect(edtEdits, &QLineEdit::returnPressed, this, [this] { tab_->setEditsFolder(withoutQuotes(edtEdits->text().toStdString())); });
+    connect(edtEdits, &QLineEdit::returnPressed, this, [this] { tab_->editsEntered(edtEdits->text().toStdString()); });
     connect(chkEditedOnly, &QCheckBox::toggled, this, [this](bool on) { tab_->editedOnlyChanged(on); });
     connect(edtSoundsSource, &QLineEdit::returnPressed, this, [this] { tab_->sourceEntered(edtSoundsSource->text().toStdString()); });
     connect(btnSoundsGame, &QToolButton::clicked, this, [this] { tab_->btnSoundsGameClick(); });

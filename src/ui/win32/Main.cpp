@@ -369,6 +369,10 @@ bool TfrmMain::windowKey(const MSG& message) {
         sounds_->logic().sourceEntered(text("edtSoundsSource"));
         return true;
     }
+    if (focus == control("edtEdits")) {
+        sounds_->logic().editsEntered(text("edtEdits"));
+        return true;
+    }
     for (int page = 0; page < kPageCount; ++page)
         if (const char* button = kPageDesigns[page].second; button != nullptr && IsChild(control(kPages[page]), focus)) {
             if (IsWindowEnabled(control(button))) SendMessageW(control(button), BM_CLICK, 0, 0);

@@ -13,7 +13,7 @@ using tamblet::win32::narrow;
 using tamblet::win32::widen;
 
 constexpr const wchar_t* kWaveformClass = L"TambletWaveform";
-constexpr int kColumnWidths[kColumnCount] = {190, 250, 90, 50, 30, 34, 70, 80};
+constexpr int kColumnWidths[kColumnCount] = {170, 200, 90, 50, 30, 34, 70, 70, 90, 90};
 
 HWND make(HWND page, HFONT font, const wchar_t* windowClass, const wchar_t* caption, DWORD style, DWORD exStyle = 0) {
     HWND window = CreateWindowExW(exStyle, windowClass, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, page, nullptr,
@@ -44,9 +44,16 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     registerControl("btnSoundsFolder", folderButton_);
     archivesButton_ = make(page, font, L"BUTTON", L"sga", BS_PUSHBUTTON);
     registerControl("btnSoundsArchives", archivesButton_);
+    registerControl("lblEdits", make(page, font, L"STATIC", widen(kEditsCaption).c_str(), SS_LEFT | SS_NOPREFIX));
+    edits_ = make(page, font, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    registerControl("edtEdits", edits_);
+    editsButton_ = make(page, font, L"BUTTON", L"", BS_OWNERDRAW);
+    registerControl("btnEditsFolder", editsButton_);
     registerControl("lblFilter", make(page, font, L"STATIC", widen(kFilterCaption).c_str(), SS_LEFT | SS_NOPREFIX));
     filter_ = make(page, font, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
     registerControl("edtFilter", filter_);
+    editedOnly_ = make(page, font, L"BUTTON", widen(kEditedOnlyCaption).c_str(), WS_TABSTOP | BS_AUTOCHECKBOX);
+    registerControl("chkEditedOnly", editedOnly_);
     list_ = make(page, font, WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     for (int column = 0; column < kColumnCount; ++column) {
@@ -64,8 +71,13 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     waveform_ = make(page, font, kWaveformClass, L"", 0, WS_EX_CLIENTEDGE);
     SetWindowLongPtrW(waveform_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     registerControl("pbWaveform", waveform_);
+    compare_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS);
+    registerControl("lblCompare", compare_);
     play_ = make(page, font, L"BUTTON", L"Play", WS_TABSTOP | BS_PUSHBUTTON);
     registerControl("btnPlay", play_);
+    ab_ = make(page, font, L"BUTTON", widen(kAbCaption).c_str(), WS_TABSTOP | BS_PUSHBUTTON);
+    EnableWindow(ab_, FALSE);
+    registerControl("btnAB", ab_);
     position_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
     registerControl("lblPosition", position_);
     status_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY);
@@ -117,6 +129,9 @@ bool Win32SoundsPage::command(HWND from, WORD code) {
     }
     if (code != BN_CLICKED) return false;
     if (from == play_) tab_->playClicked();
+    else if (from == ab_) tab_->abClicked();
+    else if (from == editsButton_) tab_->btnEditsClick();
+    else if (from == editedOnly_) tab_->editedOnlyChanged(SendMessageW(editedOnly_, BM_GETCHECK, 0, 0) == BST_CHECKED);
     else if (from == gameButton_) tab_->btnSoundsGameClick();
     else if (from == folderButton_) tab_->btnSoundsFolderClick();
     else if (from == archivesButton_) tab_->btnSoundsArchivesClick();
@@ -157,9 +172,13 @@ bool Win32SoundsPage::notify(const NMHDR& header, LRESULT& result) {
         case NM_RETURN:
             tab_->rowActivated(ListView_GetNextItem(list_, -1, LVNI_FOCUSED));
             return true;
-        case LVN_KEYDOWN:
-            if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_SPACE) tab_->playClicked();
+        case LVN_KEYDOWN: {
+            const WORD key = reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey;
+            if (key == VK_SPACE) tab_->playClicked();
+            // B: the original or the edit, from where they are.
+            if (key == 'B' && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) tab_->abClicked();
             return true;
+        }
     }
     return false;
 }
@@ -233,6 +252,14 @@ void Win32SoundsPage::selectRow(int row) {
 
 void Win32SoundsPage::setPlayEnabled(bool enabled) { EnableWindow(play_, enabled); }
 void Win32SoundsPage::setExtractCaption(const std::string& caption) { SetWindowTextW(extract_, widen(caption).c_str()); }
+void Win32SoundsPage::setEditsText(const std::string& text) { SetWindowTextW(edits_, widen(text).c_str()); }
+void Win32SoundsPage::setAbEnabled(bool enabled) { EnableWindow(ab_, enabled); }
+void Win32SoundsPage::setCompareText(const std::string& text) {
+    // One line: the loudness figures, then what the checks found.
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    SetWindowTextW(compare_, widen(line).c_str());
+}
 
 LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* page = reinterpret_cast<Win32SoundsPage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -249,7 +276,12 @@ LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM
             if (page != nullptr && page->tab_) {
                 RECT area;
                 GetClientRect(window, &area);
-                if (area.right > 0) page->tab_->seek(static_cast<double>(static_cast<short>(LOWORD(lParam))) / area.right);
+                const double fraction = area.right > 0 ? static_cast<double>(static_cast<short>(LOWORD(lParam))) / area.right : 0;
+                // Of two strips, the lower one is the edit's.
+                if (page->tab_->currentHasEdit() && static_cast<short>(HIWORD(lParam)) >= area.bottom / 2)
+                    page->tab_->seekEdit(fraction);
+                else
+                    page->tab_->seek(fraction);
             }
             return 0;
     }
@@ -268,15 +300,35 @@ void Win32SoundsPage::paintWaveform(HWND window) {
     FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
     if (tab_) {
         const int width = area.right, height = area.bottom;
-        const std::vector<Peak> columns = tab_->waveformColumns(static_cast<std::size_t>(std::max(0, width)));
-        const double middle = height / 2.0, scale = height / 65536.0;
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HIGHLIGHT));
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        for (int x = 0; x < width; ++x) {
-            const Peak& peak = columns[static_cast<std::size_t>(x)];
-            if (peak.low == 0 && peak.high == 0) continue;
-            MoveToEx(dc, x, static_cast<int>(middle - peak.high * scale), nullptr);
-            LineTo(dc, x, static_cast<int>(middle - peak.low * scale) + 1);
+        const std::vector<Peak> edit = tab_->editWaveformColumns(static_cast<std::size_t>(std::max(0, width)));
+        // One strip, or two halves: A (the original) above B (the edit); the one heard in the highlight's colour.
+        const int strips = edit.empty() ? 1 : 2, stripHeight = height / strips;
+        HPEN heard = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HIGHLIGHT));
+        HPEN other = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT));
+        HGDIOBJ oldPen = SelectObject(dc, heard);
+        const auto draw = [&](const std::vector<Peak>& columns, int top, HPEN pen) {
+            SelectObject(dc, pen);
+            const double middle = top + stripHeight / 2.0, scale = stripHeight / 65536.0;
+            for (int x = 0; x < width && x < static_cast<int>(columns.size()); ++x) {
+                const Peak& peak = columns[static_cast<std::size_t>(x)];
+                if (peak.low == 0 && peak.high == 0) continue;
+                MoveToEx(dc, x, static_cast<int>(middle - peak.high * scale), nullptr);
+                LineTo(dc, x, static_cast<int>(middle - peak.low * scale) + 1);
+            }
+        };
+        const bool hearingEdit = tab_->hearingEdit();
+        draw(tab_->waveformColumns(static_cast<std::size_t>(std::max(0, width))), 0, strips == 2 && hearingEdit ? other : heard);
+        if (strips == 2) {
+            draw(edit, stripHeight, hearingEdit ? heard : other);
+            SelectObject(dc, other);
+            MoveToEx(dc, 0, stripHeight, nullptr);
+            LineTo(dc, width, stripHeight);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(compare_, WM_GETFONT, 0, 0)));
+            TextOutW(dc, 3, 1, L"A", 1);
+            TextOutW(dc, 3, stripHeight + 1, L"B", 1);
+            SelectObject(dc, oldFont);
         }
         const double played = tab_->playedFraction();
         if (played >= 0) {
@@ -285,11 +337,12 @@ void Win32SoundsPage::paintWaveform(HWND window) {
             const int x = static_cast<int>(played * width);
             MoveToEx(dc, x, 0, nullptr);
             LineTo(dc, x, height);
-            SelectObject(dc, pen);
+            SelectObject(dc, heard);
             DeleteObject(cursor);
         }
         SelectObject(dc, oldPen);
-        DeleteObject(pen);
+        DeleteObject(heard);
+        DeleteObject(other);
     }
     BitBlt(screen, 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldBitmap);

@@ -56,11 +56,15 @@ private:
     void selectRow(int row) override;
     void setPlayEnabled(bool enabled) override;
     void setExtractCaption(const std::string& caption) override;
+    void setEditsText(const std::string& text) override;
+    void setAbEnabled(bool enabled) override;
+    void setCompareText(const std::string& text) override;
     std::vector<int> selectedRows() const;
     static LRESULT CALLBACK waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void paintWaveform(HWND window);
 
     HWND source_, filter_, list_, waveform_, play_, position_, status_, gameButton_, folderButton_, archivesButton_, restore_, extract_;
+    HWND edits_, editsButton_, editedOnly_, compare_, ab_;
     HWND statusTip_ = nullptr;     // the status line's whole text, where the line ends in "..."
     std::wstring statusText_;
     std::unique_ptr<SoundsTab> tab_;
