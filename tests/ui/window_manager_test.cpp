@@ -439,6 +439,70 @@ private slots:
         QVERIFY(logic.waveformColumns(10)[0].high == 0);
     }
 
+    // The third tab's source holds an edit of one sound: the Sounds tab marks
+    // it, B in the list and the A/B button switch what is heard on one
+    // device, a click in the lower strip plays the edit from there, and
+    // "edited only" keeps its row alone.
+    void anEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks() {
+        testing::MemoryFileSystem fs;
+        testing::ScriptedRegistry registry;
+        testing::ScriptedDialogs dialogs;
+        testing::RecordingAudioOut audio;
+        const auto falling = [](std::uint32_t i) { return static_cast<std::int16_t>((i % 50 < 25 ? 1 : -1) * (11025 - static_cast<int>(i % 11025))); };
+        fs.addFile("C:\\sound\\weapons\\rifle.smf", smf::wrap(testing::pcmWave(11025, 22050, falling)));
+        fs.addFile("C:\\sound\\weapons\\mg42.smf", smf::wrap(testing::pcmWave(11025, 22050, falling)));
+        fs.addFile("C:\\edits\\weapons\\rifle.wav", testing::pcmWave(11025, 22050, [](std::uint32_t) { return std::int16_t{20000}; }));
+        TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
+        window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
+        window.edtPackSourceFolder->setText(QStringLiteral("C:\\edits"));
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.PageControl1->setCurrentIndex(3);
+        SoundsTab& logic = window.Sounds->logic();
+        QTRY_VERIFY_WITH_TIMEOUT(logic.catalogReady() && !logic.checkingEdits() && logic.cell(1, kChecksColumn) != "", 20000);
+        QCOMPARE(window.Sounds->edtEdits->text(), QStringLiteral("C:\\edits"));
+        QTableView* list = window.Sounds->lvSounds;
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("rifle.smf"));
+        QCOMPARE(list->model()->index(1, kEditColumn).data().toString(), QStringLiteral("same"));
+        QCOMPARE(list->model()->index(1, kChecksColumn).data().toString(), QStringLiteral("click end, DC"));
+        QCOMPARE(list->model()->index(0, kEditColumn).data().toString(), QString());
+
+        const QRect cell = list->visualRect(list->model()->index(1, 0));
+        clickThroughTheServerAt(window, list->viewport()->mapTo(&window, cell.center()));
+        QTRY_VERIFY(!logic.editWaveformColumns(10).empty());
+        QVERIFY(window.Sounds->btnAB->isEnabled());
+        QTRY_VERIFY(window.Sounds->lblCompare->fullText().startsWith(QStringLiteral("A (original): ")));
+        // B: the pair starts with the edit heard; B again: the original, on the same device.
+        pressKeys(QStringLiteral("b"));
+        QTRY_VERIFY(logic.hearingEdit() && audio.starts == 1);
+        QCOMPARE(window.Sounds->lblSoundsStatus->fullText(), QStringLiteral("Playing B, the edit: C:\\edits\\weapons\\rifle.wav"));
+        audio.play(2205);
+        pressKeys(QStringLiteral("b"));
+        QTRY_VERIFY(!logic.hearingEdit());
+        QCOMPARE(audio.starts, 1);
+        QCOMPARE(window.Sounds->lblSoundsStatus->fullText(), QStringLiteral("Playing A, the original"));
+        clickThroughTheServer(window, *window.Sounds->btnAB);
+        QTRY_VERIFY(logic.hearingEdit());
+        QCOMPARE(audio.starts, 1);
+        // A click in the upper strip plays the original from there, in the lower one the edit.
+        WaveformStrip* strip = window.Sounds->pbWaveform;
+        clickThroughTheServerAt(window, strip->mapTo(&window, QPoint(strip->width() / 2, 6)));
+        QTRY_VERIFY(!logic.hearingEdit() && audio.starts == 2);
+        clickThroughTheServerAt(window, strip->mapTo(&window, QPoint(strip->width() / 2, strip->height() - 6)));
+        QTRY_VERIFY(logic.hearingEdit() && audio.starts == 3);
+        QVERIFY(std::abs(logic.playedFraction() - 0.5) < 0.05);
+        if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+            audio.play(3000);
+            QTest::qWait(100);
+            window.grab().save(QString::fromUtf8(folder) + QStringLiteral("/window-ab.png"));
+        }
+        logic.stop();
+        clickThroughTheServer(window, *window.Sounds->chkEditedOnly);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+    }
+
     // Keyboard alone: Ctrl+Tab goes from tab to tab; on each, Tab walks every
     // control a user works with in the design's order, past the page's tab
     // header and round to the first again (no list or log keeps it), and

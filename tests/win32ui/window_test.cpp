@@ -1379,6 +1379,79 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     }
 }
 
+// The edits of the third tab's source beside their originals: the B key in the
+// list and the A/B button switch what is heard on one device, a click in the
+// lower strip plays the edit from there, "edited only" keeps the edited rows.
+TEST(Win32Window, AnEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks) {
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\sound\\weapons\\rifle.smf", smf::wrap(shot(0.5, 1)));
+    fs.addFile("C:\\sound\\weapons\\mg42.smf", smf::wrap(shot(0.5, 2)));
+    fs.addFile("C:\\edits\\weapons\\rifle.wav", testing::pcmWave(11025, 22050, [](std::uint32_t) { return std::int16_t{20000}; }));
+    Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    w.dialogs.folderAnswers = {"C:\\sound", "C:\\edits"};
+    w.click("SpeedButton1");  // the first tab's source: the sounds
+    w.click("SpeedButton3");  // the third tab's: the edits, proposed to the Sounds tab
+    showTab(w, 3);
+    SoundsTab& logic = w.frmMain.sounds().logic();
+    for (int i = 0; i < 1000 && (!logic.catalogReady() || logic.checkingEdits()); ++i) pumpAsTheWindow(), Sleep(5);
+    ASSERT_TRUE(logic.catalogReady());
+    EXPECT_EQ(w.frmMain.text("edtEdits"), "C:\\edits\\");
+    HWND list = w.frmMain.control("lvSounds");
+    EXPECT_EQ(listText(list, 1, 0), "rifle.smf");
+    EXPECT_EQ(listText(list, 1, ui::kEditColumn), "same");
+    EXPECT_EQ(listText(list, 1, ui::kChecksColumn), "click end, DC");  // a level held to the end, where the original dies away
+    EXPECT_EQ(listText(list, 0, ui::kEditColumn), "");
+
+    SetFocus(list);
+    ListView_SetItemState(list, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    for (int i = 0; i < 500 && logic.editWaveformColumns(10).empty(); ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_FALSE(logic.editWaveformColumns(10).empty());
+    EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnAB")));
+    EXPECT_NE(w.frmMain.text("lblCompare").find("A (original): "), std::string::npos) << w.frmMain.text("lblCompare");
+    // B: the pair starts with the edit heard; B again: the original, on the same device.
+    pressKey('B');
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_EQ(w.audio.starts, 1);
+    EXPECT_TRUE(logic.hearingEdit());
+    EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Playing B, the edit: C:\\edits\\weapons\\rifle.wav");
+    w.audio.play(2205);
+    pressKey('B');
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_FALSE(logic.hearingEdit());
+    EXPECT_EQ(w.audio.starts, 1);
+    EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Playing A, the original");
+    clickAsUser(w.frmMain.control("btnAB"));
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_TRUE(logic.hearingEdit());
+    EXPECT_EQ(w.audio.starts, 1);
+    // A click in the upper strip plays the original from there, in the lower one the edit.
+    RECT strip;
+    GetWindowRect(w.frmMain.control("pbWaveform"), &strip);
+    clickScreenAt({strip.left + (strip.right - strip.left) / 2, strip.top + 8});
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_FALSE(logic.hearingEdit());
+    EXPECT_EQ(w.audio.starts, 2);
+    clickScreenAt({strip.left + (strip.right - strip.left) / 2, strip.bottom - 8});
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_TRUE(logic.hearingEdit());
+    EXPECT_EQ(w.audio.starts, 3);
+    EXPECT_NEAR(logic.playedFraction(), 0.5, 0.05);
+    if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
+        w.audio.play(3000);
+        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(10);
+        RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT area;
+        GetClientRect(w.frmMain.handle(), &area);
+        saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-ab.bmp");
+    }
+    logic.stop();
+    clickAsUser(w.frmMain.control("chkEditedOnly"));
+    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+}
+
 // waveOut to a real device: under wine, PulseAudio's null sink when the test runs inside
 // tests/ui/with_null_sink.sh; without any device the test says so and is skipped.
 TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {

@@ -104,6 +104,8 @@ LRESULT CALLBACK Win32SoundsPage::listWantsEnter(HWND list, UINT message, WPARAM
         if ((key.message == WM_KEYDOWN || key.message == WM_CHAR) && key.wParam == VK_RETURN)
             return DefSubclassProc(list, message, wParam, lParam) | DLGC_WANTMESSAGE;
     }
+    // B switches between the original and the edit (on its key press): the list's own search by typed letters does not see it.
+    if (message == WM_CHAR && (wParam == 'b' || wParam == 'B')) return 0;
     if (message == WM_NCDESTROY) RemoveWindowSubclass(list, listWantsEnter, 0);
     return DefSubclassProc(list, message, wParam, lParam);
 }
