@@ -630,7 +630,10 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     EXPECT_EQ(w.frmMain.text("edtPackOriginals"), tmp / "game\\");
     w.click("btnPackStart");
     const std::string log = w.frmMain.text("Memo2");
-    EXPECT_NE(log.find("\r\ns1.smf\r\ns2.smf\r\n"), std::string::npos) << log;
+    // Each sound's line, after what the checks of its edit found (these are made, not sounds of a game: they clip).
+    EXPECT_NE(log.find("\r\ns2.smf\r\n"), std::string::npos) << log;
+    EXPECT_LT(log.find("\r\ns1.smf\r\n"), log.find("\r\ns2.smf\r\n")) << log;
+    EXPECT_NE(log.find("Check: " + tmp / "mod\\s2.wav: clipping: "), std::string::npos) << log;
     EXPECT_NE(log.find("(1 new), 1 unchanged (not packed)"), std::string::npos) << log;
     EXPECT_NE(log.find("1 replaced, replaced files kept in " + tmp / "packed\\.tamblet-backup\\"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(reinterpret_cast<const char8_t*>((tmp / "packed/s0.smf").c_str()))));

@@ -344,6 +344,7 @@ int runBatchCommand(const BatchOptions& options, BatchKind kind) {
     context.adjusting.matchLoudness = options.matchLoudness;
     context.adjusting.formatOfNew = options.formatOfNew;
     context.adjusting.fadeEdgesMs = options.fadeEdgesMs;
+    context.adjusting.checkEdits = !options.noChecks;
     context.adjusting.checkLimits.lengthShare = options.lengthTolerance / 100;
     context.keepEarlierAbort = true;
     if (source->archives) context.shownPath = [archives = source->archives](const std::string& path) { return archives->memberName(path); };

@@ -33,6 +33,7 @@ struct BatchOptions {
     std::optional<audio::TargetFormat> formatOfNew;  // the same, read by startBatchCommand
     bool matchLoudness = false;         // pack-folder: each sound as loud as its original
     double fadeEdgesMs = 0;             // pack-folder: an end that clicks is faded over this many milliseconds
+    bool noChecks = false;              // pack-folder: the edits are not checked
     double lengthTolerance = 20;        // pack-folder: percent an edit's length may differ from its original's unsaid
     unsigned jobs = 1;
     bool skipExisting = false;

@@ -59,12 +59,16 @@ public:
             ->type_name("FORMAT");
         command->add_flag("--match-loudness", options_.matchLoudness,
                           "Make each sound as loud as its original (EBU R 128), its true peak at most -1 dBTP, by at most 24 dB");
-        command
+        CLI::Option* fadeEdges = command
             ->add_option("--fade-edges", options_.fadeEdgesMs,
                          "Where an edit starts or ends with a click (its first or last sample far from zero, its original's near "
                          "it), fade that end over this many milliseconds; the rest of its samples stay as they are")
             ->type_name("MS")
             ->check(CLI::Range(0.1, 1000.0));
+        command
+            ->add_flag("--no-checks", options_.noChecks,
+                       "Do not check the edits (clipping, a click at either end, a DC offset, a length far from the original's)")
+            ->excludes(fadeEdges);
         command
             ->add_option("--length-tolerance", options_.lengthTolerance,
                          "Say so where an edit is more than this many percent longer or shorter than its original (default 20)")
