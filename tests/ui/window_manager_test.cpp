@@ -448,10 +448,17 @@ private slots:
         testing::ScriptedRegistry registry;
         testing::ScriptedDialogs dialogs;
         testing::RecordingAudioOut audio;
-        const auto falling = [](std::uint32_t i) { return static_cast<std::int16_t>((i % 50 < 25 ? 1 : -1) * (11025 - static_cast<int>(i % 11025))); };
-        fs.addFile("C:\\sound\\weapons\\rifle.smf", smf::wrap(testing::pcmWave(11025, 22050, falling)));
-        fs.addFile("C:\\sound\\weapons\\mg42.smf", smf::wrap(testing::pcmWave(11025, 22050, falling)));
-        fs.addFile("C:\\edits\\weapons\\rifle.wav", testing::pcmWave(11025, 22050, [](std::uint32_t) { return std::int16_t{20000}; }));
+        // Shots that die away; the edit louder, longer and cut off before its end (a click).
+        const auto shot = [](double level, double seconds, double cutAt) {
+            const auto frames = static_cast<std::uint32_t>(22050 * seconds);
+            return testing::pcmWave(frames, 22050, [=](std::uint32_t i) {
+                const double left = 1.0 - static_cast<double>(i) / (22050 * cutAt);
+                return static_cast<std::int16_t>(level * left * std::sin(i * 2 * M_PI * 220 / 22050));
+            });
+        };
+        fs.addFile("C:\\sound\\weapons\\rifle.smf", smf::wrap(shot(12000, 0.5, 0.5)));
+        fs.addFile("C:\\sound\\weapons\\mg42.smf", smf::wrap(shot(12000, 0.5, 0.5)));
+        fs.addFile("C:\\edits\\weapons\\rifle.wav", shot(30000, 0.652, 1.0));
         TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
         window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
         window.edtPackSourceFolder->setText(QStringLiteral("C:\\edits"));
@@ -466,7 +473,7 @@ private slots:
         QTableView* list = window.Sounds->lvSounds;
         QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("rifle.smf"));
         QCOMPARE(list->model()->index(1, kEditColumn).data().toString(), QStringLiteral("same"));
-        QCOMPARE(list->model()->index(1, kChecksColumn).data().toString(), QStringLiteral("click end, DC"));
+        QCOMPARE(list->model()->index(1, kChecksColumn).data().toString(), QStringLiteral("click end, longer"));
         QCOMPARE(list->model()->index(0, kEditColumn).data().toString(), QString());
 
         const QRect cell = list->visualRect(list->model()->index(1, 0));

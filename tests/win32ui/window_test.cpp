@@ -1478,6 +1478,58 @@ TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {
     EXPECT_FALSE(player.playing());
 }
 
+// An original and its edit (another level, rate and channel count) played
+// as one through waveOut, switched every 200 ms, recorded from the null
+// sink's monitor through waveIn: both levels heard in turn, and nothing louder
+// than the louder one (wine's own holes, see below, are not counted).
+TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
+    constexpr std::uint32_t kRate = 22050;
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+    HWAVEIN recorder = nullptr;
+    if (waveInOpen(&recorder, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) GTEST_SKIP() << "nothing to record from";
+    std::vector<std::int16_t> recorded(kRate * 10);
+    WAVEHDR header{};
+    header.lpData = reinterpret_cast<LPSTR>(recorded.data());
+    header.dwBufferLength = static_cast<DWORD>(recorded.size() * 2);
+    waveInPrepareHeader(recorder, &header, sizeof header);
+    waveInAddBuffer(recorder, &header, sizeof header);
+    waveInStart(recorder);
+    Sleep(300);
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\original.wav", testing::pcmWave(kRate * 3, kRate, [](std::uint32_t i) {
+                   return static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / kRate));
+               }));
+    fs.addFile("C:\\edit.wav", testing::pcmWave(44100 * 3, 44100, [](std::uint32_t i) {
+                   return static_cast<std::int16_t>(24000 * std::sin(i * 2 * 3.14159265358979 * 440 / 44100));
+               }, 2));
+    WaveOutAudioOut out;
+    SoundPlayer player(out);
+    std::string whyNot;
+    ASSERT_TRUE(player.playPair(fs, "C:\\original.wav", fs, "C:\\edit.wav", 0, false, whyNot)) << whyNot;
+    for (int i = 0; i < 12; ++i) {
+        Sleep(200);
+        player.hear(!player.hearingEdit());
+    }
+    for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+    Sleep(200);
+    waveInStop(recorder);
+    waveInReset(recorder);
+    waveInUnprepareHeader(recorder, &header, sizeof header);
+    waveInClose(recorder);
+    recorded.resize(header.dwBytesRecorded / 2);
+    int switches = 0, loudest = 0;
+    bool loud = false;
+    for (std::size_t at = 0; at + 22 <= recorded.size(); at += 22) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + 22; ++i) peak = std::max(peak, std::abs(static_cast<int>(recorded[i])));
+        loudest = std::max(loudest, peak);
+        if (peak < 6000) continue;  // silence, or a hole of wine's
+        if ((peak > 20000) != loud && (peak > 20000 || peak < 12000)) loud = peak > 20000, ++switches;
+    }
+    EXPECT_GE(switches, 6);
+    EXPECT_LE(loudest, 24000 + 400);
+}
+
 TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
     // What reached the device, recorded through waveIn from the null sink's
     // monitor (the only source the test's sound server has) while two busy
