@@ -123,12 +123,13 @@ std::string findingsText(const std::vector<EditFinding>& findings) {
 std::string findingsBrief(const std::vector<EditFinding>& findings) {
     std::string text;
     for (const EditFinding& finding : findings) {
-        std::string brief = finding.check == "clipping"      ? "clip"
-                            : finding.check == "click-start" ? "click start"
-                            : finding.check == "click-end"   ? "click end"
-                            : finding.check == "dc-offset"   ? "DC"
-                            : finding.words.find("longer") != std::string::npos ? "longer"
-                                                                                 : "shorter";
+        const std::string& check = finding.check;
+        std::string brief = check == "clipping"      ? "clip"
+                            : check == "click-start" ? "click start"
+                            : check == "click-end"   ? "click end"
+                            : check == "dc-offset"   ? "DC"
+                            : check == "length"      ? (finding.words.find("longer") != std::string::npos ? "longer" : "shorter")
+                                                     : check;
         text += (text.empty() ? "" : ", ") + brief;
     }
     return text;

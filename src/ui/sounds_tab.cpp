@@ -268,7 +268,7 @@ void SoundsTab::tick() {
         if (!player_.playing()) {
             wasPlaying_ = false;
             s_.view.setPlayCaption("Play");
-            if (lastProblem_.empty() && !builder_.running()) s_.view.setStatusText(rowsStatus());
+            if (lastProblem_.empty() && catalog_ && !builder_.running()) s_.view.setStatusText(rowsStatus());
         }
     }
 }
@@ -403,10 +403,9 @@ void SoundsTab::play(std::uint64_t frame) {
         s_.view.setPlayCaption("Play");
         return;
     }
-    if (!lastProblem_.empty()) {
-        lastProblem_.clear();
-        s_.view.setStatusText(rowsStatus());
-    }
+    // What went wrong before, or which of a pair played, is said no more.
+    lastProblem_.clear();
+    s_.view.setStatusText(rowsStatus());
     playingEntry_ = rows_[static_cast<std::size_t>(current_)];
     wasPlaying_ = true;
     s_.view.setPlayCaption("Stop");

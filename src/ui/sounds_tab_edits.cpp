@@ -105,7 +105,13 @@ void SoundsTab::sortByEditColumn(int column, bool descending) {
     });
 }
 
-double SoundsTab::scaleSeconds() const { return std::max(waveform_.seconds(), editWaveform_.seconds()); }
+double SoundsTab::scaleSeconds() const {
+    const double drawn = std::max(waveform_.seconds(), editWaveform_.seconds());
+    if (drawn > 0) return drawn;
+    // Before the waveforms are measured: the length the sound's head states.
+    const CatalogEntry* entry = entryAt(current_);
+    return entry ? std::max(0.0, entry->seconds) : 0;
+}
 
 std::vector<Peak> SoundsTab::editWaveformColumns(std::size_t count) const {
     if (editWaveform_.frames == 0) return {};

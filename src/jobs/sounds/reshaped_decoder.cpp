@@ -10,6 +10,8 @@ namespace tamblet {
 ReshapedDecoder::ReshapedDecoder(std::unique_ptr<sound::SoundDecoder> inner, std::uint32_t sampleRate, std::uint16_t channels)
     : inner_(std::move(inner)) {
     const sound::PcmFormat& from = inner_->format();
+    if (from.sampleRate == 0 || from.channels == 0 || sampleRate == 0 || channels == 0)
+        throw sound::DecodeError("a sound of no rate or no channels");
     // Checked before any sound is read: a change of channels that cannot be made throws here.
     const std::vector<float> oneFrame(from.channels, 0.0f);
     audio::withChannels(oneFrame, from.channels, channels);
