@@ -129,7 +129,7 @@ SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);  // catalog order until a column is clicked
     header->setHighlightSections(false);
-    const int widths[kColumnCount] = {170, 200, 90, 50, 30, 34, 70, 70, 90, 90};
+    const int widths[kColumnCount] = {160, 200, 80, 50, 30, 34, 64, 60, 60, 80};
     for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
     header->setSectionResizeMode(1, QHeaderView::Stretch);  // the folder takes what the window gives
     pbWaveform = named(new WaveformStrip(tab_, page), "pbWaveform");

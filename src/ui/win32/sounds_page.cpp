@@ -13,7 +13,7 @@ using tamblet::win32::narrow;
 using tamblet::win32::widen;
 
 constexpr const wchar_t* kWaveformClass = L"TambletWaveform";
-constexpr int kColumnWidths[kColumnCount] = {170, 200, 90, 50, 30, 34, 70, 70, 90, 90};
+constexpr int kColumnWidths[kColumnCount] = {160, 200, 80, 50, 30, 34, 64, 60, 60, 80};
 
 HWND make(HWND page, HFONT font, const wchar_t* windowClass, const wchar_t* caption, DWORD style, DWORD exStyle = 0) {
     HWND window = CreateWindowExW(exStyle, windowClass, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, page, nullptr,
