@@ -112,10 +112,31 @@ namespace {
 struct FolderBrowsing {
     std::wstring start;
     std::wstring typed;
+    int retries = 0;
 };
+
+// The tree of a new browser may still be filling when it is asked to select
+// the start folder (wine's, slowly, with its drives), and then falls back to
+// a drive's root: it is asked again every quarter second, for two seconds at most.
+constexpr UINT_PTR kReselectTimer = 1;
+constexpr int kReselectRetries = 8;
 
 // Keeps the path box's text at OK: some systems return the folder selected in the tree and drop a typed path.
 LRESULT CALLBACK keepTypedPath(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_TIMER && wParam == kReselectTimer) {
+        auto* browsing = reinterpret_cast<FolderBrowsing*>(data);
+        // Only while the box names a drive's root (or nothing): the tree fell back there. A folder's name in it,
+        // start's or one the user chose or typed, ends the retries.
+        wchar_t shown[MAX_PATH] = L"";
+        if (HWND box = FindWindowExW(dialog, nullptr, L"Edit", nullptr)) GetWindowTextW(box, shown, MAX_PATH);
+        const std::wstring text = shown;
+        const bool atRoot = text.empty() || text == L"/" || text.back() == L':' || text.ends_with(L":)");
+        if (!atRoot || ++browsing->retries > kReselectRetries)
+            KillTimer(dialog, kReselectTimer);
+        else
+            SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(browsing->start.c_str()));
+        return 0;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
         if (HWND box = FindWindowExW(dialog, nullptr, L"Edit", nullptr)) {
             std::wstring& typed = reinterpret_cast<FolderBrowsing*>(data)->typed;
@@ -158,8 +179,11 @@ std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prom
     info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
         if (message != BFFM_INITIALIZED) return 0;
         auto* browsing = reinterpret_cast<FolderBrowsing*>(data);
-        if (!browsing->start.empty()) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(browsing->start.c_str()));
         SetWindowSubclass(dialog, keepTypedPath, 0, reinterpret_cast<DWORD_PTR>(browsing));
+        if (!browsing->start.empty()) {
+            SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(browsing->start.c_str()));
+            SetTimer(dialog, kReselectTimer, 250, nullptr);
+        }
         return 0;
     };
     info.lParam = reinterpret_cast<LPARAM>(&browsing);
