@@ -348,12 +348,19 @@ ConvertedSound convertSound(sound::SoundDecoder& input, const TargetFormat& targ
 
 std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
                                           sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud, const EdgeFade& fade) {
+    if (loudnessOriginal == nullptr) return convertMatchingMeasured(input, target, nullptr, unlessAsLoud, fade);
+    const Loudness theirs = measureLoudness(*loudnessOriginal, false);  // only its loudness counts
+    return convertMatchingMeasured(input, target, &theirs, unlessAsLoud, fade);
+}
+
+std::optional<Conversion> convertMatchingMeasured(sound::SoundDecoder& input, const TargetFormat& target, const Loudness* original,
+                                                  bool unlessAsLoud, const EdgeFade& fade) {
     PreparedSound prepared = prepareSound(input, target);
     // The faded samples are rounded without dither: the rest of the sound keeps its samples exactly.
     if (fade.any())
         fadeEdges(prepared.samples, prepared.format.channels, prepared.format.sampleRate, fade.milliseconds, fade.atStart, fade.atEnd);
-    if (loudnessOriginal == nullptr) return Conversion{encodeSound(prepared), "", ""};
-    const Loudness theirs = measureLoudness(*loudnessOriginal, false);  // only its loudness counts
+    if (original == nullptr) return Conversion{encodeSound(prepared), "", ""};
+    const Loudness& theirs = *original;
     const Loudness ours = measurePrepared(prepared, theirs);
     LoudnessMatch match = matchLoudness(ours, theirs, ceilingFor(prepared.format), kMaxGain);
     if (unlessAsLoud && std::abs(match.gain) < 0.05) return std::nullopt;

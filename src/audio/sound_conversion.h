@@ -119,5 +119,9 @@ struct Conversion {
 std::optional<Conversion> convertMatching(sound::SoundDecoder& input, const TargetFormat& target,
                                           sound::SoundDecoder* loudnessOriginal, bool unlessAsLoud = false,
                                           const EdgeFade& fade = {});
+// The same where the original's loudness is measured already (as
+// measureLoudness(original, false) measures it; null: no match).
+std::optional<Conversion> convertMatchingMeasured(sound::SoundDecoder& input, const TargetFormat& target, const Loudness* original,
+                                                  bool unlessAsLoud = false, const EdgeFade& fade = {});
 
 }  // namespace tamblet::audio

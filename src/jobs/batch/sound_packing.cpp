@@ -94,12 +94,13 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
                             "the container or descriptor would replace the sound being packed");
 }
 
-audio::EdgeFade SoundPacking::checkEdit(const Comparison& comparison, ConvertedFile& file) {
+audio::EdgeFade SoundPacking::checkEdit(Comparison& comparison, ConvertedFile& file) {
     try {
         const audio::SoundShape edit = audio::measureShape(*sound::decoderOver(*file.input));
         std::optional<audio::SoundShape> original;
         if (comparison.originalFile) original = audio::measureShape(*sound::decoderOver(*comparison.originalFile, comparison.originalAt), false);
         file.checks = audio::checkEdit(edit, original ? &*original : nullptr, adjusting_.checkLimits);
+        if (original) comparison.originalLoudness = original->loudness;
     } catch (const std::exception& failure) {
         // Packed all the same, as a sound this program cannot decode always was.
         file.checks = {{"unchecked", std::string("not checked: ") + failure.what()}};
@@ -143,11 +144,12 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
         }
     }
     const std::unique_ptr<sound::SoundDecoder> decoder = sound::decoderOver(*file.input);
-    const std::unique_ptr<sound::SoundDecoder> originalDecoder =
-        louder ? sound::decoderOver(*comparison.originalFile, comparison.originalAt) : nullptr;
+    // The original's loudness as the checks measured it, or measured now.
+    if (louder && !comparison.originalLoudness)
+        comparison.originalLoudness = audio::measureLoudness(*sound::decoderOver(*comparison.originalFile, comparison.originalAt), false);
     // As loud as its original already, in its original's format: nothing to do.
-    const std::optional<audio::Conversion> made =
-        audio::convertMatching(*decoder, *target, originalDecoder.get(), !formatChanged && !fade.any(), fade);
+    const std::optional<audio::Conversion> made = audio::convertMatchingMeasured(
+        *decoder, *target, louder ? &*comparison.originalLoudness : nullptr, !formatChanged && !fade.any(), fade);
     if (!made) return false;
     const audio::ConvertedSound* converted = &made->sound;
     std::string what = sound::formatOf(facts).brief() + " -> " + audio::describeTarget(converted->format);

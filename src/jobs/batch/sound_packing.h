@@ -39,13 +39,14 @@ private:
         std::optional<sound::SoundFacts> original;  // the original's facts, when it has one that differs
         std::unique_ptr<InputFile> originalFile;
         std::uint64_t originalAt = 0;
+        std::optional<audio::Loudness> originalLoudness;  // measured by the checks: a loudness match takes it from here
     };
     // Sets file.sameAsOriginal or file.isNew.
     Comparison compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file);
     // Converts the sound where adjusting asks for it: file.made and file.adjusted. Returns whether its format changed.
     bool adjust(const sound::SoundFacts& facts, Comparison& comparison, ConvertedFile& file, const audio::EdgeFade& fade);
     // Checks an edit against its original (file.checks, said in file.warning); the fade its clicks ask for.
-    audio::EdgeFade checkEdit(const Comparison& comparison, ConvertedFile& file);
+    audio::EdgeFade checkEdit(Comparison& comparison, ConvertedFile& file);
 
     const Originals* originals_;
     bool strict_;
