@@ -24,12 +24,6 @@ std::string decibels(double level) {
     return text;
 }
 
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 }  // namespace
 
 ShapeMeter::ShapeMeter(std::uint32_t sampleRate, std::uint16_t channels, bool truePeak)
@@ -84,7 +78,7 @@ std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* ori
     if (edit.atFullScale > 0 || (std::isfinite(truePeak) && truePeak > 0.0)) {
         std::string words = "clipping: ";
         if (edit.atFullScale > 0) words += std::to_string(edit.atFullScale) + " samples at full scale, ";
-        words += "true peak " + formatted("%+.1f dBTP", truePeak);
+        words += "true peak " + figureText("%+.1f dBTP", truePeak);
         found.push_back({"clipping", words});
     }
     if (edit.frames > 0) {
@@ -101,15 +95,15 @@ std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* ori
     }
     const double originalDc = original ? std::abs(original->dcOffset) : 0;
     if (std::abs(edit.dcOffset) >= kDcLevel && std::abs(edit.dcOffset) > 2 * originalDc)
-        found.push_back({"dc-offset", "a DC offset of " + formatted("%+.3f", edit.dcOffset) + " of full scale (" +
+        found.push_back({"dc-offset", "a DC offset of " + figureText("%+.3f", edit.dcOffset) + " of full scale (" +
                                           decibels(std::abs(edit.dcOffset)) + ")"});
     if (original != nullptr && original->frames > 0 && original->sampleRate > 0) {
         const double ours = edit.seconds(), theirs = original->seconds();
         const double share = (ours - theirs) / theirs;
         if (std::abs(share) > limits.lengthShare)
-            found.push_back({"length", formatted("%.0f %% ", std::abs(share) * 100) + (share > 0 ? "longer" : "shorter") +
-                                           " than the original (" + formatted("%.3f s", ours) + ", the original " +
-                                           formatted("%.3f s", theirs) + ")"});
+            found.push_back({"length", figureText("%.0f %% ", std::abs(share) * 100) + (share > 0 ? "longer" : "shorter") +
+                                           " than the original (" + figureText("%.3f s", ours) + ", the original " +
+                                           figureText("%.3f s", theirs) + ")"});
     }
     return found;
 }

@@ -7,7 +7,6 @@
 // starts at full level, can be meant. And the short fade that takes a click
 // away without touching the rest of the sound.
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,7 +70,7 @@ struct EditFinding {
 std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* original, const CheckLimits& limits = {});
 // The findings' words joined by "; ".
 std::string findingsText(const std::vector<EditFinding>& findings);
-// Their short words for a list's column: "clip, click end, DC, +40 % long"; "" for none.
+// Their short words for a list's column: "clip, click end, DC, longer"; "" for none.
 std::string findingsBrief(const std::vector<EditFinding>& findings);
 bool clicksAtStart(const std::vector<EditFinding>& findings);
 bool clicksAtEnd(const std::vector<EditFinding>& findings);

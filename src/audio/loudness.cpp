@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -210,6 +211,19 @@ struct LoudnessMeter::State {
         }
     }
 };
+
+std::string figureText(const char* format, double value) {
+    if (!std::isfinite(value)) return "not measurable";
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string loudnessWords(const Loudness& loudness) {
+    if (!std::isfinite(loudness.truePeak)) return "silent";
+    const std::string peak = ", true peak " + figureText("%.1f dBTP", loudness.truePeak);
+    return (std::isfinite(loudness.integrated) ? figureText("%.1f LUFS", loudness.integrated) : std::string("below -70 LUFS")) + peak;
+}
 
 double truePeakMargin() { return 20 * std::log10(Oversampler(48000, true).mostGain); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace tamblet::audio {
 
@@ -51,6 +52,13 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// A figure in format ("%+.1f LU"), or "not measurable" where it is no number
+// (a difference with the loudness of silence).
+std::string figureText(const char* format, double value);
+// "-23.0 LUFS, true peak -1.0 dBTP"; a sound too quiet for a loudness:
+// "below -70 LUFS, true peak -80.2 dBTP"; "silent".
+std::string loudnessWords(const Loudness& loudness);
 
 // No true peak a meter finds lies more than this many dB above the sample
 // peak (the largest gain of its interpolation between samples).

@@ -2,28 +2,11 @@
 // their checks found, the original and its edit heard in turn (A/B), and
 // the two waveforms and loudness figures side by side.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
-#include "platform/path_text.h"
 #include "ui/pasted_path.h"
 #include "ui/sounds_tab.h"
 
 namespace tamblet::ui {
-namespace {
-
-std::string figure(const char* format, double value) {
-    if (!std::isfinite(value)) return "silent";
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string loudnessWords(const audio::Loudness& loudness) {
-    return figure("%.1f LUFS", loudness.integrated) + ", true peak " + figure("%.1f dBTP", loudness.truePeak);
-}
-
-}  // namespace
 
 void SoundsTab::setEditsFolder(const std::string& folder) {
     editsFolder_ = folder;
@@ -124,8 +107,8 @@ void SoundsTab::showCompareText() {
     std::string text;
     if (waveform_.loudness && editWaveform_.loudness) {
         const audio::MatchedFigures figures = audio::matchedFigures(*editWaveform_.loudness, *waveform_.loudness);
-        text = "A (original): " + loudnessWords(*waveform_.loudness) + "   B (edit): " + loudnessWords(*editWaveform_.loudness) +
-               "   B " + figure("%+.1f LU", figures.edit - figures.original);
+        text = "A (original): " + audio::loudnessWords(*waveform_.loudness) + "   B (edit): " + audio::loudnessWords(*editWaveform_.loudness) +
+               "   B " + audio::figureText("%+.1f LU", figures.edit - figures.original);
     }
     std::string checks = !edit.notChecked.empty() ? "not checked: " + edit.notChecked
                          : !edit.checks           ? ""

@@ -39,13 +39,6 @@ std::optional<Measured> measureNamed(FileSystem& fileSystem, const std::string& 
     return std::nullopt;
 }
 
-std::string figure(const char* format, double value) {
-    if (!std::isfinite(value)) return "silent";
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 // A figure for JSON: null where it is not a number (the loudness of silence).
 nlohmann::json number(double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr); }
 
@@ -65,10 +58,8 @@ nlohmann::json soundJson(const Measured& sound, const std::string& given) {
 }
 
 std::string soundLines(const char* role, const Measured& sound, const std::string& given) {
-    const audio::Loudness& loudness = sound.shape.loudness;
     return std::string(role) + ": " + printable(given) + "\n  " + sound::formatOf(sound.opened.report.facts.payload).brief() + ", " +
-           figure("%.3f s", sound.shape.seconds()) + ", " + figure("%.1f LUFS", loudness.integrated) + ", true peak " +
-           figure("%.1f dBTP", loudness.truePeak) + "\n";
+           audio::figureText("%.3f s", sound.shape.seconds()) + ", " + audio::loudnessWords(sound.shape.loudness) + "\n";
 }
 
 }  // namespace
@@ -101,8 +92,8 @@ int runCompare(FileSystem& fileSystem, const CompareRequest& request, std::FILE*
         std::fwrite(text.data(), 1, text.size(), out);
     } else {
         std::string text = soundLines("original", *original, request.original) + soundLines("edit", *edit, request.edit);
-        text += "difference: " + figure("%+.1f LU", louder) + (figures.loudestWindows ? " (the loudest 400 ms of each)" : "") +
-                ", true peak " + figure("%+.1f dB", peakDifference) + ", length " + figure("%+.3f s", longer) + "\n";
+        text += "difference: " + audio::figureText("%+.1f LU", louder) + (figures.loudestWindows ? " (the loudest 400 ms of each)" : "") +
+                ", true peak " + audio::figureText("%+.1f dB", peakDifference) + ", length " + audio::figureText("%+.3f s", longer) + "\n";
         if (findings.empty()) text += "checks: nothing found\n";
         for (const audio::EditFinding& finding : findings) text += "check: " + finding.words + "\n";
         std::fputs(text.c_str(), out);
