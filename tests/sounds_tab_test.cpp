@@ -33,6 +33,7 @@ public:
     void setPositionText(const std::string& text) override { position = text; }
     void setPlayCaption(const std::string& caption) override { play = caption; }
     void rowsReset() override { ++resets; }
+    void cellsChanged() override { ++cellChanges; }
     void waveformChanged() override { ++waveforms; }
     void selectRow(int row) override { selected = row; }
     void setPlayEnabled(bool enabled) override { playEnabled = enabled; }
@@ -45,7 +46,7 @@ public:
     int selected = -1;
     bool playEnabled = true;
     std::string source, status, position, play;
-    int resets = 0, waveforms = 0;
+    int resets = 0, waveforms = 0, cellChanges = 0;
 };
 
 struct TabFixture {
@@ -402,6 +403,18 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ((std::vector<std::string>{f.tab->cell(row, 0), f.tab->cell(row, ui::kEditColumn), f.tab->cell(row, ui::kChecksColumn)}),
                   expected[static_cast<std::size_t>(row)]);
+    // The edits read again: the same rows, their cells drawn again; the list is not reset under the user.
+    f.tab->currentRowChanged(2);
+    const int resets = f.view.resets, cellChanges = f.view.cellChanges;
+    f.tab->setEditsFolder("C:\\edits");
+    for (int i = 0; i < 120000 && f.tab->checkingEdits(); ++i) {
+        f.tab->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(f.view.resets, resets);
+    EXPECT_GE(f.view.cellChanges, cellChanges + 3);  // taken away, found, checked
+    EXPECT_EQ(f.tab->cell(2, ui::kChecksColumn), "DC");
+    EXPECT_EQ(f.view.status, "3 sounds");
     f.tab->editedOnlyChanged(true);
     EXPECT_EQ(f.tab->rowCount(), 2);
     EXPECT_EQ(f.view.status, "2 of 3 sounds");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "jobs/sounds/reshaped_decoder.h"
 #include "jobs/sounds/sound_source.h"

@@ -54,6 +54,9 @@ public:
     /// The rows are others now (a new catalog, filter or order): show them
     /// anew, from rowCount() and cell(); nothing is selected.
     virtual void rowsReset() = 0;
+    /// The same rows, some of their cells others (the edits found or
+    /// checked): drawn again where shown, the selection and the place in the list kept.
+    virtual void cellsChanged() = 0;
     /// The waveform strip or the place played in it changed.
     virtual void waveformChanged() = 0;
     /// Makes row the selected and current one, in view (after rowsReset: the
@@ -208,6 +211,8 @@ private:
     void startEdits();
     void finishEdits();
     void finishChecks();
+    // The edits are others: the rows again where they depend on them ("edited only", an edit column's order), else their cells.
+    void editsChanged();
     // The seconds both strips share: the longer sound's.
     double scaleSeconds() const;
     void showCompareText();

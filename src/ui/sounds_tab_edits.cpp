@@ -35,7 +35,7 @@ void SoundsTab::startEdits() {
     checksTask_.discard();
     const bool had = edits_ != nullptr;
     edits_.reset();
-    if (had) applyRows();
+    if (had) editsChanged();
     if (!catalog_ || builder_.running() || editsFolder_.empty()) return;
     if (!s_.fileSystem.folderExists(editsFolder_)) {
         lastProblem_ = "No such folder: " + editsFolder_;
@@ -50,7 +50,7 @@ void SoundsTab::startEdits() {
 
 void SoundsTab::finishEdits() {
     edits_ = std::make_unique<EditIndex>(editsTask_.take());
-    applyRows();
+    editsChanged();
     startWaveform();  // the current row's edit, if it has one now
     if (edits_->size() == 0) return;
     const SoundCatalog* catalog = catalog_.get();
@@ -62,8 +62,16 @@ void SoundsTab::finishEdits() {
 
 void SoundsTab::finishChecks() {
     edits_ = std::make_unique<EditIndex>(checksTask_.take());
-    applyRows();
+    editsChanged();
     showCompareText();
+}
+
+void SoundsTab::editsChanged() {
+    if (editedOnly_ || (order_ && static_cast<int>(order_->first) >= kEditColumn)) return applyRows();
+    // A user scrolling thousands of rows while the edits are checked stays where they are.
+    s_.view.cellsChanged();
+    s_.view.setAbEnabled(currentHasEdit());
+    if (lastProblem_.empty() && catalog_) s_.view.setStatusText(rowsStatus());
 }
 
 bool SoundsTab::currentHasEdit() const {

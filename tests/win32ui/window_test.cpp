@@ -1497,22 +1497,59 @@ TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {
     EXPECT_FALSE(player.playing());
 }
 
+// Records 22050 Hz mono through waveIn (under the test's sound server: the
+// null sink's monitor) into a buffer of seconds, from construction to stop().
+class WaveInRecording {
+public:
+    static constexpr std::uint32_t kRate = 22050;
+    explicit WaveInRecording(std::uint32_t seconds) : samples_(std::size_t{kRate} * seconds) {
+        WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+        if (waveInOpen(&recorder_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+            recorder_ = nullptr;
+            return;
+        }
+        header_.lpData = reinterpret_cast<LPSTR>(samples_.data());
+        header_.dwBufferLength = static_cast<DWORD>(samples_.size() * 2);
+        waveInPrepareHeader(recorder_, &header_, sizeof header_);
+        waveInAddBuffer(recorder_, &header_, sizeof header_);
+        waveInStart(recorder_);
+    }
+    ~WaveInRecording() { stop(); }
+    bool recording() const { return recorder_ != nullptr; }
+    /// Samples recorded so far.
+    std::uint64_t recorded() const {
+        MMTIME position{};
+        position.wType = TIME_SAMPLES;
+        if (recorder_ == nullptr) return 0;
+        waveInGetPosition(recorder_, &position, sizeof position);
+        return position.wType == TIME_SAMPLES ? position.u.sample : 0;
+    }
+    /// Ends the recording and gives what it holds.
+    std::vector<std::int16_t> stop() {
+        if (recorder_ == nullptr) return samples_;
+        waveInStop(recorder_);
+        waveInReset(recorder_);
+        waveInUnprepareHeader(recorder_, &header_, sizeof header_);
+        waveInClose(recorder_);
+        recorder_ = nullptr;
+        samples_.resize(header_.dwBytesRecorded / 2);
+        return samples_;
+    }
+
+private:
+    HWAVEIN recorder_ = nullptr;
+    WAVEHDR header_{};
+    std::vector<std::int16_t> samples_;
+};
+
 // An original and its edit (another level, rate and channel count) played
 // as one through waveOut, switched every 200 ms, recorded from the null
 // sink's monitor through waveIn: both levels heard in turn, and nothing louder
 // than the louder one (wine's own holes, see below, are not counted).
 TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
-    constexpr std::uint32_t kRate = 22050;
-    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
-    HWAVEIN recorder = nullptr;
-    if (waveInOpen(&recorder, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) GTEST_SKIP() << "nothing to record from";
-    std::vector<std::int16_t> recorded(kRate * 10);
-    WAVEHDR header{};
-    header.lpData = reinterpret_cast<LPSTR>(recorded.data());
-    header.dwBufferLength = static_cast<DWORD>(recorded.size() * 2);
-    waveInPrepareHeader(recorder, &header, sizeof header);
-    waveInAddBuffer(recorder, &header, sizeof header);
-    waveInStart(recorder);
+    constexpr std::uint32_t kRate = WaveInRecording::kRate;
+    WaveInRecording recording(10);
+    if (!recording.recording()) GTEST_SKIP() << "nothing to record from";
     Sleep(300);
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\original.wav", testing::pcmWave(kRate * 3, kRate, [](std::uint32_t i) {
@@ -1531,11 +1568,7 @@ TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
     }
     for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
     Sleep(200);
-    waveInStop(recorder);
-    waveInReset(recorder);
-    waveInUnprepareHeader(recorder, &header, sizeof header);
-    waveInClose(recorder);
-    recorded.resize(header.dwBytesRecorded / 2);
+    const std::vector<std::int16_t> recorded = recording.stop();
     int switches = 0, loudest = 0;
     bool loud = false;
     for (std::size_t at = 0; at + 22 <= recorded.size(); at += 22) {
@@ -1557,17 +1590,9 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
     // leaves 20-40 ms holes in a plain sine even on an idle machine (its
     // first 21 ms, then a hole), with the program's old and new feeding
     // alike; the sound server's own player shows none.
-    constexpr std::uint32_t kRate = 22050;
-    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
-    HWAVEIN recorder = nullptr;
-    if (waveInOpen(&recorder, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) GTEST_SKIP() << "nothing to record from";
-    std::vector<std::int16_t> recorded(kRate * 25);
-    WAVEHDR header{};
-    header.lpData = reinterpret_cast<LPSTR>(recorded.data());
-    header.dwBufferLength = static_cast<DWORD>(recorded.size() * 2);
-    waveInPrepareHeader(recorder, &header, sizeof header);
-    waveInAddBuffer(recorder, &header, sizeof header);
-    waveInStart(recorder);
+    constexpr std::uint32_t kRate = WaveInRecording::kRate;
+    WaveInRecording recording(25);
+    if (!recording.recording()) GTEST_SKIP() << "nothing to record from";
     std::atomic<bool> loaded{true};
     std::vector<std::thread> loads;
     for (int i = 0; i < 2; ++i)
@@ -1576,13 +1601,7 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
             while (loaded) spin = spin + 1;
         });
     // The recording runs before the plays start (wine's first connection to the server takes a while).
-    for (int i = 0; i < 500; ++i) {
-        MMTIME recordedSoFar{};
-        recordedSoFar.wType = TIME_SAMPLES;
-        waveInGetPosition(recorder, &recordedSoFar, sizeof recordedSoFar);
-        if (recordedSoFar.wType == TIME_SAMPLES && recordedSoFar.u.sample > kRate / 5) break;
-        Sleep(10);
-    }
+    for (int i = 0; i < 500 && recording.recorded() <= kRate / 5; ++i) Sleep(10);
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\tone.wav", testing::pcmWave(kRate * 3 / 10, kRate, [](std::uint32_t i) {
                    return static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / kRate));
@@ -1609,11 +1628,7 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
     Sleep(200);
     loaded = false;
     for (std::thread& load : loads) load.join();
-    waveInStop(recorder);
-    waveInReset(recorder);
-    waveInUnprepareHeader(recorder, &header, sizeof header);
-    waveInClose(recorder);
-    recorded.resize(header.dwBytesRecorded / 2);
+    const std::vector<std::int16_t> recorded = recording.stop();
     const testing::RecordedPlays plays = testing::findPlays(recorded, kRate);
     std::string lengths;
     for (const double ms : plays.lengthsMs) lengths += std::to_string(static_cast<int>(ms)) + " ";

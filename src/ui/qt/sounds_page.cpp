@@ -227,6 +227,7 @@ void SoundsPage::rowsReset() {
     model_->reset();
     lvSounds->scrollToTop();  // a new result shows its first rows
 }
+void SoundsPage::cellsChanged() { model_->cellsChanged(); }
 void SoundsPage::waveformChanged() { pbWaveform->update(); }
 
 void SoundsPage::selectRow(int row) {

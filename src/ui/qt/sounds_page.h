@@ -29,6 +29,9 @@ public:
         beginResetModel();
         endResetModel();
     }
+    void cellsChanged() {
+        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
 
 private:
     const SoundsTab*& tab_;
@@ -94,6 +97,7 @@ private:
     void setPositionText(const std::string& text) override;
     void setPlayCaption(const std::string& caption) override;
     void rowsReset() override;
+    void cellsChanged() override;
     void waveformChanged() override;
     void selectRow(int row) override;
     void setPlayEnabled(bool enabled) override;

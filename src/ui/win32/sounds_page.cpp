@@ -244,6 +244,7 @@ void Win32SoundsPage::rowsReset() {
     InvalidateRect(list_, nullptr, TRUE);
 }
 
+void Win32SoundsPage::cellsChanged() { InvalidateRect(list_, nullptr, FALSE); }  // a virtual list asks for what it shows again
 void Win32SoundsPage::waveformChanged() { InvalidateRect(waveform_, nullptr, FALSE); }
 
 void Win32SoundsPage::selectRow(int row) {

@@ -52,6 +52,7 @@ private:
     void setPositionText(const std::string& text) override;
     void setPlayCaption(const std::string& caption) override;
     void rowsReset() override;
+    void cellsChanged() override;
     void waveformChanged() override;
     void selectRow(int row) override;
     void setPlayEnabled(bool enabled) override;
