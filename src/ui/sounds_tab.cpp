@@ -396,16 +396,22 @@ void SoundsTab::play(std::uint64_t frame) {
     // A sound with an edit plays with it, so that A/B can switch at any moment.
     if (currentHasEdit()) return playPair(frame == 0 ? 0 : static_cast<double>(frame) / std::max<std::uint32_t>(1, entry->rate), hearEdit_);
     std::string whyNot;
-    if (!player_.play(catalog_->fileSystem(), entry->path, frame, whyNot)) {
+    if (!player_.play(catalog_->fileSystem(), entry->path, frame, whyNot))
+        return showPlayStart("Cannot play " + std::string(entry->name()) + ": " + whyNot, "");
+    // What went wrong before, or which of a pair played, is said no more.
+    showPlayStart("", rowsStatus());
+}
+
+void SoundsTab::showPlayStart(const std::string& problem, const std::string& status) {
+    if (!problem.empty()) {
         wasPlaying_ = false;
-        lastProblem_ = "Cannot play " + std::string(entry->name()) + ": " + whyNot;
+        lastProblem_ = problem;
         s_.view.setStatusText(lastProblem_);
         s_.view.setPlayCaption("Play");
         return;
     }
-    // What went wrong before, or which of a pair played, is said no more.
     lastProblem_.clear();
-    s_.view.setStatusText(rowsStatus());
+    s_.view.setStatusText(status);
     playingEntry_ = rows_[static_cast<std::size_t>(current_)];
     wasPlaying_ = true;
     s_.view.setPlayCaption("Stop");

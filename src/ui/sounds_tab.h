@@ -204,8 +204,12 @@ private:
     std::string rowsStatus() const;
     void startWaveform();
     void play(std::uint64_t frame);
+    // After a play was asked for: Stop, status and the place played; or, with a problem, why it did not start.
+    void showPlayStart(const std::string& problem, const std::string& status);
     // The current row's sound and its edit from seconds, hearEdit choosing which one is heard.
     void playPair(double seconds, bool hearEdit);
+    // "Playing A, the original" or "Playing B, the edit: PATH" (the current row has an edit).
+    std::string heardText() const;
     void updatePosition();
     // The edits of the catalog, then their checks.
     void startEdits();

@@ -132,19 +132,13 @@ void SoundsTab::playPair(double seconds, bool hearEdit) {
     const EditOf& edit = *edits_->of(rows_[static_cast<std::size_t>(current_)]);
     std::string whyNot;
     hearEdit_ = hearEdit;
-    if (!player_.playPair(catalog_->fileSystem(), entry->path, s_.fileSystem, edit.path, seconds, hearEdit, whyNot)) {
-        wasPlaying_ = false;
-        lastProblem_ = "Cannot play " + std::string(entry->name()) + " beside its edit: " + whyNot;
-        s_.view.setStatusText(lastProblem_);
-        s_.view.setPlayCaption("Play");
-        return;
-    }
-    lastProblem_.clear();
-    playingEntry_ = rows_[static_cast<std::size_t>(current_)];
-    wasPlaying_ = true;
-    s_.view.setPlayCaption("Stop");
-    s_.view.setStatusText(hearEdit ? "Playing B, the edit: " + edit.path : "Playing A, the original");
-    updatePosition();
+    if (!player_.playPair(catalog_->fileSystem(), entry->path, s_.fileSystem, edit.path, seconds, hearEdit, whyNot))
+        return showPlayStart("Cannot play " + std::string(entry->name()) + " beside its edit: " + whyNot, "");
+    showPlayStart("", heardText());
+}
+
+std::string SoundsTab::heardText() const {
+    return hearEdit_ ? "Playing B, the edit: " + edits_->of(rows_[static_cast<std::size_t>(current_)])->path : "Playing A, the original";
 }
 
 void SoundsTab::abClicked() {
@@ -152,8 +146,7 @@ void SoundsTab::abClicked() {
     if (!player_.pairPlaying()) return playPair(0, true);
     hearEdit_ = !player_.hearingEdit();
     player_.hear(hearEdit_);
-    s_.view.setStatusText(hearEdit_ ? "Playing B, the edit: " + edits_->of(rows_[static_cast<std::size_t>(current_)])->path
-                                    : "Playing A, the original");
+    s_.view.setStatusText(heardText());
 }
 
 void SoundsTab::seekEdit(double fraction) {
