@@ -245,11 +245,10 @@ void SoundsPage::setExtractCaption(const std::string& caption) { btnExtractSelec
 void SoundsPage::setEditsText(const std::string& value) { edtEdits->setText(text(value)); }
 void SoundsPage::setAbEnabled(bool enabled) { btnAB->setEnabled(enabled); }
 void SoundsPage::setCompareText(const std::string& value) {
-    // One line: the loudness figures, then what the checks found (in full in the tooltip).
+    // One line: the loudness figures, then what the checks found (whole in the tooltip where it is cut).
     QString shown = text(value);
     shown.replace(QLatin1Char('\n'), QStringLiteral("   "));
     lblCompare->setFullText(shown);
-    lblCompare->setToolTip(text(value));
 }
 
 }  // namespace tamblet::ui
