@@ -68,14 +68,13 @@ std::vector<int> peaksPerMillisecond(const std::vector<std::int16_t>& samples) {
     return peaks;
 }
 
-// An audio out that notes when the device took each block and how many frames it had taken by then.
+// An audio out that counts the frames the device has taken.
 class PullClock final : public AudioOut {
 public:
     explicit PullClock(AudioOut& device) : device_(device) {}
     bool start(std::uint32_t rate, std::uint16_t channels, PullSamples pull, std::string& whyNot) override {
         device_.setQueueMilliseconds(queueMilliseconds_);
         pulled_ = 0;
-        channels_ = channels;
         return device_.start(rate, channels, [this, pull = std::move(pull)](std::span<std::int16_t> out) {
             const std::size_t frames = pull(out);
             pulled_ += frames;
@@ -90,7 +89,6 @@ public:
 private:
     AudioOut& device_;
     std::atomic<std::uint64_t> pulled_{0};
-    std::uint16_t channels_ = 1;
 };
 
 }  // namespace
@@ -177,11 +175,8 @@ private slots:
     void playsWithoutDropoutsUnderLoad() {
         testing::MemoryFileSystem disk;
         disk.addFile("C:\\tone.wav", tone(22050 * 3 / 10));  // 300 ms
-        QProcess recorder;
-        recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("null.monitor"), QStringLiteral("--raw"),
-                                                 QStringLiteral("--format=s16le"), QStringLiteral("--rate=22050"),
-                                                 QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-        QVERIFY2(recorder.waitForStarted(), "parec");
+        MonitorRecording recording;
+        QVERIFY2(recording.started(), "parec");
         std::vector<QProcess*> loads;
         for (int i = 0; i < 2; ++i) {
             loads.push_back(new QProcess);
@@ -216,11 +211,7 @@ private slots:
             load->waitForFinished();
             delete load;
         }
-        recorder.terminate();
-        recorder.waitForFinished();
-        const QByteArray raw = recorder.readAllStandardOutput();
-        std::vector<std::int16_t> samples(static_cast<std::size_t>(raw.size()) / 2);
-        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+        const std::vector<std::int16_t> samples = recording.stop();
         const testing::RecordedPlays plays = testing::findPlays(samples, 22050);
         QString lengths;
         for (const double ms : plays.lengthsMs) lengths += QString::number(ms) + " ";
