@@ -1,11 +1,11 @@
 #include "cli/commands/compare_command.h"
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <optional>
 
+#include "cli/inputs/command_options.h"
 #include "audio/edit_checks.h"
 #include "cli/inputs/named_sound.h"
 #include "cli/terminal/outcome.h"
@@ -110,19 +110,19 @@ public:
     }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "compare", "Show an edit beside the original it replaces (each a .wav, .mp3, .smf or ARCHIVE.sga:MEMBER): format, length, "
                        "loudness (EBU R 128) and true peak of both and their difference, and what the checks find: clipping, a click "
                        "at either end, a DC offset, a length far from the original's. Exit 0 when they find nothing, 1 when they do");
-        command->add_option("ORIGINAL", request_.original, "The sound the game plays now")->required()->type_name("");
-        command->add_option("EDIT", request_.edit, "The sound that replaces it")->required()->type_name("");
-        command->add_flag("--json", request_.json, "Print one JSON document");
+        command.option("ORIGINAL", request_.original, "The sound the game plays now").required().typeName("");
+        command.option("EDIT", request_.edit, "The sound that replaces it").required().typeName("");
+        command.flag("--json", request_.json, "Print one JSON document");
         command
-            ->add_option("--length-tolerance", request_.lengthTolerance,
+            .option("--length-tolerance", request_.lengthTolerance,
                          "Say so where the edit is more than this many percent longer or shorter than the original (default 20)")
-            ->type_name("PERCENT")
-            ->check(CLI::Range(0.0, 10000.0));
-        return command;
+            .typeName("PERCENT")
+            .within(0.0, 10000.0);
+        return command.parser();
     }
 
     int run() override {

@@ -1,11 +1,10 @@
 #include "cli/commands/convert_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "cli/inputs/command_options.h"
 #include "audio/sound_conversion.h"
 #include "jobs/files/backups.h"
 #include "jobs/sounds/file_report.h"
@@ -156,23 +155,23 @@ public:
     }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "convert", "Make one sound (.wav, .mp3, .smf, or ARCHIVE.sga:MEMBER) like an original: its rate, channels, sample format and "
                        "encoding, and its loudness if asked; written as a .wav or .mp3 file (or a container for OUT.smf)");
-        command->add_option("INPUT", request_.input, "The sound to convert")->required()->type_name("");
-        command->add_option("-o,--output", request_.output, "The .wav, .mp3 (or .smf) file to write")->required()->type_name("OUT");
-        command->add_option("--like", request_.like, "Take this sound's rate, channels, sample format and encoding")->type_name("ORIGINAL");
-        command->add_option("--rate", request_.rate, "Samples per second (resampled as precisely as the output holds)")->type_name("HZ");
-        command->add_option("--channels", request_.channels, "1 (the average of all) or, from mono, any number")->type_name("N");
-        command->add_option("--bits", request_.bits, "PCM sample width: 8, 16, 24 or 32 (dithered where it shrinks)")->type_name("B");
-        command->add_flag("--float", request_.floatSamples, "32-bit float samples");
-        command->add_flag("--ima-adpcm", request_.imaAdpcm, "IMA ADPCM, 4 bits per sample");
-        command->add_option("--mp3", request_.mp3, "An MP3 at this constant bit rate, with the header that states its exact length")
-            ->type_name("KBPS");
-        command->add_option("--match-loudness", request_.matchLoudness,
+        command.option("INPUT", request_.input, "The sound to convert").required().typeName("");
+        command.option("-o,--output", request_.output, "The .wav, .mp3 (or .smf) file to write").required().typeName("OUT");
+        command.option("--like", request_.like, "Take this sound's rate, channels, sample format and encoding").typeName("ORIGINAL");
+        command.option("--rate", request_.rate, "Samples per second (resampled as precisely as the output holds)").typeName("HZ");
+        command.option("--channels", request_.channels, "1 (the average of all) or, from mono, any number").typeName("N");
+        command.option("--bits", request_.bits, "PCM sample width: 8, 16, 24 or 32 (dithered where it shrinks)").typeName("B");
+        command.flag("--float", request_.floatSamples, "32-bit float samples");
+        command.flag("--ima-adpcm", request_.imaAdpcm, "IMA ADPCM, 4 bits per sample");
+        command.option("--mp3", request_.mp3, "An MP3 at this constant bit rate, with the header that states its exact length")
+            .typeName("KBPS");
+        command.option("--match-loudness", request_.matchLoudness,
                             "Make it as loud as this sound (EBU R 128), its true peak kept at or below -1 dBTP, by at most 24 dB")
-            ->type_name("ORIGINAL");
-        return command;
+            .typeName("ORIGINAL");
+        return command.parser();
     }
 
     int run() override {

@@ -1,7 +1,6 @@
 #include "cli/commands/decode_command.h"
 
-#include <CLI/CLI.hpp>
-
+#include "cli/inputs/command_options.h"
 #include "cli/inputs/named_sound.h"
 #include "cli/terminal/outcome.h"
 #include "formats/pcm_wave.h"
@@ -92,14 +91,14 @@ public:
     }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "decode", "Decode one sound (.smf, .wav, .mp3, or ARCHIVE.sga:MEMBER) into a 16-bit PCM .wav file");
-        command->add_option("INPUT", input_, "The sound; a member of an archive as ARCHIVE.sga:sound\\path\\name.smf")
-            ->required()
-            ->type_name("");
-        command->add_option("-o,--output", output_, "The .wav file to write, or - for standard output (the default when it is not a terminal)")
-            ->type_name("OUT");
-        return command;
+        command.option("INPUT", input_, "The sound; a member of an archive as ARCHIVE.sga:sound\\path\\name.smf")
+            .required()
+            .typeName("");
+        command.option("-o,--output", output_, "The .wav file to write, or - for standard output (the default when it is not a terminal)")
+            .typeName("OUT");
+        return command.parser();
     }
 
     int run() override {

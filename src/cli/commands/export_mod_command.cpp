@@ -1,7 +1,6 @@
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 
+#include "cli/inputs/command_options.h"
 #include "cli/commands/share_mod_commands.h"
 #include "cli/inputs/game_folder.h"
 #include "cli/terminal/outcome.h"
@@ -20,15 +19,15 @@ public:
     CommandSummary summary() const override { return {"export-mod", "NAME", "the mod NAME -> one zip for its players"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "export-mod", "Write the mod NAME that make-mod built as one zip for its players: NAME.module and every file below NAME\\ "
                           "(its README.txt says what it replaces and how to install, start and remove it), with a manifest of every file "
                           "and its SHA-256. A player unpacks it into the game's folder, or installs it with install-mod. A file that "
                           "changed since the build is refused: build the mod again first");
-        command->add_option("NAME", name_, "The mod's name")->required()->type_name("");
-        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
-        command->add_option("-o,--output", output_, "The zip to write (default: NAME.zip in the current folder)")->type_name("FILE.zip");
-        return command;
+        command.option("NAME", name_, "The mod's name").required().typeName("");
+        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        command.option("-o,--output", output_, "The zip to write (default: NAME.zip in the current folder)").typeName("FILE.zip");
+        return command.parser();
     }
 
     int run() override {

@@ -1,8 +1,7 @@
 // tamblet-cli extract SOURCE TARGET: every container below SOURCE (a folder,
 // or .sga archives read as one tree) to ".wav"/".mp3" at the same place below TARGET.
+#include "cli/inputs/command_options.h"
 #include "cli/commands/extract_command.h"
-
-#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -28,27 +27,27 @@ public:
     }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "extract", "Unpack every .smf file below SOURCE, or in the .sga archives given, into a .wav or .mp3 file at the "
                        "same place below TARGET");
         command
-            ->add_option("SOURCE", sources_,
+            .option("SOURCE", sources_,
                          "Folder searched for .smf files, with its subfolders; or one or more .sga archives, read as one tree")
-            ->type_name("");
-        options_.module.declare(*command,
+            .typeName("");
+        options_.module.declare(command,
                        "Extract the archives this .module file names, each path once from where the game takes it");
         // The parser gives every path to SOURCE; the last one is taken for TARGET after parsing.
-        command->add_option("TARGET", options_.target, "Folder that receives the sounds (made when there is something to write)")
-            ->type_name("");
-        command->add_flag("--raw", options_.raw,
+        command.option("TARGET", options_.target, "Folder that receives the sounds (made when there is something to write)")
+            .typeName("");
+        command.flag("--raw", options_.raw,
                           "From archives: write every member as it is stored (descriptors and all), not only the sounds");
-        jobs_.declare(*command, "Files converted");
-        command->add_flag("--skip-existing", options_.skipExisting,
+        jobs_.declare(command, "Files converted");
+        command.flag("--skip-existing", options_.skipExisting,
                           "Leave outputs that exist as they are (resume a run, keep edited sounds)");
-        command->add_flag("--json", options_.json, "Print one JSON document of every file instead of the log");
-        command->add_flag("--no-backup", options_.noBackup, "Replace existing outputs without keeping them in TARGET/.tamblet-backup");
-        command->add_flag("-q,--quiet", options_.quiet, "No summary line at the end");
-        return command;
+        command.flag("--json", options_.json, "Print one JSON document of every file instead of the log");
+        command.flag("--no-backup", options_.noBackup, "Replace existing outputs without keeping them in TARGET/.tamblet-backup");
+        command.flag("-q,--quiet", options_.quiet, "No summary line at the end");
+        return command.parser();
     }
 
     int run() override {

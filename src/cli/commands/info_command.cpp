@@ -1,12 +1,11 @@
 #include "cli/commands/info_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 
+#include "cli/inputs/command_options.h"
 #include "jobs/archives/archive_file_system.h"
 #include "cli/terminal/printable.h"
 #include "cli/terminal/unlisted_folders.h"
@@ -256,21 +255,21 @@ public:
     }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "info", "Tell what each .smf container (also inside .sga archives), .wav/.mp3 sound or .bsc descriptor holds (format, rate, channels, length, "
                     "the name it carries) and name damaged ones");
-        command->add_option("PATH", paths_, "A file, or a folder whose containers, sounds and descriptors are all examined")
-            ->type_name("");
-        module_.declare(*command,
+        command.option("PATH", paths_, "A file, or a folder whose containers, sounds and descriptors are all examined")
+            .typeName("");
+        module_.declare(command,
                        "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)");
-        CLI::Option* loudness = command->add_flag("--loudness", options_.loudness,
+        const DeclaredOption loudness = command.flag("--loudness", options_.loudness,
                           "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP), and check it as an edit "
                           "(clipping, a click at either end, a DC offset: warnings); reads every sound whole");
-        command->add_flag("--census", options_.census,
+        command.flag("--census", options_.census,
                           "Print which formats the sounds below each folder use and how many of each, in place of a line per file")
-            ->excludes(loudness);
-        command->add_flag("--json", options_.json, "Print one JSON document instead of the aligned lines");
-        return command;
+            .excludes(loudness);
+        command.flag("--json", options_.json, "Print one JSON document instead of the aligned lines");
+        return command.parser();
     }
 
     int run() override {

@@ -1,7 +1,6 @@
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 
+#include "cli/inputs/command_options.h"
 #include "cli/commands/share_mod_commands.h"
 #include "cli/inputs/arguments.h"
 #include "cli/inputs/game_folder.h"
@@ -25,17 +24,17 @@ public:
     CommandSummary summary() const override { return {"install-mod", "PACKAGE", "a mod's zip -> installed in the game's folder"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "install-mod", "Install the mod package PACKAGE (a zip as export-mod writes it, or one a mod site carries) into the game's "
                            "folder. The package is checked whole first: every path below the mod's folder (no absolute path, no .., no "
                            "link), sizes bounded, its manifest's digests, its module, a name that is not the game's or another mod's; a "
                            "package that fails changes nothing. What it replaces is kept in the game's .tamblet-backup folder; every "
                            "archive written is verified, and the install is taken back whole when one is damaged");
-        command->add_option("PACKAGE", request_.package, "The mod's zip")->required()->type_name("");
-        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
-        command->add_option("--into", request_.into, "Add the mod's data at the front of the gameplay mod MOD's module (a sound pack for it)")
-            ->type_name("MOD");
-        return command;
+        command.option("PACKAGE", request_.package, "The mod's zip").required().typeName("");
+        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        command.option("--into", request_.into, "Add the mod's data at the front of the gameplay mod MOD's module (a sound pack for it)")
+            .typeName("MOD");
+        return command.parser();
     }
 
     int run() override {

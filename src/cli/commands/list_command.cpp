@@ -1,12 +1,11 @@
 #include "cli/commands/list_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
 
+#include "cli/inputs/command_options.h"
 #include "jobs/archives/archive_file_system.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
@@ -97,13 +96,13 @@ public:
     CommandSummary summary() const override { return {"list", "ARCHIVE...", "the members of the game's .sga archives"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "list", "List the members of .sga archives: size, stored size, storage, and the path extract gives each");
-        command->add_option("ARCHIVE", archives_, "An archive of the game (.sga)")->type_name("");
-        module_.declare(*command,
+        command.option("ARCHIVE", archives_, "An archive of the game (.sga)").typeName("");
+        module_.declare(command,
                        "List the archives this .module file names instead, each path once as the game takes it, with its data source");
-        command->add_flag("--json", json_, "Print one JSON document instead of the lines");
-        return command;
+        command.flag("--json", json_, "Print one JSON document instead of the lines");
+        return command.parser();
     }
 
     int run() override {

@@ -1,8 +1,8 @@
 // tamblet-cli locate [--archives]: the game's sound folder, as the window
 // proposes it, or the game's archives that hold sounds.
+#include "cli/inputs/command_options.h"
 #include "cli/commands/locate_command.h"
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -124,13 +124,13 @@ public:
     CommandSummary summary() const override { return {"locate", "[--archives]", "the game's sound folder, or its archives"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command =
-            parser.add_subcommand("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
-        command->add_flag("--archives", archives_, "Print the game's .sga archives that hold sounds instead, one per line");
-        command->add_flag("--module", module_, "Print the game's own .module file instead (what --game reads the sounds through)");
-        command->add_flag("-0,--null", output_.nul, "End each path with a NUL byte instead of a line break (for xargs -0, mapfile -d '')");
-        command->add_flag("--json", output_.json, "Print one JSON document instead of the lines");
-        return command;
+        CommandOptions command =
+            CommandOptions(parser).command("locate", "Print the game's sound folder, found through its install folder in a Wine or Proton prefix");
+        command.flag("--archives", archives_, "Print the game's .sga archives that hold sounds instead, one per line");
+        command.flag("--module", module_, "Print the game's own .module file instead (what --game reads the sounds through)");
+        command.flag("-0,--null", output_.nul, "End each path with a NUL byte instead of a line break (for xargs -0, mapfile -d '')");
+        command.flag("--json", output_.json, "Print one JSON document instead of the lines");
+        return command.parser();
     }
 
     int run() override {

@@ -1,10 +1,9 @@
 #include "cli/commands/make_mod_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "cli/inputs/arguments.h"
+#include "cli/inputs/command_options.h"
 #include "cli/inputs/game_folder.h"
 #include "cli/terminal/interrupt.h"
 #include "cli/terminal/outcome.h"
@@ -27,29 +26,29 @@ public:
     CommandSummary summary() const override { return {"make-mod", "NAME SOURCE", "packed sounds in SOURCE -> a mod the game loads"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "make-mod", "Make the mod NAME of the packed sounds below SOURCE (.smf containers and .bsc descriptors as pack-folder "
                         "writes them, at their originals' paths; .wav and .mp3 files are refused: pack them first): NAME.module in the "
                         "game's folder, read before the game's own data, and one archive per set of data sources that hold their "
                         "originals below NAME\\Archives (a sound whose originals differ between the quality tiers is converted for "
                         "each); then check the result as the game would read it, and take the build back if the check fails. NAME "
                         "may not be a module or folder of the game or of another mod");
-        command->add_option("NAME", request_.name, "The mod's name: letters, digits, _ - . (the game starts it with -mod NAME)")
-            ->required()
-            ->type_name("");
-        command->add_option("SOURCE", request_.source, "The folder of packed sounds")->required()->type_name("");
-        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
-        command->add_option("--module", request_.baseModule, "The game's module to start from, where it is not found")->type_name("FILE");
-        command->add_flag("--loose", request_.loose, "Files below NAME\\Data... folders instead of archives");
-        command->add_option("--language", request_.language,
+        command.option("NAME", request_.name, "The mod's name: letters, digits, _ - . (the game starts it with -mod NAME)")
+            .required()
+            .typeName("");
+        command.option("SOURCE", request_.source, "The folder of packed sounds").required().typeName("");
+        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        command.option("--module", request_.baseModule, "The game's module to start from, where it is not found").typeName("FILE");
+        command.flag("--loose", request_.loose, "Files below NAME\\Data... folders instead of archives");
+        command.option("--language", request_.language,
                             "The language of the speech in SOURCE (english, german...): it replaces that language's lines and those of the "
                             "languages that play them; default: the install's (its Locale.ini)")
-            ->type_name("LANG");
-        command->add_option("--into", request_.into, "Add the archives at the front of the mod MOD's module instead (a sound pack for a gameplay mod)")
-            ->type_name("MOD");
-        command->add_flag("-n,--dry-run", request_.dryRun, "Say what would be written, write nothing");
-        jobs_.declare(*command, "Members compressed");
-        return command;
+            .typeName("LANG");
+        command.option("--into", request_.into, "Add the archives at the front of the mod MOD's module instead (a sound pack for a gameplay mod)")
+            .typeName("MOD");
+        command.flag("-n,--dry-run", request_.dryRun, "Say what would be written, write nothing");
+        jobs_.declare(command, "Members compressed");
+        return command.parser();
     }
 
     int run() override {

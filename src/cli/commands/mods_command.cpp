@@ -1,8 +1,8 @@
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
+#include "cli/inputs/command_options.h"
 #include "cli/commands/share_mod_commands.h"
 #include "cli/inputs/game_folder.h"
 #include "cli/terminal/outcome.h"
@@ -27,13 +27,13 @@ public:
     CommandSummary summary() const override { return {"mods", "", "the install's mods, what each replaces, and which fight over a sound"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "mods", "List the mods of the game's folder (every module but the game's own): whether Tamblet made each, the sounds each "
                     "source it combines replaces (its own data and the packs added to it), by data source, and the sounds two of them "
                     "both replace, with the one the game plays by the module's order");
-        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
-        command->add_flag("--json", json_, "One JSON document instead of text");
-        return command;
+        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        command.flag("--json", json_, "One JSON document instead of text");
+        return command.parser();
     }
 
     int run() override {

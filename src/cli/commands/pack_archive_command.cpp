@@ -1,11 +1,12 @@
 #include "cli/commands/pack_archive_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/inputs/arguments.h"
+#include "cli/inputs/command_options.h"
 #include "cli/terminal/interrupt.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
@@ -25,17 +26,17 @@ public:
     CommandSummary summary() const override { return {"pack-archive", "FOLDER ARCHIVE", "every file below FOLDER -> one .sga archive"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "pack-archive", "Write every file below FOLDER into ARCHIVE (.sga, the game's version 4), at its path below FOLDER; "
                             "names beginning with \".\" and hidden folders are left out");
-        command->add_option("FOLDER", folder_, "The folder tree to pack")->required()->type_name("");
-        command->add_option("ARCHIVE", archive_, "The archive to write (an existing one is kept in .tamblet-backup beside it)")
-            ->required()
-            ->type_name("");
-        jobs_.declare(*command, "Members compressed");
-        command->add_flag("--json", json_, "Print one JSON document of what was written");
-        command->add_flag("-q,--quiet", quiet_, "No summary line at the end");
-        return command;
+        command.option("FOLDER", folder_, "The folder tree to pack").required().typeName("");
+        command.option("ARCHIVE", archive_, "The archive to write (an existing one is kept in .tamblet-backup beside it)")
+            .required()
+            .typeName("");
+        jobs_.declare(command, "Members compressed");
+        command.flag("--json", json_, "Print one JSON document of what was written");
+        command.flag("-q,--quiet", quiet_, "No summary line at the end");
+        return command.parser();
     }
 
     int run() override {

@@ -1,8 +1,7 @@
 // tamblet-cli pack WAV [BSC]: one sound into a container and a descriptor,
 // side by side (the container goes beside the descriptor).
+#include "cli/inputs/command_options.h"
 #include "cli/commands/pack_command.h"
-
-#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
@@ -25,12 +24,12 @@ public:
     CommandSummary summary() const override { return {"pack", "WAV [BSC]", "one sound -> a .smf container and its .bsc descriptor"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "pack", "Pack WAV into a .smf container and its .bsc descriptor; the container goes beside the descriptor");
-        command->add_option("WAV", wav_, "The sound file to pack")->required()->type_name("");
-        command->add_option("BSC", descriptor_, "Descriptor to write (default: WAV's name with .bsc, in WAV's folder)")->type_name("");
-        command->add_flag("--force", force_, "Pack WAV even when it is no WAVE or MPEG audio file");
-        return command;
+        command.option("WAV", wav_, "The sound file to pack").required().typeName("");
+        command.option("BSC", descriptor_, "Descriptor to write (default: WAV's name with .bsc, in WAV's folder)").typeName("");
+        command.flag("--force", force_, "Pack WAV even when it is no WAVE or MPEG audio file");
+        return command.parser();
     }
 
     int run() override {

@@ -1,7 +1,6 @@
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 
+#include "cli/inputs/command_options.h"
 #include "cli/commands/share_mod_commands.h"
 #include "cli/inputs/game_folder.h"
 #include "cli/terminal/outcome.h"
@@ -20,13 +19,13 @@ public:
     CommandSummary summary() const override { return {"remove-mod", "NAME", "the mod NAME -> removed from the game's folder"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "remove-mod", "Remove the mod NAME that make-mod or install-mod put into the game's folder: exactly the files its manifest "
                           "names (a file changed since is left, and named), the folders they leave empty, and its data sections from any "
                           "other mod's module it was added to. A mod Tamblet did not make is refused");
-        command->add_option("NAME", name_, "The mod's name")->required()->type_name("");
-        command->add_option("--game", game_, "The game's install folder, where it is not found by itself")->type_name("DIR");
-        return command;
+        command.option("NAME", name_, "The mod's name").required().typeName("");
+        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        return command.parser();
     }
 
     int run() override {

@@ -1,10 +1,9 @@
 #include "cli/commands/restore_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <chrono>
 
+#include "cli/inputs/command_options.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
 #include "jobs/files/restore.h"
@@ -85,12 +84,12 @@ public:
     CommandSummary summary() const override { return {"restore", "TARGET", "put back what the last run into TARGET replaced"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "restore", "Put back the files that the last extract or pack-folder into TARGET replaced (kept in TARGET/.tamblet-backup)");
-        command->add_option("TARGET", target_, "The target folder of that run")->required()->type_name("");
-        command->add_option("--run", stamp_, "The run to put back, as --list names it (default: the last)")->type_name("STAMP");
-        command->add_flag("--list", list_, "List the runs kept, with their numbers of files");
-        return command;
+        command.option("TARGET", target_, "The target folder of that run").required().typeName("");
+        command.option("--run", stamp_, "The run to put back, as --list names it (default: the last)").typeName("STAMP");
+        command.flag("--list", list_, "List the runs kept, with their numbers of files");
+        return command.parser();
     }
 
     int run() override {

@@ -1,11 +1,12 @@
 #include "cli/commands/verify_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/inputs/arguments.h"
+#include "cli/inputs/command_options.h"
 #include "cli/terminal/interrupt.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
@@ -23,14 +24,14 @@ public:
     CommandSummary summary() const override { return {"verify", "ARCHIVE...", "check both digests and every member of .sga archives"}; }
 
     CLI::App* declare(CLI::App& parser) override {
-        CLI::App* command = parser.add_subcommand(
+        CommandOptions command = CommandOptions(parser).command(
             "verify", "Check each ARCHIVE through and through: the digests of its header and every member read to its end "
                       "(inflated, its CRC-32 compared); prints one line per archive, and one per fault");
-        command->add_option("ARCHIVE", archives_, "The archives to check")->required()->type_name("");
-        jobs_.declare(*command, "Members read");
-        command->add_flag("--json", json_, "Print one JSON document of every archive and fault");
-        command->add_flag("--members-only", membersOnly_, "Check only the members, not the digests of the header (a faster check)");
-        return command;
+        command.option("ARCHIVE", archives_, "The archives to check").required().typeName("");
+        jobs_.declare(command, "Members read");
+        command.flag("--json", json_, "Print one JSON document of every archive and fault");
+        command.flag("--members-only", membersOnly_, "Check only the members, not the digests of the header (a faster check)");
+        return command.parser();
     }
 
     int run() override {

@@ -1,16 +1,15 @@
 #include "cli/inputs/jobs_option.h"
 
-#include <CLI/CLI.hpp>
-
 #include "cli/inputs/arguments.h"
+#include "cli/inputs/command_options.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/usage.h"
 
 namespace tamblet::cli {
 
-void JobsOption::declare(CLI::App& command, const std::string& what) {
+void JobsOption::declare(CommandOptions& command, const std::string& what) {
     typed_ = std::to_string(defaultJobs());
-    command.add_option("-j,--jobs", typed_, what + " at once, 1 to 64 (default: one per core, at most 8)")->type_name("N");
+    command.option("-j,--jobs", typed_, what + " at once, 1 to 64 (default: one per core, at most 8)").typeName("N");
 }
 
 std::optional<unsigned> JobsOption::value() const {

@@ -8,12 +8,12 @@
 
 namespace tamblet::cli {
 
-void ModuleChoice::declare(CLI::App& command, const std::string& moduleHelp) {
-    command.add_option("--module", moduleFile, moduleHelp)->type_name("FILE");
-    command.add_flag("--game", game, "The same through the game's own module (tamblet-cli locate --module names it)");
-    command.add_option("--language", language,
+void ModuleChoice::declare(CommandOptions& command, const std::string& moduleHelp) {
+    command.option("--module", moduleFile, moduleHelp).typeName("FILE");
+    command.flag("--game", game, "The same through the game's own module (tamblet-cli locate --module names it)");
+    command.option("--language", language,
                        "With --module or --game: the speech of this language where several hold a path (default: the install's, from its Locale.ini)")
-        ->type_name("LANG");
+        .typeName("LANG");
 }
 
 std::optional<std::string> chosenModulePath(FileSystem& files, const ModuleChoice& choice) {

@@ -1,11 +1,10 @@
 #pragma once
 // --module FILE or --game: the game's sounds as the game sees them through a
 // module, in place of archive names.
-#include <CLI/CLI.hpp>
-
 #include <optional>
 #include <string>
 
+#include "cli/inputs/command_options.h"
 #include "jobs/mods/game_data.h"
 #include "platform/file_system.h"
 
@@ -17,7 +16,7 @@ struct ModuleChoice {
     std::string language;    // --language: whose speech is shown ("" for the install's)
     bool chosen() const { return game || !moduleFile.empty(); }
     /// Declares --module FILE (with what it does), --game and --language on command.
-    void declare(CLI::App& command, const std::string& moduleHelp);
+    void declare(CommandOptions& command, const std::string& moduleHelp);
 };
 
 // The module's path: FILE, or the game's own module found through the

@@ -3,7 +3,7 @@
 // an escape sequence) or bytes that are not UTF-8. A terminal gets them
 // escaped, never raw; a JSON document gets valid UTF-8 plus, where the name
 // was not, its bytes in an escaped form a script can turn back into the name.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
