@@ -15,6 +15,7 @@
 
 #include "formats/smf.h"
 #include "support/cli_run.h"
+#include "support/sanitizers.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wave_fixture.h"
@@ -28,7 +29,7 @@ using testing::CliRun;
 using testing::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(TAMBLET_ADDRESS_SANITIZER) || defined(TAMBLET_THREAD_SANITIZER)
 constexpr bool kSanitized = true;  // their allocators and shadow memory set the peak, not ours
 #else
 constexpr bool kSanitized = false;

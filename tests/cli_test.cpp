@@ -15,6 +15,7 @@
 #include "formats/smf.h"
 #include "support/sound_bytes.h"
 #include "support/cli_run.h"
+#include "support/sanitizers.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wine_fixture.h"
@@ -606,7 +607,7 @@ TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
         std::vector<int> signals;
         int exitCode;
     };
-#ifdef __SANITIZE_ADDRESS__
+#ifdef TAMBLET_ADDRESS_SANITIZER
     // Without /proc the leak checker of this build fails any normal exit, and a
     // run may end normally between two Ctrl-C: only SIGTERM, which never does.
     const Case cases[] = {{{SIGTERM}, 143}, {{SIGTERM}, 143}};

@@ -13,7 +13,11 @@ ensure_packages() {
     local log status
     log=$(mktemp)
     # The whole output goes to the log; each package shows as it is set up, so a long install is seen to go on.
-    { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+    # The package lists are fetched once a run: a later call (the Windows tools
+    # installed in the background) takes them as the first one left them.
+    { if [ -z "${TAMBLET_PACKAGE_LISTS_FRESH:-}" ]; then
+          "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+      fi &&
       "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; } 2>&1 |
         tee "$log" |
         sed -u -n -E 's/^Get:[0-9]+ [^ ]+ [^ ]+ [^ ]+ ([^ ]+) [^ ]+ [^ ]+ \[.*/  downloading \1/p; s/^Setting up ([^ ]+) .*/  set up \1/p'
@@ -25,8 +29,10 @@ ensure_packages() {
         return 1
     fi
     rm -f "$log"
+    export TAMBLET_PACKAGE_LISTS_FRESH=1
 }
 
-# What building the core, the command line and the tests needs.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame
+# What building the core, the command line and the tests needs. The sanitizer
+# builds compile with clang (its runtimes in libclang-rt, its symbolizer in llvm).
+BUILD_PACKAGES=(g++ clang libclang-rt-14-dev llvm cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame unzip
                 xvfb xauth openbox wmctrl xdotool)

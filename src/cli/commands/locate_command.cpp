@@ -113,7 +113,7 @@ int locateGameArchives(const Output& output) {
 // Prints the game's own module: what --game reads the game's sounds through.
 int locateGameModule(const Output& output) {
     const std::unique_ptr<FileSystem> fileSystem = makeNativeFileSystem();
-    const std::optional<std::string> path = chosenModulePath(*fileSystem, ModuleChoice{"", true});
+    const std::optional<std::string> path = chosenModulePath(*fileSystem, ModuleChoice{"", true, ""});
     if (!path) return kSomeFailed;
     printPaths({*path}, "module", output);
     return kSuccess;

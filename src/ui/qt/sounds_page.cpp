@@ -84,7 +84,7 @@ void WaveformStrip::mousePressEvent(QMouseEvent* event) {
         tab_->seek(fraction);
 }
 
-SoundsPage::SoundsPage(AnchoredPage* page, QFont font) : page_(page) {
+SoundsPage::SoundsPage(AnchoredPage* page, QFont font) {
     lblSoundsSource = named(new QLabel(QLatin1String(kSoundsSourceCaption), page), "lblSoundsSource");
     edtSoundsSource = named(new QLineEdit(page), "edtSoundsSource");
     edtSoundsSource->setToolTip(QStringLiteral("A folder, or archives (\"A.sga; B.sga\"): typed or pasted, opened with Enter"));

@@ -107,7 +107,6 @@ private:
     void setCompareText(const std::string& text) override;
     std::vector<int> selectedRows() const;
 
-    AnchoredPage* page_;
     std::unique_ptr<SoundsTab> owned_;
     SoundsTab* tab_ = nullptr;
     const SoundsTab* shown_ = nullptr;  // what the model reads
