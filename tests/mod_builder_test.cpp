@@ -673,7 +673,7 @@ TEST_F(ModSharing, ModsNamesTheSoundsTwoPacksFightOverAndTheOneThatPlays) {
     EXPECT_EQ(tanks.name, "Tanks");
     EXPECT_FALSE(tanks.madeByTamblet);
     std::vector<std::string> owners;
-    for (const ModSource& source : tanks.sources) owners.push_back(source.owner);
+    for (const InstalledModSource& source : tanks.sources) owners.push_back(source.owner);
     EXPECT_EQ(owners, (std::vector<std::string>{"Second", "First", "Tanks"})) << "the newest pack first, the mod's own data after";
     EXPECT_EQ(tanks.sources[0].sounds.at("common"), 3u);
     const auto rifle = std::find_if(tanks.conflicts.begin(), tanks.conflicts.end(), [](const SoundConflict& c) {

@@ -71,7 +71,7 @@ void ModTab::listInstalledMods() {
         try {
             for (const InstalledMod& mod : installedMods(s_.fileSystem, game)) {
                 ModRow row{mod.name + (mod.madeByTamblet ? " (Tamblet)" : ""), "", "", mod.name};
-                for (const ModSource& source : mod.sources) {
+                for (const InstalledModSource& source : mod.sources) {
                     std::string counts;
                     for (const auto& [kind, count] : source.sounds) counts += (counts.empty() ? "" : ", ") + kind + " " + std::to_string(count);
                     const bool own = module::sameName(source.owner, mod.name);

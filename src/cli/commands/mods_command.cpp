@@ -55,7 +55,7 @@ public:
             nlohmann::json list = nlohmann::json::array();
             for (const InstalledMod& mod : mods) {
                 nlohmann::json sources = nlohmann::json::array(), conflicts = nlohmann::json::array();
-                for (const ModSource& source : mod.sources) sources.push_back({{"owner", source.owner}, {"sounds", source.sounds}});
+                for (const InstalledModSource& source : mod.sources) sources.push_back({{"owner", source.owner}, {"sounds", source.sounds}});
                 for (const SoundConflict& conflict : mod.conflicts)
                     conflicts.push_back({{"kind", conflict.kind}, {"path", conflict.path}, {"plays", conflict.plays}, {"hidden", conflict.hidden}});
                 list.push_back({{"name", mod.name}, {"module", mod.module}, {"madeByTamblet", mod.madeByTamblet}, {"sources", sources},
@@ -67,7 +67,7 @@ public:
         }
         for (const InstalledMod& mod : mods) {
             std::printf("%s%s\n", printable(mod.name).c_str(), mod.madeByTamblet ? " (made by Tamblet)" : "");
-            for (const ModSource& source : mod.sources) std::printf("  %s: %s\n", printable(source.owner).c_str(), countsText(source.sounds).c_str());
+            for (const InstalledModSource& source : mod.sources) std::printf("  %s: %s\n", printable(source.owner).c_str(), countsText(source.sounds).c_str());
             for (const SoundConflict& conflict : mod.conflicts) {
                 std::string hidden;
                 for (const std::string& owner : conflict.hidden) hidden += (hidden.empty() ? "" : ", ") + owner;

@@ -63,8 +63,8 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
             for (const module::DataEntry& entry : source.entries) {
                 if (gameEntries.contains(asciiLowerCase(entry.path))) continue;
                 const std::string owner = ownerOf(entry.path);
-                auto standing = std::find_if(mod.sources.begin(), mod.sources.end(), [&](const ModSource& s) { return asciiLowerCase(s.owner) == asciiLowerCase(owner); });
-                if (standing == mod.sources.end()) standing = mod.sources.insert(mod.sources.end(), ModSource{owner, {}});
+                auto standing = std::find_if(mod.sources.begin(), mod.sources.end(), [&](const InstalledModSource& s) { return asciiLowerCase(s.owner) == asciiLowerCase(owner); });
+                if (standing == mod.sources.end()) standing = mod.sources.insert(mod.sources.end(), InstalledModSource{owner, {}});
                 std::vector<std::string> sounds;
                 try {
                     sounds = entrySounds(files, installFolder, entry);

@@ -12,7 +12,7 @@
 
 namespace tamblet {
 
-struct ModSource {
+struct InstalledModSource {
     std::string owner;                          // the mod or pack whose data it is (its folder's name)
     std::map<std::string, std::size_t> sounds;  // sounds by data source ("common", "english")
 };
@@ -28,7 +28,7 @@ struct InstalledMod {
     std::string name;    // its module's, without ".module"
     std::string module;  // the module's path
     bool madeByTamblet = false;
-    std::vector<ModSource> sources;  // in the order the game searches them
+    std::vector<InstalledModSource> sources;  // in the order the game searches them
     std::vector<SoundConflict> conflicts;
     std::vector<std::string> problems;  // archives or folders it names that could not be read
 };
