@@ -148,7 +148,9 @@ TEST(CliArchive, WhatCannotBePackedWritesNothing) {
     for (const auto& c : cases) {
         const CliRun run = cli(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << ": " << run.err;
-        if (!c.says.empty()) EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (!c.says.empty()) {
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "A.sga"));
     EXPECT_EQ(filesBelow(tmp / "ok"), (std::vector<std::string>{"In.sga", "a.smf"}));

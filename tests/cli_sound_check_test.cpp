@@ -283,9 +283,13 @@ TEST(CliSoundCheck, PackFolderMakesEachEditLikeItsOriginalInFormatAndLoudness) {
     EXPECT_DOUBLE_EQ(files[0]["seconds"].get<double>(), 1.0) << files[0];
     for (const nlohmann::json& file : files) {
         EXPECT_EQ(file["sampleRate"], 22050) << file;
-        if (file["kind"] == "WAVE") EXPECT_EQ(file["channels"], 1) << file;
+        if (file["kind"] == "WAVE") {
+            EXPECT_EQ(file["channels"], 1) << file;
+        }
         const double originals = file["path"] == "music/theme.smf" ? -23.5 : -23.0;
-        if (file["path"] != "speech/new.smf") EXPECT_NEAR(file["loudness"]["integrated"].get<double>(), originals, 0.2) << file;
+        if (file["path"] != "speech/new.smf") {
+            EXPECT_NEAR(file["loudness"]["integrated"].get<double>(), originals, 0.2) << file;
+        }
     }
     const nlohmann::json packed = nlohmann::json::parse(
         cli({"pack-folder", "--json", "--changed-from", tmp / "game", tmp / "edits", tmp / "json"}).out);
