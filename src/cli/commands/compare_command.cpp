@@ -119,7 +119,7 @@ public:
         command.flag("--json", request_.json, "Print one JSON document");
         command
             .option("--length-tolerance", request_.lengthTolerance,
-                         "Say so where the edit is more than this many percent longer or shorter than the original (default 20)")
+                    "Say so where the edit is more than this many percent longer or shorter than the original (default 20)")
             .typeName("PERCENT")
             .within(0.0, 10000.0);
         return command.parser();

@@ -169,7 +169,7 @@ public:
         command.option("--mp3", request_.mp3, "An MP3 at this constant bit rate, with the header that states its exact length")
             .typeName("KBPS");
         command.option("--match-loudness", request_.matchLoudness,
-                            "Make it as loud as this sound (EBU R 128), its true peak kept at or below -1 dBTP, by at most 24 dB")
+                       "Make it as loud as this sound (EBU R 128), its true peak kept at or below -1 dBTP, by at most 24 dB")
             .typeName("ORIGINAL");
         return command.parser();
     }

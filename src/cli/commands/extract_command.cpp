@@ -32,7 +32,7 @@ public:
                        "same place below TARGET");
         command
             .option("SOURCE", sources_,
-                         "Folder searched for .smf files, with its subfolders; or one or more .sga archives, read as one tree")
+                    "Folder searched for .smf files, with its subfolders; or one or more .sga archives, read as one tree")
             .typeName("");
         options_.module.declare(command,
                        "Extract the archives this .module file names, each path once from where the game takes it");
@@ -40,10 +40,10 @@ public:
         command.option("TARGET", options_.target, "Folder that receives the sounds (made when there is something to write)")
             .typeName("");
         command.flag("--raw", options_.raw,
-                          "From archives: write every member as it is stored (descriptors and all), not only the sounds");
+                     "From archives: write every member as it is stored (descriptors and all), not only the sounds");
         jobs_.declare(command, "Files converted");
         command.flag("--skip-existing", options_.skipExisting,
-                          "Leave outputs that exist as they are (resume a run, keep edited sounds)");
+                     "Leave outputs that exist as they are (resume a run, keep edited sounds)");
         command.flag("--json", options_.json, "Print one JSON document of every file instead of the log");
         command.flag("--no-backup", options_.noBackup, "Replace existing outputs without keeping them in TARGET/.tamblet-backup");
         command.flag("-q,--quiet", options_.quiet, "No summary line at the end");

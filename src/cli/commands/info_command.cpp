@@ -262,11 +262,12 @@ public:
             .typeName("");
         module_.declare(command,
                        "Examine every container of the archives this .module file names, as the game takes them (JSON: their data source)");
-        const DeclaredOption loudness = command.flag("--loudness", options_.loudness,
-                          "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP), and check it as an edit "
-                          "(clipping, a click at either end, a DC offset: warnings); reads every sound whole");
+        const DeclaredOption loudness =
+            command.flag("--loudness", options_.loudness,
+                         "Also measure each sound's loudness (EBU R 128, LUFS) and true peak (dBTP), and check it as an edit "
+                         "(clipping, a click at either end, a DC offset: warnings); reads every sound whole");
         command.flag("--census", options_.census,
-                          "Print which formats the sounds below each folder use and how many of each, in place of a line per file")
+                     "Print which formats the sounds below each folder use and how many of each, in place of a line per file")
             .excludes(loudness);
         command.flag("--json", options_.json, "Print one JSON document instead of the aligned lines");
         return command.parser();

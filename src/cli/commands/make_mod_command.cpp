@@ -41,8 +41,8 @@ public:
         command.option("--module", request_.baseModule, "The game's module to start from, where it is not found").typeName("FILE");
         command.flag("--loose", request_.loose, "Files below NAME\\Data... folders instead of archives");
         command.option("--language", request_.language,
-                            "The language of the speech in SOURCE (english, german...): it replaces that language's lines and those of the "
-                            "languages that play them; default: the install's (its Locale.ini)")
+                       "The language of the speech in SOURCE (english, german...): it replaces that language's lines and those of the "
+                       "languages that play them; default: the install's (its Locale.ini)")
             .typeName("LANG");
         command.option("--into", request_.into, "Add the archives at the front of the mod MOD's module instead (a sound pack for a gameplay mod)")
             .typeName("MOD");

@@ -12,7 +12,7 @@ void ModuleChoice::declare(CommandOptions& command, const std::string& moduleHel
     command.option("--module", moduleFile, moduleHelp).typeName("FILE");
     command.flag("--game", game, "The same through the game's own module (tamblet-cli locate --module names it)");
     command.option("--language", language,
-                       "With --module or --game: the speech of this language where several hold a path (default: the install's, from its Locale.ini)")
+                   "With --module or --game: the speech of this language where several hold a path (default: the install's, from its Locale.ini)")
         .typeName("LANG");
 }
 
