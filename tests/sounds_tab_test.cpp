@@ -430,7 +430,8 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     f.tab->currentRowChanged(2);
     EXPECT_TRUE(f.view.abEnabled);
     f.settle(true);
-    for (int i = 0; i < 120000 && f.tab->editWaveformColumns(10).empty(); ++i) {
+    // The two sounds are measured each on a thread of its own: the line compares them once both are.
+    for (int i = 0; i < 120000 && f.view.compare.find("A (original): ") == std::string::npos; ++i) {
         f.tab->tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -1025,7 +1025,9 @@ TEST(Win32Window, ClosingDuringOrRightAfterExtractSelectedAbortsItAndCloses) {
             for (int i = 0; i < 2000 && !w.frmMain.closed(); ++i) pumpAsTheWindow(), Sleep(2);
             EXPECT_TRUE(w.frmMain.closed()) << (duringIt ? "during" : "after");
         }  // the window's object ends here, as the program does after its last message
-        if (duringIt) EXPECT_LT(written, total) << "aborted";
+        if (duringIt) {
+            EXPECT_LT(written, total) << "aborted";
+        }
         const int settled = written;
         Sleep(100);
         EXPECT_EQ(written, settled) << "nothing is written after the window has gone";
@@ -1428,10 +1430,12 @@ TEST(Win32Window, AnEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks) {
 
     SetFocus(list);
     ListView_SetItemState(list, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
-    for (int i = 0; i < 500 && logic.editWaveformColumns(10).empty(); ++i) pumpAsTheWindow(), Sleep(5);
+    // The two sounds are measured each on a thread of its own: the line compares them once both are.
+    const auto compared = [&] { return w.frmMain.text("lblCompare").find("A (original): ") != std::string::npos; };
+    for (int i = 0; i < 1000 && !compared(); ++i) pumpAsTheWindow(), Sleep(5);
     EXPECT_FALSE(logic.editWaveformColumns(10).empty());
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnAB")));
-    EXPECT_NE(w.frmMain.text("lblCompare").find("A (original): "), std::string::npos) << w.frmMain.text("lblCompare");
+    EXPECT_TRUE(compared()) << w.frmMain.text("lblCompare");
     // B: the pair starts with the edit heard; B again: the original, on the same device.
     pressKey('B');
     for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
