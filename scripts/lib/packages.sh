@@ -32,7 +32,10 @@ ensure_packages() {
     export TAMBLET_PACKAGE_LISTS_FRESH=1
 }
 
-# What building the core, the command line and the tests needs. The sanitizer
-# builds compile with clang (its runtimes in libclang-rt, its symbolizer in llvm).
-BUILD_PACKAGES=(g++ clang libclang-rt-14-dev llvm cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame unzip
+# What building the core, the command line and the tests needs.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame unzip
                 xvfb xauth openbox wmctrl xdotool)
+
+# The test run's sanitizer builds compile with clang: its runtimes are in
+# libclang-rt, its symbolizer in llvm.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev llvm)
