@@ -1549,7 +1549,14 @@ private:
 // An original and its edit (another level, rate and channel count) played
 // as one through waveOut, switched every 200 ms, recorded from the null
 // sink's monitor through waveIn: both levels heard in turn, and nothing louder
-// than the louder one (wine's own holes, see below, are not counted).
+// than the louder one (the two summed, or the edit at another gain, would
+// be). Wine's pipeline splices: holes (see below), dropped recorded samples,
+// steps at its periods' edges; the sound server's resampling rings around
+// each splice, a tenth of the step and more over the level. So the few
+// milliseconds around a splice are not counted: a jump of level within a
+// millisecond (our switches fade over 10 ms) or a step between two samples
+// that no sine of that level takes; smaller splices, within a period, ring a
+// few hundredths over, so a tenth over is allowed.
 TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
     constexpr std::uint32_t kRate = WaveInRecording::kRate;
     WaveInRecording recording(10);
@@ -1573,17 +1580,36 @@ TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
     for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
     Sleep(200);
     const std::vector<std::int16_t> recorded = recording.stop();
-    int switches = 0, loudest = 0;
-    bool loud = false;
+    std::vector<int> peaks;  // of each millisecond
+    std::vector<bool> spliced;
     for (std::size_t at = 0; at + 22 <= recorded.size(); at += 22) {
         int peak = 0;
-        for (std::size_t i = at; i < at + 22; ++i) peak = std::max(peak, std::abs(static_cast<int>(recorded[i])));
-        loudest = std::max(loudest, peak);
-        if (peak < 6000) continue;  // silence, or a hole of wine's
-        if ((peak > 20000) != loud && (peak > 20000 || peak < 12000)) loud = peak > 20000, ++switches;
+        bool step = false;  // the 24000 sine moves at most 3000 a sample at this rate
+        for (std::size_t i = at; i < at + 22; ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(recorded[i])));
+            step = step || (i > 0 && std::abs(recorded[i] - recorded[i - 1]) > 6000);
+        }
+        // A crossfade moves the level 1600 a millisecond at most.
+        spliced.push_back(step || (!peaks.empty() && std::abs(peak - peaks.back()) > 4000));
+        peaks.push_back(peak);
+    }
+    std::vector<bool> besideSplice(peaks.size());
+    for (std::size_t b = 0; b < peaks.size(); ++b)
+        if (spliced[b])
+            for (std::size_t k = b < 4 ? 0 : b - 4; k < std::min(peaks.size(), b + 5); ++k) besideSplice[k] = true;
+    int switches = 0, loudest = 0;
+    std::size_t loudestAt = 0;
+    bool loud = false;
+    for (std::size_t b = 0; b < peaks.size(); ++b) {
+        if (!besideSplice[b] && peaks[b] > loudest) loudest = peaks[b], loudestAt = b;
+        if (peaks[b] < 6000) continue;  // silence, or a hole of wine's
+        if ((peaks[b] > 20000) != loud && (peaks[b] > 20000 || peaks[b] < 12000)) loud = peaks[b] > 20000, ++switches;
     }
     EXPECT_GE(switches, 6);
-    EXPECT_LE(loudest, 24000 + 400);
+    std::string around;  // the milliseconds' peaks about the loudest, for a failure's reader
+    for (std::size_t b = loudestAt < 12 ? 0 : loudestAt - 12; b < std::min(peaks.size(), loudestAt + 13); ++b)
+        around += (b == loudestAt ? " [" : " ") + std::to_string(peaks[b]) + (b == loudestAt ? "]" : "");
+    EXPECT_LE(loudest, 24000 + 2400) << "at " << loudestAt << " ms of the recording, among" << around;
 }
 
 TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
