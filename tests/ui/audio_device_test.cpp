@@ -57,17 +57,6 @@ private:
     QProcess recorder_;
 };
 
-// The highest sample of each millisecond.
-std::vector<int> peaksPerMillisecond(const std::vector<std::int16_t>& samples) {
-    std::vector<int> peaks;
-    for (std::size_t at = 0; at + 22 <= samples.size(); at += 22) {
-        int peak = 0;
-        for (std::size_t i = at; i < at + 22; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-        peaks.push_back(peak);
-    }
-    return peaks;
-}
-
 // An audio out that counts the frames the device has taken.
 class PullClock final : public AudioOut {
 public:
@@ -154,7 +143,7 @@ private slots:
         QVERIFY2(plays.lengthsMs.front() >= 5000 - 40 && plays.lengthsMs.front() <= 5000 + 10, qPrintable("plays of " + lengths + "ms"));
         // Each millisecond's peak: at the original's level (8000), the edit's (24000), or between; never
         // beyond. (The first and last millisecond of the play hold only part of a wave.)
-        const std::vector<int> peaks = peaksPerMillisecond(samples);
+        const std::vector<int> peaks = testing::peaksPerMillisecond(samples, 22050);
         const auto first = std::find_if(peaks.begin(), peaks.end(), [](int peak) { return peak >= 1000; });
         const auto last = std::find_if(peaks.rbegin(), peaks.rend(), [](int peak) { return peak >= 1000; }).base();
         QVERIFY(last - first > 4);

@@ -1580,23 +1580,19 @@ TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
     for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
     Sleep(200);
     const std::vector<std::int16_t> recorded = recording.stop();
-    std::vector<int> peaks;  // of each millisecond
-    std::vector<bool> spliced;
-    for (std::size_t at = 0; at + 22 <= recorded.size(); at += 22) {
-        int peak = 0;
-        bool step = false;  // the 24000 sine moves at most 3000 a sample at this rate
-        for (std::size_t i = at; i < at + 22; ++i) {
-            peak = std::max(peak, std::abs(static_cast<int>(recorded[i])));
-            step = step || (i > 0 && std::abs(recorded[i] - recorded[i - 1]) > 6000);
-        }
-        // A crossfade moves the level 1600 a millisecond at most.
-        spliced.push_back(step || (!peaks.empty() && std::abs(peak - peaks.back()) > 4000));
-        peaks.push_back(peak);
-    }
+    const std::vector<int> peaks = testing::peaksPerMillisecond(recorded, kRate);
+    // Where wine spliced: a jump of level within a millisecond (a crossfade
+    // moves it 1600 at most), or a step between two samples that the 24000
+    // sine never takes (it moves 3000 a sample at most at this rate).
+    const std::size_t block = kRate / 1000;
     std::vector<bool> besideSplice(peaks.size());
-    for (std::size_t b = 0; b < peaks.size(); ++b)
-        if (spliced[b])
+    for (std::size_t b = 0; b < peaks.size(); ++b) {
+        bool spliced = b > 0 && std::abs(peaks[b] - peaks[b - 1]) > 4000;
+        for (std::size_t i = std::max<std::size_t>(b * block, 1); i < (b + 1) * block && !spliced; ++i)
+            spliced = std::abs(recorded[i] - recorded[i - 1]) > 6000;
+        if (spliced)
             for (std::size_t k = b < 4 ? 0 : b - 4; k < std::min(peaks.size(), b + 5); ++k) besideSplice[k] = true;
+    }
     int switches = 0, loudest = 0;
     std::size_t loudestAt = 0;
     bool loud = false;
