@@ -355,20 +355,14 @@ TEST_F(ModBuilding, ABuildTheCheckFindsWrongIsTakenBackWhole) {
     build(named("MyMod"));
     const Bytes moduleBefore = readWholeFile(install + "MyMod.module");
     const Bytes commonBefore = readWholeFile(install + "MyMod/Archives/MyMod_common.sga");
-    // What is written is changed behind the builder's back: the common archive damaged, the module's speech line the game's.
+    // What is written is changed behind the builder's back: the common archive damaged. The module is
+    // written only after the check, so the check reads the archives through the module about to be written.
     testing::HookedFileSystem hooked(*files);
     hooked.afterEachWrite = [&](const std::string& path) {
-        if (path.ends_with("_common.sga")) {
-            Bytes archive = readWholeFile(path);
-            archive[archive.size() - 3] ^= 0xFF;
-            files->writeFile(path, archive);
-        }
-        if (!path.ends_with(".module")) return;
-        std::string module = text(path);
-        const std::size_t at = module.find("_english\r\n");
-        module.replace(module.rfind("archive.01 = ", at), at + 10 - module.rfind("archive.01 = ", at),
-                       "archive.01 = WW2\\Archives\\WW2SoundSpeechEnglish\r\n");
-        files->writeFile(path, bytesOf(module));
+        if (!path.ends_with("_common.sga")) return;
+        Bytes archive = readWholeFile(path);
+        archive[archive.size() - 3] ^= 0xFF;
+        files->writeFile(path, archive);
     };
     source("ui/click.smf", toneContainer(920));
     const ModOutcome outcome = build(named("MyMod"), &hooked);
@@ -382,9 +376,7 @@ TEST_F(ModBuilding, ABuildTheCheckFindsWrongIsTakenBackWhole) {
     // A first build that fails leaves nothing at all.
     const ModOutcome first = build(named("Fresh"), &hooked);
     EXPECT_TRUE(first.takenBack);
-    EXPECT_NE(std::find(first.problems.begin(), first.problems.end(),
-                        "sound\\wav\\speech\\hello.smf (english): the game would take it from WW2\\Archives\\WW2SoundSpeechEnglish, not from the mod"),
-              first.problems.end());
+    EXPECT_NE(first.problems.front().find(" (common): "), std::string::npos) << first.problems.front();
     EXPECT_EQ(files->whatStandsAt(install + "Fresh.module").kind, StandingEntry::Nothing);
     EXPECT_EQ(files->whatStandsAt(install + "Fresh").kind, StandingEntry::Nothing);
     EXPECT_FALSE(files->folderExists(install + ".tamblet-backup/"));
@@ -498,6 +490,13 @@ std::vector<std::pair<std::string, std::string>> searchOrder(const std::string& 
     return order;
 }
 
+// A zip of entries, in their order.
+Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries) {
+    ZipWriter zip;
+    for (const auto& [name, bytes] : entries) zip.add(name, bytes);
+    return zip.finish();
+}
+
 class ModSharing : public ModBuilding {
 protected:
     InstallOutcome installPackage(const std::string& package, const std::string& into = "", PackageLimits limits = {}) {
@@ -609,11 +608,6 @@ TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
     exportMod(*files, install, "Sounds", tmp / "Sounds.zip");
     const Bytes good = readWholeFile(tmp / "Sounds.zip");
     remove("Sounds");
-    const auto zipOf = [](const std::vector<std::pair<std::string, Bytes>>& entries) {
-        ZipWriter zip;
-        for (const auto& [name, bytes] : entries) zip.add(name, bytes);
-        return zip.finish();
-    };
     // The exported package with one file's bytes changed (and, for the second, its manifest left out).
     const auto tampered = [&](bool withManifest) {
         ZipReader zip(good, "good");
@@ -656,6 +650,115 @@ TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
         }
         EXPECT_EQ(differences(everyFile(install), standing), "") << c.what << ": the install changed";
     }
+}
+
+// What another module or the game names is never written, moved or removed by
+// a mod command, whatever the shape of what stands in it: each is refused,
+// naming the owner, and every file of the install stays as it was.
+TEST_F(ModSharing, WhatAnotherModuleOrTheGameNamesIsNeverTouched) {
+    // A gameplay mod whose data folder has another name, loose data below it: the shape of a mod of loose files.
+    std::string blitz = gameplayModule();
+    blitz.replace(blitz.find("ModFolder = Tanks\\Data"), 22, "ModFolder = BlitzMod\\Data");
+    blitz.replace(blitz.find("folder = Tanks\\Data"), 19, "folder = BlitzMod\\Data");
+    tmp.write("game/Blitz.module", blitz);
+    tmp.write("game/BlitzMod/Data/sound/wav/weapons/rifle.smf", toneContainer(555));
+    tmp.write("game/CoH/DataSoundLow/sound/wav/ambient/wind.smf", toneContainer(556));
+    tmp.write("game/Other/readme.txt", "a folder of the player's");
+    const Bytes archive = readWholeFile(install + "WW2/Archives/WW2Locale-English.sga");
+    const auto moduleOf = [](const std::string& lines) { return bytesOf("[global]\r\n" + lines); };
+    const auto packOf = [&](const std::string& sections, bool withArchive) {
+        std::vector<std::pair<std::string, Bytes>> entries = {{"Pack/" + std::string(kPackSectionsName), bytesOf(sections)}};
+        if (withArchive) entries.emplace_back("Pack/Archives/Pack_common.sga", archive);
+        return tmp.write("pack.zip", zipOf(entries));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        std::string reason;
+    } cases[] = {
+        {"remove-mod of another mod's differently named folder", [&] { remove("BlitzMod"); },
+         "BlitzMod\\ is another mod's folder: Blitz.module names it (ModFolder = BlitzMod\\Data)"},
+        {"remove-mod of the game's folder", [&] { remove("CoH"); }, "CoH\\ holds the game's data (WW2.module: [data:common:02] folder = CoH\\Engine\\Data)"},
+        {"remove-mod of a folder without Tamblet's record", [&] { remove("Other"); }, "holds no record of Tamblet's"},
+        {"make-mod into another mod's folder", [&] { build(named("BlitzMod")); }, "BlitzMod\\ is another mod's folder: Blitz.module names it"},
+        {"make-mod --into the mod that owns the folder", [&] { build(named("BlitzMod", "Blitz")); }, "BlitzMod\\ is another mod's folder"},
+        {"install-mod into another mod's folder",
+         [&] {
+             installPackage(tmp.write("p.zip", zipOf({{"BlitzMod.module", moduleOf("ModFolder = BlitzMod\\Data\r\n")},
+                                                       {"BlitzMod/Data/sound/wav/weapons/rifle.smf", toneContainer(557)}})));
+         },
+         "BlitzMod\\ is another mod's folder: Blitz.module names it"},
+        {"install-mod --into of a pack in another mod's folder",
+         [&] {
+             installPackage(tmp.write("p.zip", zipOf({{"BlitzMod/" + std::string(kPackSectionsName),
+                                                       bytesOf("[data:common:01]\r\nfolder = BlitzMod\\Data\r\n")},
+                                                      {"BlitzMod/Data/sound/wav/weapons/rifle.smf", toneContainer(557)}})),
+                            "Tanks");
+         },
+         "BlitzMod\\ is another mod's folder"},
+        {"install-mod into the game's folder",
+         [&] { installPackage(tmp.write("p.zip", zipOf({{"CoH.module", moduleOf("ModFolder = CoH\\Data\r\n")}, {"CoH/Data/a.smf", rifle}}))); },
+         "CoH\\ holds the game's data"},
+        {"install-mod of a module whose ModFolder is the game's data",
+         [&] { installPackage(tmp.write("p.zip", zipOf({{"Evil.module", moduleOf("ModFolder = WW2\\Data\r\n")}, {"Evil/Data/a.smf", rifle}}))); },
+         "Evil.module: ModFolder = WW2\\Data is not the mod's own folder (Evil\\...)"},
+        {"install-mod of a module that reads another mod's data",
+         [&] {
+             installPackage(tmp.write("p.zip", zipOf({{"Evil.module", bytesOf("[data:common:01]\r\nfolder = BlitzMod\\Data\r\n")},
+                                                      {"Evil/Data/a.smf", rifle}})));
+         },
+         "[data:common:01] folder = BlitzMod\\Data is neither the mod's own folder nor a source of the game"},
+        {"a pack's section that climbs out", [&] { installPackage(packOf("[data:common:01]\r\narchive.01 = Pack\\..\\..\\..\\etc\\passwd\r\n", true), "Tanks"); },
+         "names Pack\\..\\..\\..\\etc\\passwd: a path that leads out of the game's folder"},
+        {"a pack's section in the gameplay mod's folder",
+         [&] { installPackage(packOf("[data:common:01]\r\narchive.01 = Pack\\Archives\\Pack_common\r\n[data:common:02]\r\nfolder = Tanks\\Data\r\n", true), "Tanks"); },
+         "names Tanks\\Data, outside the pack's own folder"},
+        {"a pack's folder that climbs into the gameplay mod's",
+         [&] { installPackage(packOf("[data:common:01]\r\nfolder = Pack\\Data_x\\..\\..\\Tanks\\Data\r\n", true), "Tanks"); },
+         "a path that leads out of the game's folder"},
+        {"a pack's section naming an archive the package does not hold",
+         [&] { installPackage(packOf("[data:common:01]\r\narchive.01 = Pack\\Archives\\Pack_common\r\n", false), "Tanks"); },
+         "names Pack\\Archives\\Pack_common.sga, which the package does not hold"},
+    };
+    const auto standing = everyFile(install);
+    for (const auto& c : cases) {
+        try {
+            c.action();
+            ADD_FAILURE() << c.what << ": done";
+        } catch (const ModRefused& refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos) << c.what << ": " << refused.what();
+        }
+        EXPECT_EQ(differences(everyFile(install), standing), "") << c.what << ": the install changed";
+    }
+    // A pack of its own name goes into that mod and comes out again, leaving its folder alone.
+    ASSERT_TRUE(build(named("Pack", "Blitz")).problems.empty());
+    remove("Pack");
+    EXPECT_EQ(readWholeFile(install + local("BlitzMod/Data/sound/wav/weapons/rifle.smf")), toneContainer(555));
+}
+
+// A package made elsewhere (no manifest) gets a record of exactly what its
+// install wrote, and comes out again to the byte; files of the player's in
+// its folder stay.
+TEST_F(ModSharing, APackageWithoutAManifestIsRecordedAsItWasInstalled) {
+    const auto before = everyFile(install);
+    const Bytes module = bytesOf("[global]\r\nModFolder = Community\\Data\r\n[data:common:01]\r\nfolder = Community\\Data\r\n"
+                                 "archive.01 = WW2\\Archives\\WW2Sound\r\n");
+    const std::string package = tmp.write("Community.zip", zipOf({{"Community.module", module},
+                                                                   {"Community/Data/sound/wav/weapons/rifle.smf", newRifle},
+                                                                   {"Community/readme.txt", bytesOf("by a modder")}}));
+    installPackage(package);
+    const std::vector<ManifestEntry> record = parseManifest(text(install + local("Community/" + std::string(kManifestName))));
+    std::vector<std::string> recorded;
+    for (const ManifestEntry& entry : record) recorded.push_back(entry.path);
+    EXPECT_EQ(recorded, (std::vector<std::string>{"Community.module", "Community/Data/sound/wav/weapons/rifle.smf", "Community/readme.txt"}));
+    EXPECT_EQ(seen("Community.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle);
+    tmp.write("game/Community/Data/mine.txt", "the player's own");
+    remove("Community");
+    EXPECT_EQ(text(install + local("Community/Data/mine.txt")), "the player's own");
+    files->removeFile(install + local("Community/Data/mine.txt"));
+    files->removeEmptyFolder(install + local("Community/Data"));
+    files->removeEmptyFolder(install + "Community");
+    EXPECT_EQ(differences(everyFile(install), before), "");
 }
 
 // Two packs added to one gameplay mod that both replace the rifle: the newest plays, and mods says so.
@@ -703,6 +806,17 @@ TEST_F(ModSharing, RemoveTakesOnlyWhatTheModPutThere) {
     EXPECT_EQ(text(readme), "edited by the player");
     EXPECT_EQ(text(install + local("Sounds/Data/mine.txt")), "the player's own note");
     EXPECT_EQ(files->whatStandsAt(install + "Sounds.module").kind, StandingEntry::Nothing);
+
+    // A mod built before manifests: known by its marked module, only the files its layout names go, each kept in the backups.
+    ASSERT_TRUE(build(named("Older")).problems.empty());
+    files->removeFile(install + local("Older/" + std::string(kManifestName)));
+    files->removeFile(install + local("Older/README.txt"));
+    tmp.write("game/Older/Archives/notes.txt", "the player's own note");
+    const RemovalOutcome older = remove("Older");
+    EXPECT_EQ(older.removed.size(), 5u) << joined(older.removed, "\n");  // the module, the common, both tiers' and the speech's archives
+    EXPECT_NE(older.backupFolder, "");
+    EXPECT_EQ(files->whatStandsAt(older.backupFolder + "Older.module").kind, StandingEntry::File);
+    EXPECT_EQ(text(install + local("Older/Archives/notes.txt")), "the player's own note");
 }
 
 TEST(GameStart, TheLineThatStartsTheGameWithTheMod) {

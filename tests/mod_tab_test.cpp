@@ -92,8 +92,8 @@ TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     EXPECT_TRUE(f.view.buildEnabled);
     const std::vector<std::string> expected = {
         "wrote MyMod\\Archives\\MyMod_common.sga: 1 file for common (1 compressed)",
-        "wrote MyMod.module",
         "checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified",
+        "wrote MyMod.module",
         "wrote MyMod\\README.txt and the manifest of every file, MyMod\\tamblet-manifest.sha256",
         "The mod is ready. Start the game with it:",
         "  \"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod",

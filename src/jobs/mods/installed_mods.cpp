@@ -65,6 +65,9 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
                 const std::string owner = ownerOf(entry.path);
                 auto standing = std::find_if(mod.sources.begin(), mod.sources.end(), [&](const InstalledModSource& s) { return asciiLowerCase(s.owner) == asciiLowerCase(owner); });
                 if (standing == mod.sources.end()) standing = mod.sources.insert(mod.sources.end(), InstalledModSource{owner, {}});
+                const std::string local = installedPath(installFolder, entry.path, files.style());
+                if (entry.archive ? files.whatStandsAt(local + ".sga").kind != StandingEntry::File : !files.folderExists(local))
+                    mod.problems.push_back(entry.path + (entry.archive ? ".sga" : "\\") + ": the module names it, and it is not there");
                 std::vector<std::string> sounds;
                 try {
                     sounds = entrySounds(files, installFolder, entry);

@@ -130,14 +130,14 @@ bool folderHolds(FileSystem& files, const std::string& folder, const std::vector
     });
 }
 
-// The check of the files: the module as written read back, every file found
-// where the game would take it, in the mod's copy, byte for byte. Its
+// The check of the files: the module about to be written, read back from its
+// text, every file found where the game would take it, in the mod's copy,
+// byte for byte. Its
 // archives are open only while it runs: a build taken back must be able to
 // remove them (Windows keeps open files).
-void checkThroughModule(FileSystem& files, const std::string& install, const ModRequest& request, const ModPlan& plan, ModOutcome& outcome,
-                        const AbortFlag& abort) {
-    const ModuleOnDisk written = readModule(files, outcome.modulePath);
-    const GameData check(files, install, written.module);
+void checkThroughModule(FileSystem& files, const std::string& install, const ModRequest& request, const ModPlan& plan,
+                        const module::ModuleFile& module, ModOutcome& outcome, const AbortFlag& abort) {
+    const GameData check(files, install, module);
     for (const ModPart& part : plan.parts) {
         const std::string entry = entryOf(request, part);
         for (const std::string& kind : part.kinds) {
@@ -165,6 +165,59 @@ void checkThroughModule(FileSystem& files, const std::string& install, const Mod
     }
 }
 
+// Writes the mod's folders and each part (a loose folder's files, or an
+// archive), each change noted so that the build can be taken back.
+using PlannedParts = std::vector<std::pair<std::string, std::vector<ArchiveSource>>>;
+void writeParts(FileSystem& files, const ModRequest& request, const std::string& install, const ModPlan& plan, const PlannedParts& planned,
+                BackupRun& backups, BuildChanges& changes, const std::function<void(const std::string&, bool, const std::string&)>& noteWritten,
+                const AbortFlag& abort) {
+    const PathStyle style = files.style();
+    for (const std::string& folder : {request.name, request.name + "\\Archives", request.name + "\\Data"}) {
+        const std::string local = localPath(install, folder, style);
+        if (files.folderExists(local)) continue;
+        makeFoldersFor(files, withFinalSeparator(local, style));
+        changes.madeFolder(local);
+    }
+    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        const ModPart& part = plan.parts[i];
+        const auto& [target, list] = planned[i];
+        const std::string forWhom = " for " + joined(part.kinds);
+        if (request.loose) {
+            std::size_t changed = 0;
+            if (!files.folderExists(target)) changes.madeFolder(target);
+            for (const ArchiveSource& file : list) {
+                if (abort.isSet()) throw PackingStopped();
+                const std::string path = localPath(target, file.memberPath, style);
+                makeFoldersFor(files, path);
+                // Read once: compared with what stands there, and written where it differs.
+                ByteBuffer buffer;
+                const std::span<const std::uint8_t> bytes = sourceBytes(files, file, buffer);
+                std::string keptAt;
+                if (files.whatStandsAt(path).kind == StandingEntry::File) {
+                    if (holdsBytes(*files.openForReading(path), bytes)) continue;
+                    keptAt = backups.keep(path);  // closed first: Windows moves no open file
+                }
+                files.writeFile(path, bytes);
+                changes.wrote(path, keptAt);
+                ++changed;
+            }
+            noteWritten(target, changed > 0,
+                        ": " + countText(list.size(), "file", "files") + forWhom + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
+            continue;
+        }
+        if (archiveHoldsExactly(files, target, list, abort)) {
+            noteWritten(target, false, ": " + countText(list.size(), "file", "files") + forWhom);
+            continue;
+        }
+        ArchivePacking how;
+        how.jobs = request.jobs;
+        how.backups = &backups;
+        const PackedArchive packed = writeArchive(files, target, list, how, abort);
+        changes.wrote(target, packed.keptAt);
+        noteWritten(target, true, ": " + countText(packed.members, "file", "files") + forWhom + " (" + std::to_string(packed.compressed) + " compressed)");
+    }
+}
+
 }  // namespace
 
 ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
@@ -180,10 +233,10 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     // The module the mod starts from, without anything of the mod's own (from an earlier run into it).
     const ModuleOnDisk base = baseModule(files, request, install);
     module::ModuleFile result = base.module;
-    const bool earlierRun = removeModSections(result, request.name) + dropModEntries(result, request.name) > 0;
+    removeModSections(result, request.name);
+    dropModEntries(result, request.name);
     if (result.dataSources().empty()) throw ModRefused(base.path + " names no data sources ([data:...] sections)");
-    if (const std::string clash = nameClash(files, install, request.name, result, earlierRun || folderOfAMod(files, install, request.name));
-        !clash.empty())
+    if (const std::string clash = nameClash(files, install, request.name, result); !clash.empty())
         throw ModRefused("mod name " + request.name + ": " + clash);
 
     // What SOURCE holds: containers and descriptors only, each one the game can use.
@@ -221,7 +274,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
 
     // The module: a section of the mod's own ahead of each kind's, the rest as it was.
     std::vector<ModSection> sections;
-    std::vector<std::pair<std::string, std::vector<ArchiveSource>>> planned;  // local path of each part -> its files
+    PlannedParts planned;  // local path of each part -> its files
     for (const ModPart& part : plan.parts) {
         const std::string entry = entryOf(request, part);
         for (const std::string& kind : part.kinds) sections.push_back({kind, {!request.loose, entry}});
@@ -268,92 +321,57 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         return outcome;
     }
 
-    // Written: the data first, the module last, so the game never reads a module whose data is missing.
+    // Written: the data first, checked, then the module, so that the game never
+    // reads a module naming data that is missing; a build that fails or is
+    // aborted on the way is taken back whole.
     BackupRun backups(files, install, backupStamp(std::chrono::system_clock::now()));
     BuildChanges changes(files, backups);
     const auto noteWritten = [&](const std::string& path, bool changed, const std::string& what) {
         (changed ? outcome.written : outcome.unchanged).push_back(path);
         log((changed ? "wrote " : "unchanged ") + path.substr(install.size()) + what);
     };
-    for (const std::string& folder : {request.name, request.name + "\\Archives", request.name + "\\Data"}) {
-        const std::string local = localPath(install, folder, style);
-        if (files.folderExists(local)) continue;
-        makeFoldersFor(files, withFinalSeparator(local, style));
-        changes.madeFolder(local);
-    }
-    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
-        const ModPart& part = plan.parts[i];
-        const auto& [target, list] = planned[i];
-        const std::string forWhom = " for " + joined(part.kinds);
-        if (request.loose) {
-            std::size_t changed = 0;
-            if (!files.folderExists(target)) changes.madeFolder(target);
-            for (const ArchiveSource& file : list) {
-                if (abort.isSet()) throw PackingStopped();
-                const std::string path = localPath(target, file.memberPath, style);
-                makeFoldersFor(files, path);
-                // Read once: compared with what stands there, and written where it differs.
-                ByteBuffer buffer;
-                const std::span<const std::uint8_t> bytes = sourceBytes(files, file, buffer);
-                std::string keptAt;
-                if (files.whatStandsAt(path).kind == StandingEntry::File) {
-                    if (holdsBytes(*files.openForReading(path), bytes)) continue;
-                    keptAt = backups.keep(path);  // closed first: Windows moves no open file
-                }
-                files.writeFile(path, bytes);
-                changes.wrote(path, keptAt);
-                ++changed;
-            }
-            noteWritten(target, changed > 0,
-                        ": " + countText(list.size(), "file", "files") + forWhom + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
-            continue;
-        }
-        if (archiveHoldsExactly(files, target, list, abort)) {
-            noteWritten(target, false, ": " + countText(list.size(), "file", "files") + forWhom);
-            continue;
-        }
-        ArchivePacking how;
-        how.jobs = request.jobs;
-        how.backups = &backups;
-        const PackedArchive packed = writeArchive(files, target, list, how, abort);
-        changes.wrote(target, packed.keptAt);
-        noteWritten(target, true, ": " + countText(packed.members, "file", "files") + forWhom + " (" + std::to_string(packed.compressed) + " compressed)");
-    }
-    for (const std::string& path : stale) {
-        changes.movedAway(path, backups.moveAway(path));
-        outcome.removed.push_back(path);
-        log("removed " + path.substr(install.size()) + ": this build no longer names it");
-    }
-    const bool moduleChanged = !moduleHolds();
-    if (moduleChanged) {
-        const std::string keptAt = files.whatStandsAt(outcome.modulePath).kind != StandingEntry::Nothing ? backups.keep(outcome.modulePath) : "";
-        files.writeFile(outcome.modulePath, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-        changes.wrote(outcome.modulePath, keptAt);
-    }
-    noteWritten(outcome.modulePath, moduleChanged, "");
+    try {
+        writeParts(files, request, install, plan, planned, backups, changes, noteWritten, abort);
 
-    // The check, then every archive written verified.
-    checkThroughModule(files, install, request, plan, outcome, abort);
-    if (!request.loose) {
-        for (const auto& [archive, list] : planned) {
-            try {
-                const ArchiveCheck verified = checkArchive(files, archive, request.jobs, abort);
-                for (const ArchiveFault& fault : verified.faults)
-                    outcome.problems.push_back(archive + (fault.member.empty() ? "" : ": member " + fault.member) + ": " + fault.what);
-            } catch (const FileError& failure) {
-                outcome.problems.push_back(describeFailure(failure));
+        // The check of what the module will name, then every archive written verified.
+        checkThroughModule(files, install, request, plan, module::ModuleFile::parse(text), outcome, abort);
+        if (!request.loose) {
+            for (const auto& [archive, list] : planned) {
+                try {
+                    const ArchiveCheck verified = checkArchive(files, archive, request.jobs, abort);
+                    for (const ArchiveFault& fault : verified.faults)
+                        outcome.problems.push_back(archive + (fault.member.empty() ? "" : ": member " + fault.member) + ": " + fault.what);
+                } catch (const FileError& failure) {
+                    outcome.problems.push_back(describeFailure(failure));
+                }
+                ++outcome.checkedArchives;
             }
-            ++outcome.checkedArchives;
         }
-    }
-    log("checked: " + countText(outcome.checkedFiles, "file", "files") + " found through " + outcome.modulePath.substr(install.size()) +
-        " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + countText(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
-        (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
-    if (outcome.problems.empty()) {
-        // For its players and for remove-mod: what it replaces, how to install and remove it, every file with its digest.
-        writeModNotes(files, install, request.name, request.into, result);
-        const std::string folder = request.name + folderSeparator(style);
-        log("wrote " + folder + kPackageReadmeName + " and the manifest of every file, " + folder + kManifestName);
+        log("checked: " + countText(outcome.checkedFiles, "file", "files") + " found through " + outcome.modulePath.substr(install.size()) +
+            " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + countText(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
+            (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
+        if (outcome.problems.empty()) {
+            const bool moduleChanged = !moduleHolds();
+            if (moduleChanged) {
+                const std::string keptAt = files.whatStandsAt(outcome.modulePath).kind != StandingEntry::Nothing ? backups.keep(outcome.modulePath) : "";
+                files.writeFile(outcome.modulePath, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+                changes.wrote(outcome.modulePath, keptAt);
+            }
+            noteWritten(outcome.modulePath, moduleChanged, "");
+            // What the module no longer names goes once the module stands.
+            for (const std::string& path : stale) {
+                changes.movedAway(path, backups.moveAway(path));
+                outcome.removed.push_back(path);
+                log("removed " + path.substr(install.size()) + ": this build no longer names it");
+            }
+            // For its players and for remove-mod: what it replaces, how to install and remove it, every file with its digest.
+            writeModNotes(files, install, request.name, request.into, result);
+            const std::string folder = request.name + folderSeparator(style);
+            log("wrote " + folder + kPackageReadmeName + " and the manifest of every file, " + folder + kManifestName);
+        }
+    } catch (...) {
+        changes.undo();
+        throw;
     }
     if (!outcome.problems.empty()) {
         // Nothing of a wrong build stays: what it replaced goes back.

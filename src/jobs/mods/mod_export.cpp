@@ -1,6 +1,7 @@
 #include "jobs/mods/mod_export.h"
 
 #include <chrono>
+#include <optional>
 
 #include "formats/zip_package.h"
 #include "jobs/files/backups.h"
@@ -9,6 +10,7 @@
 #include "jobs/mods/mod_builder.h"
 #include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/mod_names.h"
+#include "jobs/mods/mod_ownership.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -26,7 +28,9 @@ ExportOutcome exportMod(FileSystem& files, const std::string& installFolder, con
     if (!module && !folder) throw ModRefused("no mod " + name + " in " + installFolder + ": neither " + name + ".module nor a folder " + name);
     if (module && !madeByTamblet(readModule(files, *module).module))
         throw ModRefused(*module + " was not made by Tamblet: its files cannot be told apart from others'");
-    if (!module && !folderOfAMod(files, installFolder, name))
+    if (const std::optional<FolderClaim> claim = claimOnFolder(files, withFinalSeparator(installFolder, style), name, modulesIn(files, installFolder)))
+        throw ModRefused(claimText(*claim, name, withFinalSeparator(installFolder, style), ": it is not a mod Tamblet made"));
+    if (!module && !hasTambletRecord(files, installFolder, name))
         throw ModRefused(withFinalSeparator(installFolder, style) + name + " is not the folder of a mod Tamblet made");
     const std::optional<std::string> manifest = folder ? pathIgnoringCase(files, *folder, kManifestName) : std::nullopt;
     const std::string rebuild = ": build it again with make-mod (or the Mod tab's \"Build mod\"), then export it";
@@ -52,25 +56,32 @@ ExportOutcome exportMod(FileSystem& files, const std::string& installFolder, con
     if (folder)
         if (const std::optional<std::string> sections = pathIgnoringCase(files, *folder, kPackSectionsName); sections && !module)
             outcome.into = packTarget(fileText(files, *sections));
-    ZipWriter zip;
-    for (const ManifestEntry& entry : entries) {
-        ByteBuffer bytes;
-        files.readFile(installedPath(installFolder, entry.path, style), bytes);
-        zip.add(entry.path, {bytes.data(), bytes.data() + bytes.size()});
-    }
     const std::string top = folder ? std::string(fileNamePart(*folder, style)) : name;
     const std::string list = manifestText(entries);
-    zip.add(top + "/" + kManifestName, {list.begin(), list.end()});
     outcome.files = entries.size() + 1;
-    const std::vector<std::uint8_t> package = zip.finish();
-    outcome.bytes = package.size();
 
     // A package of that name is kept, not lost.
+    std::optional<BackupRun> backups;
     if (files.whatStandsAt(packagePath).kind != StandingEntry::Nothing) {
-        BackupRun backups(files, std::string(folderPart(packagePath, style)), backupStamp(std::chrono::system_clock::now()));
-        outcome.keptAt = backups.keep(packagePath);
+        backups.emplace(files, std::string(folderPart(packagePath, style)), backupStamp(std::chrono::system_clock::now()));
+        outcome.keptAt = backups->keep(packagePath);
     }
-    files.writeFile(packagePath, package);
+    // Written as it grows, each file read in its turn: a package of any size in bounded memory.
+    try {
+        files.writeFileThrough(packagePath, [&](OutputFile& out) {
+            ZipWriter zip(out);
+            for (const ManifestEntry& entry : entries) {
+                const std::string path = installedPath(installFolder, entry.path, style);
+                zip.add(entry.path, files.whatStandsAt(path).size, [&files, path] { return files.openForReading(path); });
+            }
+            zip.add(top + "/" + kManifestName, {list.begin(), list.end()});
+            zip.finish();
+            outcome.bytes = out.size();
+        });
+    } catch (...) {
+        if (backups && !outcome.keptAt.empty()) backups->putBack(outcome.keptAt, packagePath);
+        throw;
+    }
     return outcome;
 }
 

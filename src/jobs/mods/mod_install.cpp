@@ -8,6 +8,7 @@
 #include <set>
 
 #include "formats/module_file.h"
+#include "formats/read_at.h"
 #include "formats/sha256.h"
 #include "formats/zip_package.h"
 #include "jobs/archives/archive_check.h"
@@ -22,6 +23,7 @@
 #include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/mod_names.h"
 #include "jobs/mods/mod_notes.h"
+#include "jobs/mods/mod_ownership.h"
 #include "jobs/mods/mod_sections.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
@@ -30,7 +32,17 @@
 namespace tamblet {
 namespace {
 
-// Why an entry's name may not be unpacked into the game's folder ("" where it may).
+// Names Windows reserves for its devices, whatever extension follows.
+bool isDeviceName(const std::string& part) {
+    const std::string stem = asciiLowerCase(part.substr(0, part.find('.')));
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (stem == device) return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+// Why an entry's name may not be unpacked into the game's folder ("" where
+// it may). The rules are Windows' on every system: a package made on Linux
+// must install on Windows as well.
 std::string nameProblem(const std::string& name) {
     if (name.empty()) return "an entry without a name";
     std::string path = name;
@@ -47,58 +59,102 @@ std::string nameProblem(const std::string& name) {
         if (std::any_of(part.begin(), part.end(), [](char c) {
                 return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
             }))
-            return "a name Windows does not take";
+            return "a name Windows does not take (it holds one of < > : \" | ? * or a control character)";
+        if (part.back() == '.' || part.back() == ' ') return "a name Windows does not take (\"" + part + "\" ends with a dot or a space)";
+        if (isDeviceName(part)) return "a name Windows does not take (\"" + part + "\" is the name of a device)";
     }
     return "";
 }
 
-// A module's data path that stays below the game's folder.
-bool staysInside(const std::string& modulePath) {
-    return nameProblem(modulePath).empty();
+std::string slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
-struct Package {
-    std::string name;                                 // the mod's, from its top folder or module
-    std::string top;                                  // its folder's name as the package spells it
-    std::map<std::string, std::vector<std::uint8_t>> files;  // every file, by its path ("/" between folders)
-    std::string modulePath, manifestPath, sectionsPath;      // of files, or ""
+// A module, a manifest or a pack's sections: text read whole, so bounded.
+constexpr std::uint64_t kMostTextBytes = 4 << 20;
+// An entry may unpack to this much more than the ratio allows: a small file
+// of zeros (a padding file, a blank picture) compresses beyond any ratio.
+constexpr std::uint64_t kRatioSlack = 4096;
+
+struct PackageFile {
+    std::size_t index = 0;
+    std::string name;  // "/" between folders
+    std::uint64_t size = 0;
 };
 
-std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+struct Package {
+    std::string path;                       // the zip
+    std::string name;                       // the mod's, from its top folder or module
+    std::string top;                        // its folder's name as the package spells it
+    std::unique_ptr<InputFile> input;
+    std::unique_ptr<ZipReader> zip;
+    std::vector<PackageFile> files;         // every file, in the package's order
+    std::string modulePath, manifestPath, sectionsPath;  // of files, or ""
+    std::string moduleText, sectionsText;
+    std::map<std::string, std::string> digests;  // by path: the manifest's (empty without one)
 
-// Reads the package whole and checks its entries; throws ModRefused with the first problem.
-Package readPackage(FileSystem& files, const InstallRequest& request) {
-    const std::string& path = request.package;
-    const PackageLimits& limits = request.limits;
-    const std::unique_ptr<InputFile> input = files.openForReading(path);
-    if (input->size() > limits.packageBytes)
-        throw ModRefused(path + " is larger than a mod package may be (" + std::to_string(limits.packageBytes) + " bytes)");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(input->size()));
-    if (input->readAt(0, bytes) != bytes.size()) throw changedWhileRead(path);
-    std::optional<ZipReader> zip;
+    bool holds(const std::string& name) const {
+        return std::any_of(files.begin(), files.end(), [&](const PackageFile& file) { return asciiLowerCase(file.name) == asciiLowerCase(name); });
+    }
+    bool holdsBelow(const std::string& folder) const {
+        const std::string prefix = asciiLowerCase(folder) + "/";
+        return std::any_of(files.begin(), files.end(), [&](const PackageFile& file) { return asciiLowerCase(file.name).starts_with(prefix); });
+    }
+};
+
+// The whole text of a small entry of the package.
+std::string entryText(Package& package, const PackageFile& file) {
+    if (file.size > kMostTextBytes)
+        throw ModRefused(package.path + ": " + file.name + " is larger than such a file may be (" + std::to_string(kMostTextBytes) + " bytes)");
     try {
-        zip.emplace(std::move(bytes), path);
+        const std::vector<std::uint8_t> bytes = package.zip->read(file.index, file.size);
+        return {bytes.begin(), bytes.end()};
     } catch (const FileError& failure) {
         throw ModRefused(describeFailure(failure));
     }
-    const std::vector<ZipEntry>& entries = zip->entries();
+}
+
+// Reads the package's directory and checks every entry; throws ModRefused
+// with the first problem. Nothing is unpacked but the module, the manifest
+// and a pack's sections, which are small and checked here too.
+Package readPackage(FileSystem& files, const InstallRequest& request) {
+    const PackageLimits& limits = request.limits;
+    Package package;
+    package.path = request.package;
+    const std::string& path = package.path;
+    package.input = files.openForReading(path);
+    const std::uint64_t packageSize = package.input->size();
+    if (packageSize > limits.packageBytes)
+        throw ModRefused(path + " is larger than a mod package may be (" + std::to_string(limits.packageBytes) + " bytes)");
+    try {
+        package.zip = std::make_unique<ZipReader>(sound::readerOf(*package.input), packageSize, path);
+    } catch (const FileError& failure) {
+        throw ModRefused(describeFailure(failure));
+    }
+    const std::vector<ZipEntry>& entries = package.zip->entries();
     if (entries.size() > limits.entries) throw ModRefused(path + " holds more entries than a mod package may (" + std::to_string(limits.entries) + ")");
     const auto refuse = [&](const std::string& entry, const std::string& why) { throw ModRefused(path + ": " + entry + ": " + why); };
 
     // Every name, kind and size first: nothing is unpacked from a package that fails.
-    Package package;
     std::uint64_t total = 0;
-    for (const ZipEntry& entry : entries) {
+    std::set<std::string> seen;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const ZipEntry& entry = entries[index];
         if (const std::string problem = nameProblem(entry.name); !problem.empty()) refuse(entry.name, problem);
         if (entry.link) refuse(entry.name, "a link");
         if (entry.encrypted) refuse(entry.name, "encrypted");
-        if (entry.size > (1u << 20) && entry.size / std::max<std::uint64_t>(entry.packedSize, 1) > limits.ratio)
+        if (entry.size > limits.ratio * std::max<std::uint64_t>(entry.packedSize, 1) + kRatioSlack)
             refuse(entry.name, "unpacks to " + std::to_string(entry.size) + " bytes from " + std::to_string(entry.packedSize) +
                                    ": more than a mod's files ever grow (a zip bomb?)");
         total += entry.size;
         if (total > limits.unpackedBytes) refuse(entry.name, "the package unpacks to more than " + std::to_string(limits.unpackedBytes) + " bytes");
-        std::string name = entry.name;
-        std::replace(name.begin(), name.end(), '\\', '/');
+        if (total > limits.ratio * std::max<std::uint64_t>(packageSize, 1) + kRatioSlack)
+            refuse(entry.name, "the package unpacks to more than " + std::to_string(limits.ratio) + " times its size: more than a mod ever grows (a zip bomb?)");
+        std::string name = slashed(entry.name);
+        if (!name.empty() && name.back() == '/') name.pop_back();
+        // Windows takes names without case: two that differ only by it would be one file there.
+        if (!seen.insert(asciiLowerCase(name)).second) refuse(entry.name, "a second entry of that name (case ignored, as Windows takes names)");
         const std::size_t slash = name.find('/');
         const std::string first = name.substr(0, slash);
         const std::string modName = slash == std::string::npos && hasExtension(first, ".module", PathStyle::Windows) ? first.substr(0, first.size() - 7) : first;
@@ -107,67 +163,161 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
         if (asciiLowerCase(modName) != asciiLowerCase(package.name))
             refuse(entry.name, "outside the mod's folder " + package.name + " (a package holds one mod)");
         if (slash != std::string::npos && package.top.empty()) package.top = first;
-    }
-    if (package.name.empty()) throw ModRefused(path + " holds nothing");
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index].folder) continue;
-        std::string name = entries[index].name;
-        std::replace(name.begin(), name.end(), '\\', '/');
-        try {
-            package.files[name] = zip->read(index, entries[index].size);  // never more than its directory said
-        } catch (const FileError& failure) {
-            throw ModRefused(describeFailure(failure));
-        }
+        if (entry.folder) continue;
+        package.files.push_back({index, name, entry.size});
         const std::string lower = asciiLowerCase(name);
         if (lower == asciiLowerCase(package.name + ".module")) package.modulePath = name;
         if (lower == asciiLowerCase(package.top + "/" + kManifestName)) package.manifestPath = name;
         if (lower == asciiLowerCase(package.top + "/" + kPackSectionsName)) package.sectionsPath = name;
     }
+    if (package.name.empty()) throw ModRefused(path + " holds nothing");
+    for (const PackageFile& file : package.files) {
+        if (file.name == package.modulePath) package.moduleText = entryText(package, file);
+        if (file.name == package.sectionsPath) package.sectionsText = entryText(package, file);
+    }
     return package;
 }
 
-// The manifest's digests against the package's bytes.
-void checkManifest(const Package& package, const std::string& path) {
-    if (package.manifestPath.empty()) return;  // a package made elsewhere: its record is made at install
+// The manifest against the package's directory, before anything is
+// unpacked: every file listed, nothing listed missing. The digests are
+// compared as each file is unpacked.
+void checkManifest(Package& package) {
+    const auto manifest = std::find_if(package.files.begin(), package.files.end(), [&](const PackageFile& f) { return f.name == package.manifestPath; });
+    if (manifest == package.files.end()) return;  // a package made elsewhere: its record is made at install
     std::vector<ManifestEntry> listed;
     try {
-        listed = parseManifest(asText(package.files.at(package.manifestPath)));
+        listed = parseManifest(entryText(package, *manifest));
     } catch (const std::runtime_error& bad) {
-        throw ModRefused(path + ": " + package.manifestPath + ": " + bad.what());
+        if (dynamic_cast<const ModRefused*>(&bad) != nullptr) throw;
+        throw ModRefused(package.path + ": " + package.manifestPath + ": " + bad.what());
     }
-    std::set<std::string> named;
     for (const ManifestEntry& entry : listed) {
-        const auto file = package.files.find(entry.path);
-        if (file == package.files.end()) throw ModRefused(path + ": " + entry.path + " is named by the manifest but missing");
-        if (sha256Hex(file->second) != entry.digest)
-            throw ModRefused(path + ": " + entry.path + " is damaged: its SHA-256 is not the one the manifest gives");
-        named.insert(entry.path);
+        const bool there = std::any_of(package.files.begin(), package.files.end(), [&](const PackageFile& f) { return f.name == entry.path; });
+        if (!there) throw ModRefused(package.path + ": " + entry.path + " is named by the manifest but missing");
+        package.digests[entry.path] = entry.digest;
     }
-    for (const auto& [file, bytes] : package.files)
-        if (file != package.manifestPath && !named.contains(file)) throw ModRefused(path + ": " + file + " is not in the package's manifest");
+    for (const PackageFile& file : package.files)
+        if (file.name != package.manifestPath && !package.digests.contains(file.name))
+            throw ModRefused(package.path + ": " + file.name + " is not in the package's manifest");
 }
 
-module::ModuleFile parsedModule(const std::vector<std::uint8_t>& bytes, const std::string& where) {
+module::ModuleFile parsedModule(const std::string& text, const std::string& where) {
     try {
-        return module::ModuleFile::parse(asText(bytes));
+        return module::ModuleFile::parse(text);
     } catch (const module::ParseError& bad) {
         throw ModRefused(where + " does not parse: line " + std::to_string(bad.line()) + ": " + bad.what());
     }
 }
 
-// The data sections to add to another mod's module: the package module's own, or a pack's.
-std::vector<ModSection> sectionsToAdd(const Package& package, const std::string& path) {
-    const std::string& from = !package.modulePath.empty() ? package.modulePath : package.sectionsPath;
-    if (from.empty()) throw ModRefused(path + " holds neither " + package.name + ".module nor the sections of a pack: nothing to add");
-    std::vector<ModSection> sections;
-    for (const module::DataSource& source : modSources(parsedModule(package.files.at(from), path + ": " + from), package.name))
+// What a package's own module may name: the mod's own folder and archives,
+// and the sources of the game it reads from (the lines of the game's module).
+// Its [global] folders must be the mod's own: a module whose ModFolder is
+// the game's would pass for the game's module.
+void checkOwnModule(const Package& package, const module::ModuleFile& own, const module::ModuleFile& game) {
+    const std::string where = package.path + ": " + package.modulePath;
+    std::set<std::string> gamePaths;
+    for (const PathLine& line : pathLines(game)) gamePaths.insert(asciiLowerCase(slashed(line.value)));
+    for (const PathLine& line : pathLines(own)) {
+        const std::string shown = line.key + " = " + line.value;
+        if (const std::string problem = nameProblem(line.value); !problem.empty())
+            throw ModRefused(where + " names " + line.value + " (" + shown + "): " + problem);
+        const bool ownFolder = module::sameName(topFolder(line.value), package.name);
+        if (module::sameName(line.section, "global")) {
+            if (!ownFolder) throw ModRefused(where + ": " + shown + " is not the mod's own folder (" + package.name + "\\...)");
+            continue;
+        }
+        if (!ownFolder && !gamePaths.contains(asciiLowerCase(slashed(line.value))))
+            throw ModRefused(where + ": [" + line.section + "] " + shown + " is neither the mod's own folder nor a source of the game");
+    }
+}
+
+// The data sections to add to another mod's module: the package module's
+// own, or a pack's, each entry below the pack's own folder and in the package.
+std::vector<ModSection> sectionsToAdd(const Package& package) {
+    const bool fromModule = !package.modulePath.empty();
+    const std::string& from = fromModule ? package.modulePath : package.sectionsPath;
+    if (from.empty()) throw ModRefused(package.path + " holds neither " + package.name + ".module nor the sections of a pack: nothing to add");
+    const std::string where = package.path + ": " + from;
+    const module::ModuleFile parsed = parsedModule(fromModule ? package.moduleText : package.sectionsText, where);
+    // A module's own sections are added (the rest of it reads the game's data); a pack's sections are added all, so all are checked.
+    std::vector<ModSection> sections, checked;
+    for (const module::DataSource& source : modSources(parsed, package.name))
         for (const module::DataEntry& entry : source.entries) sections.push_back({source.kind, entry});
-    if (sections.empty()) throw ModRefused(path + ": " + from + " names no data of " + package.name);
+    if (!fromModule)
+        for (const module::DataSource& source : parsed.dataSources())
+            for (const module::DataEntry& entry : source.entries) checked.push_back({source.kind, entry});
+    if (sections.empty() && checked.empty()) throw ModRefused(where + " names no data of " + package.name);
+    for (const ModSection& section : fromModule ? sections : checked) {
+        const std::string& path = section.entry.path;
+        if (const std::string problem = nameProblem(path); !problem.empty()) throw ModRefused(where + " names " + path + ": " + problem);
+        if (!module::sameName(topFolder(path), package.name)) throw ModRefused(where + " names " + path + ", outside the pack's own folder");
+        const bool present = section.entry.archive ? package.holds(slashed(path) + ".sga") : package.holdsBelow(slashed(path));
+        if (!present)
+            throw ModRefused(where + " names " + path + (section.entry.archive ? ".sga" : "\\") + ", which the package does not hold");
+    }
+    if (sections.empty()) throw ModRefused(where + " names no data of " + package.name);
     return sections;
 }
 
-bool holds(FileSystem& files, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool holdsText(FileSystem& files, const std::string& path, const std::string& text) {
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
     return files.whatStandsAt(path).kind == StandingEntry::File && holdsBytes(*files.openForReading(path), bytes);
+}
+
+// The digest of an entry, unpacked without being written.
+std::string entryDigest(Package& package, const PackageFile& file) {
+    Sha256 hash;
+    package.zip->unpack(file.index, file.size, [&](std::span<const std::uint8_t> part) { hash.update(part); });
+    return hash.hexDigest();
+}
+
+// Unpacks file to path through a bounded buffer, its SHA-256 computed on the
+// way: the file gets its name only when every byte is there and, with a
+// manifest, its digest is the manifest's. Returns the digest.
+std::string unpackTo(FileSystem& files, Package& package, const PackageFile& file, const std::string& path) {
+    std::string digest;
+    files.writeFileThrough(path, [&](OutputFile& out) {
+        Sha256 hash;
+        std::uint64_t written = 0;
+        package.zip->unpack(file.index, file.size, [&](std::span<const std::uint8_t> part) {
+            hash.update(part);
+            out.append(part);
+            written += part.size();
+        });
+        if (written != file.size)
+            throw ModRefused(package.path + ": " + file.name + " unpacks to " + std::to_string(written) + " bytes where its directory says " +
+                             std::to_string(file.size) + ": the package is damaged");
+        digest = hash.hexDigest();
+        if (const auto expected = package.digests.find(file.name); expected != package.digests.end() && expected->second != digest)
+            throw ModRefused(package.path + ": " + file.name + " is damaged: its SHA-256 is not the one the manifest gives");
+    });
+    return digest;
+}
+
+// Makes the folders path needs, each noted, so that taking the install back removes them.
+void makeFoldersNoted(FileSystem& files, const std::string& install, const std::string& path, BuildChanges& changes) {
+    const PathStyle style = files.style();
+    std::vector<std::string> missing;
+    for (std::string folder(folderPart(path, style)); folder.size() > install.size() && !files.folderExists(folder);
+         folder = std::string(folderPart(folder.substr(0, folder.size() - 1), style)))
+        missing.push_back(folder);
+    makeFoldersFor(files, path);
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made) changes.madeFolder(*made);
+}
+
+// Writes text to path, keeping what it replaces, noted for the take-back; false where path held it already.
+bool writeNoted(FileSystem& files, const std::string& path, const std::string& text, BackupRun& backups, BuildChanges& changes) {
+    if (holdsText(files, path, text)) return false;
+    const std::string keptAt = files.whatStandsAt(path).kind != StandingEntry::Nothing ? backups.keep(path) : "";
+    files.writeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    changes.wrote(path, keptAt);
+    return true;
+}
+
+// True for a recorded path that is the mod's: its module or a file below its folder.
+bool isTheModsPath(const std::string& path, const std::string& name) {
+    const std::string lower = asciiLowerCase(slashed(path));
+    return lower == asciiLowerCase(name + ".module") || lower.starts_with(asciiLowerCase(name) + "/");
 }
 
 }  // namespace
@@ -177,26 +327,21 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
     const PathStyle style = files.style();
     const std::string install = withFinalSeparator(request.installFolder, style);
     Package package = readPackage(files, request);
-    checkManifest(package, request.package);
+    checkManifest(package);
     const std::string& name = package.name;
     if (const std::string problem = modNameProblem(name); !problem.empty()) throw ModRefused(request.package + ": the mod's name " + problem);
     if (package.modulePath.empty() && request.into.empty()) {
-        const std::string target = package.sectionsPath.empty() ? "" : packTarget(asText(package.files.at(package.sectionsPath)));
+        const std::string target = package.sectionsPath.empty() ? "" : packTarget(package.sectionsText);
         throw ModRefused(request.package + " is a sound pack for another mod's module, with no module of its own: install it with --into " +
                          (target.empty() ? "MOD" : target));
     }
-    if (!package.modulePath.empty()) {
-        const module::ModuleFile own = parsedModule(package.files.at(package.modulePath), request.package + ": " + package.modulePath);
-        for (const module::DataSource& source : own.dataSources())
-            for (const module::DataEntry& entry : source.entries)
-                if (!staysInside(entry.path)) throw ModRefused(request.package + ": " + package.modulePath + " names " + entry.path + ", outside the game's folder");
-    }
-    // Not the game's module, another mod's, or a folder the game reads.
     std::string whyNot;
     const std::optional<ModuleOnDisk> game = gameModule(files, install, whyNot);
     if (!game) throw ModRefused("the game's module was not found in " + install + ": " + whyNot);
-    const bool ownFolder = folderOfAMod(files, install, name);
-    if (const std::string clash = nameClash(files, install, name, game->module, ownFolder); !clash.empty()) throw ModRefused(clash);
+    // Not the game's module, another mod's, a folder the game or another module names.
+    if (const std::string clash = nameClash(files, install, name, game->module); !clash.empty()) throw ModRefused(clash);
+    if (!package.modulePath.empty())
+        checkOwnModule(package, parsedModule(package.moduleText, request.package + ": " + package.modulePath), game->module);
 
     std::optional<ModuleOnDisk> target;
     std::vector<ModSection> sections;
@@ -206,18 +351,17 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
         target = readModule(files, *path);
         if (isGameModule(target->module)) throw ModRefused(*path + " is the game's own module: give --into a gameplay mod");
         if (asciiLowerCase(request.into) == asciiLowerCase(name)) throw ModRefused("a mod cannot be added into itself");
-        sections = sectionsToAdd(package, request.package);
+        sections = sectionsToAdd(package);
     }
 
-    // What an earlier version of the mod holds and this one does not: moved into the backups.
+    // What an earlier version of the mod holds and this one does not: moved into the backups once the new module stands.
     std::vector<std::string> stale;
     if (const std::optional<std::string> folder = pathIgnoringCase(files, install, name))
         if (const std::optional<std::string> manifest = pathIgnoringCase(files, *folder, kManifestName)) {
-            std::set<std::string> now;
-            for (const auto& [file, bytes] : package.files) now.insert(asciiLowerCase(file));
             try {
                 for (const ManifestEntry& entry : parseManifest(fileText(files, *manifest)))
-                    if (!now.contains(asciiLowerCase(entry.path)) && files.whatStandsAt(installedPath(install, entry.path, style)).kind == StandingEntry::File)
+                    if (isTheModsPath(entry.path, name) && !package.holds(entry.path) &&
+                        files.whatStandsAt(installedPath(install, entry.path, style)).kind == StandingEntry::File)
                         stale.push_back(installedPath(install, entry.path, style));
             } catch (const std::runtime_error&) {
                 // An unreadable record of an earlier version: its files stay.
@@ -230,55 +374,37 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
     BackupRun backups(files, install, backupStamp(std::chrono::system_clock::now()));
     BuildChanges changes(files, backups);
     std::vector<std::string> archives;
+    std::vector<ManifestEntry> record;  // what this install put there, for a package without a manifest
     try {
-        for (const auto& [file, bytes] : package.files) {
+        // The data first, each file unpacked in parts; the module last, once all it names stands verified.
+        for (const PackageFile& file : package.files) {
             if (abort.isSet()) throw PackingStopped();
-            if (file == package.modulePath && !request.into.empty()) continue;  // its sections go into the other mod's module
-            const std::string path = installedPath(install, file, style);
-            // The folders it needs, each made one noted, so that taking the install back removes them.
-            std::vector<std::string> missing;
-            for (std::string folder(folderPart(path, style)); folder.size() > install.size() && !files.folderExists(folder);
-                 folder = std::string(folderPart(folder.substr(0, folder.size() - 1), style)))
-                missing.push_back(folder);
-            makeFoldersFor(files, path);
-            for (auto made = missing.rbegin(); made != missing.rend(); ++made) changes.madeFolder(*made);
+            if (file.name == package.modulePath) continue;
+            const std::string path = installedPath(install, file.name, style);
+            makeFoldersNoted(files, install, path, changes);
             if (hasExtension(path, ".sga", PathStyle::Windows)) archives.push_back(path);
-            if (holds(files, path, bytes)) {
-                outcome.unchanged.push_back(path);
-                continue;
+            const auto expected = package.digests.find(file.name);
+            std::string digest = expected != package.digests.end() ? expected->second : "";
+            if (files.whatStandsAt(path).kind == StandingEntry::File) {
+                // What holds the package's bytes already stays as it is (an install over itself writes nothing).
+                if (digest.empty()) digest = entryDigest(package, file);
+                if (fileDigest(files, path) == digest) {
+                    outcome.unchanged.push_back(path);
+                    record.push_back({digest, file.name});
+                    continue;
+                }
             }
             const std::string keptAt = files.whatStandsAt(path).kind != StandingEntry::Nothing ? backups.keep(path) : "";
-            files.writeFile(path, bytes);
-            changes.wrote(path, keptAt);
-            outcome.written.push_back(path);
-            log("wrote " + file);
-        }
-        for (const std::string& path : stale) {
-            changes.movedAway(path, backups.moveAway(path));
-            outcome.removed.push_back(path);
-            log("removed " + path.substr(install.size()) + ": the package's version no longer holds it");
-        }
-        if (target) {
-            module::ModuleFile result = target->module;
-            removeModSections(result, name);
-            putModSectionsFirst(result, sections);
-            const std::string text = result.text();
-            const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-            if (!holds(files, target->path, bytes)) {
-                const std::string keptAt = backups.keep(target->path);
-                files.writeFile(target->path, bytes);
-                changes.wrote(target->path, keptAt);
-                outcome.written.push_back(target->path);
-                log("added " + name + "'s data sections at the front of " + target->path.substr(install.size()));
+            try {
+                digest = unpackTo(files, package, file, path);
+            } catch (...) {
+                if (!keptAt.empty()) backups.putBack(keptAt, path);
+                throw;
             }
-            // Its notes say what it is now: a pack of that mod.
-            writeModNotes(files, install, name, target->name(), result);
-        } else if (package.manifestPath.empty()) {
-            // A package made elsewhere: the record of what was installed is made here.
-            const std::string text = manifestText(modFiles(files, install, name));
-            const std::string record = installedPath(install, (package.top.empty() ? name : package.top) + "/" + kManifestName, style);
-            files.writeFile(record, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-            changes.wrote(record, "");
+            changes.wrote(path, keptAt);
+            record.push_back({digest, file.name});
+            outcome.written.push_back(path);
+            log("wrote " + file.name);
         }
         // Every archive written, verified as the game reads it.
         for (const std::string& archive : archives) {
@@ -289,6 +415,42 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
                                  ": " + fault.what);
             }
         }
+        if (package.manifestPath.empty()) {
+            // A package made elsewhere: the record of exactly what this install put there, its module included.
+            if (!target) {
+                Sha256 hash;
+                hash.update({reinterpret_cast<const std::uint8_t*>(package.moduleText.data()), package.moduleText.size()});
+                record.push_back({hash.hexDigest(), package.modulePath});
+            }
+            std::sort(record.begin(), record.end(), [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; });
+            const std::string path = installedPath(install, (package.top.empty() ? name : package.top) + "/" + kManifestName, style);
+            makeFoldersNoted(files, install, path, changes);
+            writeNoted(files, path, manifestText(record), backups, changes);
+        }
+        if (target) {
+            module::ModuleFile result = target->module;
+            removeModSections(result, name);
+            putModSectionsFirst(result, sections);
+            if (writeNoted(files, target->path, result.text(), backups, changes)) {
+                outcome.written.push_back(target->path);
+                log("added " + name + "'s data sections at the front of " + target->path.substr(install.size()));
+            }
+        } else {
+            const std::string path = installedPath(install, package.modulePath, style);
+            if (writeNoted(files, path, package.moduleText, backups, changes)) {
+                outcome.written.push_back(path);
+                log("wrote " + package.modulePath);
+            } else {
+                outcome.unchanged.push_back(path);
+            }
+        }
+        for (const std::string& path : stale) {
+            changes.movedAway(path, backups.moveAway(path));
+            outcome.removed.push_back(path);
+            log("removed " + path.substr(install.size()) + ": the package's version no longer holds it");
+        }
+        // Its notes say what it is now: a pack of that mod.
+        if (target) writeModNotes(files, install, name, target->name(), readModule(files, target->path).module);
     } catch (...) {
         // Nothing of a package that failed stays: what it replaced goes back.
         changes.undo();
@@ -305,26 +467,51 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
     const std::optional<std::string> module = pathIgnoringCase(files, install, name + ".module");
     const std::optional<std::string> folder = pathIgnoringCase(files, install, name);
     if (!module && !folder) throw ModRefused("no mod " + name + " in " + install + ": neither " + name + ".module nor a folder " + name);
+    std::optional<ModuleOnDisk> own;
     if (module) {
-        const ModuleOnDisk standing = readModule(files, *module);
-        if (isGameModule(standing.module)) throw ModRefused(*module + " is the game's own module: it is not removed");
-        if (!madeByTamblet(standing.module)) throw ModRefused(*module + " was not made by Tamblet: remove that mod by hand");
-    } else if (!folderOfAMod(files, install, name)) {
-        throw ModRefused(install + name + " holds files that are not a Tamblet mod's: remove it by hand");
+        own = readModule(files, *module);
+        if (isGameModule(own->module)) throw ModRefused(*module + " is the game's own module: it is not removed");
     }
-    // The record: the manifest; a mod built before manifests were written is known by its files.
+    // The record: the manifest; a mod built before manifests by what its marked module names in its own folder.
     const std::optional<std::string> manifest = folder ? pathIgnoringCase(files, *folder, kManifestName) : std::nullopt;
+    // A module is the mod's where Tamblet made it, or where the record of the install that wrote it names it.
+    if (own && !madeByTamblet(own->module) && !(manifest && recordNames(files, *manifest, name + ".module")))
+        throw ModRefused(*module + " was not made by Tamblet, nor installed by it: remove that mod by hand");
+    // Whatever stands in it, a folder another module names is that module's.
+    const std::vector<ModuleOnDisk> modules = modulesIn(files, install);
+    if (const std::optional<FolderClaim> claim = claimOnFolder(files, install, name, modules))
+        throw ModRefused(claimText(*claim, name, install, ": it is not a mod Tamblet made, and nothing was removed (remove it with that mod)"));
+    if (!manifest && !(own && madeByTamblet(own->module)))
+        throw ModRefused(install + name + " holds no record of Tamblet's (" + name + "\\" + kManifestName +
+                         ") and no module Tamblet made: it is not a mod Tamblet made; remove it by hand");
     std::vector<ManifestEntry> entries;
-    try {
-        entries = manifest ? parseManifest(fileText(files, *manifest)) : modFiles(files, install, name);
-    } catch (const std::runtime_error& bad) {
-        throw ModRefused(*manifest + ": " + bad.what());
+    bool fromLayout = false;
+    if (manifest) {
+        try {
+            entries = parseManifest(fileText(files, *manifest));
+        } catch (const std::runtime_error& bad) {
+            throw ModRefused(*manifest + ": " + bad.what());
+        }
+    } else {
+        fromLayout = true;
+        entries.push_back({fileDigest(files, *module), std::string(fileNamePart(*module, style))});
+        for (const module::DataSource& source : modSources(own->module, name))
+            for (const module::DataEntry& entry : source.entries) {
+                const std::string path = installedPath(install, entry.path, style);
+                if (entry.archive) {
+                    if (files.whatStandsAt(path + ".sga").kind == StandingEntry::File)
+                        entries.push_back({fileDigest(files, path + ".sga"), slashed(entry.path) + ".sga"});
+                } else if (files.folderExists(path)) {
+                    for (const ArchiveSource& file : filesBelow(files, path))
+                        entries.push_back({fileDigest(files, file.filePath), slashed(entry.path) + "/" + slashed(file.memberPath)});
+                }
+            }
     }
 
     RemovalOutcome outcome;
     // The modules first: the game never reads one that names files no longer there.
     BackupRun backups(files, install, backupStamp(std::chrono::system_clock::now()));
-    for (const ModuleOnDisk& other : modulesIn(files, install)) {
+    for (const ModuleOnDisk& other : modules) {
         if (module && asciiLowerCase(other.path) == asciiLowerCase(*module)) continue;
         module::ModuleFile changed = other.module;
         if (removeModSections(changed, name) == 0) continue;
@@ -334,15 +521,23 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
         outcome.modules.push_back(other.path);
         log("took " + name + "'s data sections out of " + other.path.substr(install.size()));
     }
+    // The mod's own module first of its files, for the same reason.
+    std::stable_partition(entries.begin(), entries.end(), [&](const ManifestEntry& entry) { return module::sameName(entry.path, name + ".module"); });
     std::set<std::string> folders;
     for (const ManifestEntry& entry : entries) {
         const std::string path = installedPath(install, entry.path, style);
+        if (!isTheModsPath(entry.path, name)) {
+            outcome.kept.push_back(path + ": outside the mod's folder, so it is left");
+            continue;
+        }
         if (files.whatStandsAt(path).kind != StandingEntry::File) continue;
         if (fileDigest(files, path) != entry.digest) {
             outcome.kept.push_back(path + ": changed since the mod was made, so it is left");
             continue;
         }
-        files.removeFile(path);
+        // A mod known only by its layout: each file kept in the backups, since no record says it is the mod's.
+        if (fromLayout) backups.moveAway(path);
+        else files.removeFile(path);
         outcome.removed.push_back(path);
         for (std::string at(folderPart(path, style)); at.size() > install.size(); at = std::string(folderPart(at.substr(0, at.size() - 1), style)))
             folders.insert(at);

@@ -6,6 +6,7 @@
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/game_module.h"
+#include "jobs/mods/mod_ownership.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -41,48 +42,15 @@ std::string modNameProblem(const std::string& name) {
     return "";
 }
 
-bool folderOfAMod(FileSystem& files, const std::string& installFolder, const std::string& name) {
-    const std::optional<std::string> folder = pathIgnoringCase(files, installFolder, name);
-    if (!folder || !files.folderExists(*folder)) return false;
-    const PathStyle style = files.style();
-    const std::string lower = asciiLowerCase(name);
-    bool manifest = false, notes = false;
-    for (const DirEntry& entry : files.enumerate(withFinalSeparator(*folder, style) + "*", kDirectory | kHidden | kReadOnly | kSystem | kArchive)) {
-        if (entry.name == "." || entry.name == "..") continue;
-        const std::string part = asciiLowerCase(entry.name);
-        const bool isFolder = (entry.attributes & kDirectory) != 0;
-        if (isFolder && (part == "data" || part.starts_with("data_"))) continue;
-        // The notes the mod carries for its players and for remove-mod: a README counts only beside the manifest.
-        if (!isFolder && part == kManifestName) {
-            manifest = true;
-            continue;
-        }
-        if (!isFolder && (part == asciiLowerCase(kPackageReadmeName) || part == kPackSectionsName)) {
-            notes = true;
-            continue;
-        }
-        if (!isFolder || part != "archives") return false;
-        const std::string archives = withFinalSeparator(withFinalSeparator(*folder, style) + entry.name, style);
-        for (const DirEntry& archive : files.enumerate(archives + "*", kDirectory | kHidden | kReadOnly | kSystem | kArchive)) {
-            if (archive.name == "." || archive.name == "..") continue;
-            const std::string file = asciiLowerCase(archive.name);
-            if ((archive.attributes & kDirectory) != 0 || !file.starts_with(lower + "_") || !file.ends_with(".sga")) return false;
-        }
-    }
-    return manifest || !notes;
-}
-
-std::string nameClash(FileSystem& files, const std::string& installFolder, const std::string& name, const module::ModuleFile& module,
-                      bool ownFolder) {
+std::string nameClash(FileSystem& files, const std::string& installFolder, const std::string& name, const module::ModuleFile& module) {
     const std::string wayOut = ": choose another name";
     if (const std::optional<std::string> path = pathIgnoringCase(files, installFolder, name + ".module")) {
         try {
             const ModuleOnDisk standing = readModule(files, *path);
             if (isGameModule(standing.module)) return *path + " is the game's own module" + wayOut;
-            if (!madeByTamblet(standing.module))
+            if (!isOwnModule(files, installFolder, name, standing))
                 return *path + " is another mod's module, not one Tamblet made" + wayOut +
                        " (to add the sounds to that mod, give --into " + standing.name() + " and a name of their own)";
-            ownFolder = true;
         } catch (const FileError& failure) {
             return describeFailure(failure) + wayOut;
         }
@@ -93,9 +61,11 @@ std::string nameClash(FileSystem& files, const std::string& installFolder, const
             if (module::sameName(first, name))
                 return name + "\\ holds the game's data (" + entry.path + (entry.archive ? ".sga" : "") + ")" + wayOut;
         }
-    if (!ownFolder)
+    if (const std::optional<FolderClaim> claim = claimOnFolder(files, installFolder, name, modulesIn(files, installFolder)))
+        return claimText(*claim, name, installFolder, wayOut);
+    if (!hasTambletRecord(files, installFolder, name))
         if (const std::optional<std::string> folder = pathIgnoringCase(files, installFolder, name))
-            return "a folder " + *folder + " is already there and is not a mod Tamblet made" + wayOut;
+            return "a folder " + *folder + " is already there and is not a mod Tamblet made (it holds no " + kManifestName + ")" + wayOut;
     return "";
 }
 

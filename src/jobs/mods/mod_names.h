@@ -29,18 +29,11 @@ bool isGameModule(const module::ModuleFile& module);
 // "-" and "." only, not starting with ".", not a name Windows reserves.
 std::string modNameProblem(const std::string& name);
 
-// True where the folder name in installFolder holds only what a mod this
-// program made holds (Archives with NAME_*.sga archives, Data and Data_*
-// folders, its manifest, README and pack sections): a pack added to another mod's module, whose module was since
-// replaced (a new version of that mod), is still known as its own.
-bool folderOfAMod(FileSystem& files, const std::string& installFolder, const std::string& name);
-
 // What the mod name would overwrite in installFolder ("" for nothing): a
-// module of that name the program did not write, a top folder of that name
-// that is not the mod's own (ownFolder: an earlier run made it), a folder
-// that module (the one the mod starts from) reads the game's data from.
-// The reason ends with the way out.
-std::string nameClash(FileSystem& files, const std::string& installFolder, const std::string& name, const module::ModuleFile& module,
-                      bool ownFolder);
+// module of that name the program did not write, a folder that module (the
+// one the mod starts from) reads the game's data from, a folder that any
+// other module of the install names, a top folder of that name that carries
+// no record of Tamblet's. The reason ends with the way out.
+std::string nameClash(FileSystem& files, const std::string& installFolder, const std::string& name, const module::ModuleFile& module);
 
 }  // namespace tamblet
