@@ -17,6 +17,7 @@
 #include "formats/sga.h"
 #include "formats/sound_format.h"
 #include "formats/zip_package.h"
+#include "jobs/archives/archive_check.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/files/backups.h"
 #include "jobs/mods/game_data.h"
@@ -602,6 +603,31 @@ Bytes zipWithALink() {
     return bytes;
 }
 
+// A package of a module and count entries of 1 MiB of zeros each (a few KiB each once deflated).
+Bytes manyZeroEntries(const Bytes& module, int count) {
+    std::vector<std::pair<std::string, Bytes>> entries = {{"Evil.module", module}};
+    for (int i = 0; i < count; ++i) entries.emplace_back("Evil/Data/zero" + std::to_string(i) + ".smf", Bytes(1 << 20, 0));
+    return zipOf(entries);
+}
+
+// A package whose one data entry unpacks to more than its directory (and local header) claim.
+Bytes lyingSize(const Bytes& module) {
+    Bytes sound;
+    for (int i = 0; i < 20000; ++i) sound.push_back(static_cast<std::uint8_t>("tone"[i % 4] + i / 1000));
+    Bytes zip = zipOf({{"Evil.module", module}, {"Evil/Data/a.smf", sound}});
+    const std::string name = "Evil/Data/a.smf";
+    const auto patch = [&](std::uint32_t signature, std::size_t sizeAt, std::size_t nameAt) {
+        for (std::size_t at = 0; at + nameAt + name.size() <= zip.size(); ++at) {
+            const std::uint32_t here = zip[at] | zip[at + 1] << 8 | zip[at + 2] << 16 | static_cast<std::uint32_t>(zip[at + 3]) << 24;
+            if (here != signature || std::string(zip.begin() + at + nameAt, zip.begin() + at + nameAt + name.size()) != name) continue;
+            zip[at + sizeAt] = 0x10, zip[at + sizeAt + 1] = 0x27, zip[at + sizeAt + 2] = 0, zip[at + sizeAt + 3] = 0;  // 10000 bytes
+        }
+    };
+    patch(0x04034b50, 22, 30);  // the local header
+    patch(0x02014b50, 24, 46);  // the central directory
+    return zip;
+}
+
 // Packages a player may be handed that must not touch the install: each is refused, and every file stays as it was.
 TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
     ASSERT_TRUE(build(named("Sounds")).problems.empty());
@@ -638,6 +664,20 @@ TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
         {"the game's module", zipOf({{"WW2.module", module}, {"WW2/Data/a.smf", bytesOf("x")}}), "is the game's own module"},
         {"another mod's module", zipOf({{"Tanks.module", module}}), "is another mod's module"},
         {"no zip at all", bytesOf("PK but not a zip"), "no zip package"},
+        {"many entries of 1 MiB of zeros", manyZeroEntries(module, 64), "a zip bomb"},
+        {"an entry larger than its directory says", lyingSize(module), "unpacks to more than"},
+        {"a manifest that leaves a file out", zipOf({{"Evil.module", module}, {"Evil/" + std::string(kManifestName), bytesOf("")}}),
+         "Evil.module is not in the package's manifest"},
+        {"a manifest that names a missing file",
+         zipOf({{"Evil.module", module}, {"Evil/" + std::string(kManifestName), bytesOf(std::string(64, 'a') + "  Evil/gone.smf\n")}}),
+         "Evil/gone.smf is named by the manifest but missing"},
+        {"a device's name", zipOf({{"Evil.module", module}, {"Evil/CON", bytesOf("x")}}), "\"CON\" is the name of a device"},
+        {"a device's name with an extension", zipOf({{"Evil.module", module}, {"Evil/nul.txt", bytesOf("x")}}), "\"nul.txt\" is the name of a device"},
+        {"a device's name as a folder", zipOf({{"Evil.module", module}, {"Evil/AUX/x.txt", bytesOf("x")}}), "\"AUX\" is the name of a device"},
+        {"a name ending with a dot", zipOf({{"Evil.module", module}, {"Evil/a.", bytesOf("x")}}), "ends with a dot or a space"},
+        {"a name ending with a space", zipOf({{"Evil.module", module}, {"Evil/a ", bytesOf("x")}}), "ends with a dot or a space"},
+        {"two names that differ only by case", zipOf({{"Evil.module", module}, {"Evil/README.txt", bytesOf("x")}, {"Evil/readme.txt", bytesOf("y")}}),
+         "a second entry of that name"},
     };
     const auto standing = everyFile(install);
     for (const auto& c : cases) {
@@ -759,6 +799,33 @@ TEST_F(ModSharing, APackageWithoutAManifestIsRecordedAsItWasInstalled) {
     files->removeEmptyFolder(install + local("Community/Data"));
     files->removeEmptyFolder(install + "Community");
     EXPECT_EQ(differences(everyFile(install), before), "");
+}
+
+// The module appears last: a kill at the moment it stands (here: a look at
+// the install from the hook that runs after each write) finds every archive
+// it names in place and sound, for a build, an install and an update.
+TEST_F(ModSharing, WhenTheModuleAppearsEveryArchiveItNamesIsThere) {
+    testing::HookedFileSystem hooked(*files);
+    std::size_t looks = 0;
+    hooked.afterEachWrite = [&](const std::string& path) {
+        if (!path.ends_with(".module") || path.ends_with(kPackSectionsName)) return;
+        ++looks;
+        for (const module::DataSource& source : readModule(*files, path).module.dataSources())
+            for (const module::DataEntry& entry : source.entries) {
+                if (!entry.archive || !entry.path.starts_with("Sounds")) continue;
+                const std::string archive = installedPath(install, entry.path, files->style()) + ".sga";
+                ASSERT_EQ(files->whatStandsAt(archive).kind, StandingEntry::File) << path << " names " << archive << ", missing";
+                EXPECT_TRUE(checkArchive(*files, archive, 1, never).sound()) << archive;
+            }
+    };
+    ASSERT_TRUE(build(named("Sounds"), &hooked).problems.empty());
+    exportMod(*files, install, "Sounds", tmp / "Sounds.zip");
+    remove("Sounds");
+    installMod(hooked, {tmp / "Sounds.zip", install, "", {}}, [](const std::string&) {}, never);
+    // An update that drops the tiers' sound: the new module stands before the old archives go.
+    files->removeFile(tmp / "packed/sound/wav/ambient/wind.smf");
+    ASSERT_TRUE(build(named("Sounds"), &hooked).problems.empty());
+    EXPECT_EQ(looks, 3u);
 }
 
 // Two packs added to one gameplay mod that both replace the rifle: the newest plays, and mods says so.

@@ -264,10 +264,22 @@ bool holdsText(FileSystem& files, const std::string& path, const std::string& te
     return files.whatStandsAt(path).kind == StandingEntry::File && holdsBytes(*files.openForReading(path), bytes);
 }
 
+// Unpacks file into sink: a package that cannot be unpacked (damaged, an
+// entry larger than its directory says) is refused; a failure of sink's
+// (a disk that is full) goes on as it is.
+void unpackEntry(Package& package, const PackageFile& file, const std::function<void(std::span<const std::uint8_t>)>& sink) {
+    try {
+        package.zip->unpack(file.index, file.size, sink);
+    } catch (const FileError& failure) {
+        if (failure.path() != package.path) throw;
+        throw ModRefused(describeFailure(failure));
+    }
+}
+
 // The digest of an entry, unpacked without being written.
 std::string entryDigest(Package& package, const PackageFile& file) {
     Sha256 hash;
-    package.zip->unpack(file.index, file.size, [&](std::span<const std::uint8_t> part) { hash.update(part); });
+    unpackEntry(package, file, [&](std::span<const std::uint8_t> part) { hash.update(part); });
     return hash.hexDigest();
 }
 
@@ -279,7 +291,7 @@ std::string unpackTo(FileSystem& files, Package& package, const PackageFile& fil
     files.writeFileThrough(path, [&](OutputFile& out) {
         Sha256 hash;
         std::uint64_t written = 0;
-        package.zip->unpack(file.index, file.size, [&](std::span<const std::uint8_t> part) {
+        unpackEntry(package, file, [&](std::span<const std::uint8_t> part) {
             hash.update(part);
             out.append(part);
             written += part.size();
