@@ -828,6 +828,30 @@ TEST_F(ModSharing, WhenTheModuleAppearsEveryArchiveItNamesIsThere) {
     EXPECT_EQ(looks, 3u);
 }
 
+// An update that fails (a full disk at its archive) leaves the install as the
+// earlier version left it, to the byte, without a backup run.
+TEST_F(ModSharing, AnUpdateThatFailsLeavesTheEarlierVersionAsItWas) {
+    ASSERT_TRUE(build(named("Sounds")).problems.empty());
+    exportMod(*files, install, "Sounds", tmp / "Sounds-2.zip");
+    remove("Sounds");
+    files->removeFile(tmp / "packed/sound/wav/ambient/wind.smf");
+    tmp.write("packed/sound/wav/weapons/rifle.smf", toneContainer(333));
+    ASSERT_TRUE(build(named("Sounds")).problems.empty());
+    exportMod(*files, install, "Sounds", tmp / "Sounds-1.zip");
+    remove("Sounds");
+    installPackage(tmp / "Sounds-1.zip");
+    const auto first = everyFile(install);
+    testing::HookedFileSystem full(*files);
+    full.beforeEachWrite = [](const std::string& path) {
+        if (path.ends_with("_common.sga")) throw cannotWrite(path, "No space left on device");
+    };
+    InstallRequest request{tmp / "Sounds-2.zip", install, "", {}};
+    EXPECT_THROW(installMod(full, request, [](const std::string&) {}, never), FileError);
+    EXPECT_EQ(differences(everyFile(install), first), "");
+    installPackage(tmp / "Sounds-2.zip");
+    EXPECT_EQ(seen("Sounds.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle);
+}
+
 // Two packs added to one gameplay mod that both replace the rifle: the newest plays, and mods says so.
 TEST_F(ModSharing, ModsNamesTheSoundsTwoPacksFightOverAndTheOneThatPlays) {
     ASSERT_TRUE(build(named("First", "Tanks")).problems.empty());

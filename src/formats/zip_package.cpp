@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <exception>
@@ -340,7 +341,12 @@ void ZipWriter::configure(const std::string& name, zip_source_t* source) {
         throw std::runtime_error(name + " cannot be added to the zip package: " + zip_strerror(zip_));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    zip_set_file_compression(zip_, entry, ZIP_CM_DEFLATE, 0);
+    // An archive of the game's holds its members deflated already: stored as it is. Anything
+    // else at the fastest level: a mod's sounds hardly shrink further at the slower ones.
+    const bool archive = name.size() > 4 && std::equal(name.end() - 4, name.end(), ".sga", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    zip_set_file_compression(zip_, entry, archive ? ZIP_CM_STORE : ZIP_CM_DEFLATE, archive ? 0 : 1);
     zip_file_set_external_attributes(zip_, entry, 0, ZIP_OPSYS_UNIX, kUnixRegularFile << 16);
     zip_file_set_mtime(zip_, entry, std::time(nullptr), 0);
 }

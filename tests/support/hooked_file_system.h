@@ -11,6 +11,8 @@ namespace tamblet::testing {
 class HookedFileSystem final : public FileSystem {
 public:
     explicit HookedFileSystem(FileSystem& inner) : inner_(inner) {}
+    // Runs before each write, with the path to write; may throw to make that write fail (a full disk).
+    std::function<void(const std::string& path)> beforeEachWrite;
     // Runs after each successful write, with the path written.
     std::function<void(const std::string& path)> afterEachWrite;
     // Runs before each file is opened for reading, with its path (a test may hold the reader there).
@@ -31,14 +33,17 @@ public:
     }
     void writeFileFrom(const std::string& path, InputFile& source, std::uint64_t offset,
                        std::span<const std::uint8_t> prefix = {}) override {
+        if (beforeEachWrite) beforeEachWrite(path);
         inner_.writeFileFrom(path, source, offset, prefix);
         if (afterEachWrite) afterEachWrite(path);
     }
     void writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+        if (beforeEachWrite) beforeEachWrite(path);
         inner_.writeFile(path, bytes);
         if (afterEachWrite) afterEachWrite(path);
     }
     void writeFileThrough(const std::string& path, const std::function<void(OutputFile&)>& produce) override {
+        if (beforeEachWrite) beforeEachWrite(path);
         inner_.writeFileThrough(path, produce);
         if (afterEachWrite) afterEachWrite(path);
     }
@@ -50,6 +55,7 @@ public:
     bool linkFile(const std::string& from, const std::string& to) override { return inner_.linkFile(from, to); }
     void makePlain(const std::string& path) override { inner_.makePlain(path); }
     void writeOwnFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+        if (beforeEachWrite) beforeEachWrite(path);
         inner_.writeOwnFile(path, bytes);
         if (afterEachWrite) afterEachWrite(path);
     }
