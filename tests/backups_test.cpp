@@ -134,8 +134,8 @@ TEST(Backups, AReplacedFileStandsUntilItsReplacementTakesItsName) {
 TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
     Runs runs;
     runs.source = "C:\\edited\\";
-    const char header[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0data\0\0\0\0";
-    const Bytes sound(header, header + sizeof header - 1);  // PCM 16 bit, 22050 Hz, mono, no samples
+    const char header[] = "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0data\x04\0\0\0\x10\0\x20\0";
+    const Bytes sound(header, header + sizeof header - 1);  // PCM 16 bit, 22050 Hz, mono, two samples
     runs.fs.addFile("C:\\edited\\a.wav", sound);
     runs.fs.addFile("D:\\sounds\\a.smf", testing::bytesOf("old container"));
     runs.fs.addFile("D:\\sounds\\a.bsc", testing::bytesOf("old descriptor"), kArchive | kReadOnly);  // cannot be replaced

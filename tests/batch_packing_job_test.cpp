@@ -61,6 +61,10 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     job.fs.addFile("C:\\mod\\music\\notes.txt", "not looked at");
     job.fs.addFile("C:\\mod\\fake.wav", "a text renamed .wav");
     job.fs.addFile("C:\\mod\\empty.mp3", "");
+    job.fs.addFile("C:\\mod\\silent.wav", wave(0));
+    Bytes noBits = wave(10);
+    noBits[34] = 0;
+    job.fs.addFile("C:\\mod\\nobits.wav", noBits);
     job.fs.addFile("C:\\mod\\noext", wave(5));
     job.fs.addFile("C:\\mod\\a.wav", wave(10));
     job.fs.addFile("C:\\mod\\a.mp3", mp3());
@@ -73,7 +77,8 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     EXPECT_EQ(job.view.logLines(),
               (Lines{"Searching .wav and .mp3 files...", "", "Starting...", "", "a.smf", ".hidden\\x.smf",
                      "Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.smf", "music\\theme.smf", "speech\\door.smf", "", "Finished.",
-                     "", "", "Files skipped: ", "", "C:\\mod\\a.wav", "C:\\mod\\empty.mp3", "C:\\mod\\fake.wav"}));
+                     "", "", "Files skipped: ", "", "C:\\mod\\a.wav", "C:\\mod\\empty.mp3", "C:\\mod\\fake.wav", "C:\\mod\\nobits.wav",
+                     "C:\\mod\\silent.wav"}));
     EXPECT_EQ(outcome.converted, 5u);
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.smf"), smf::wrap(wave(100)));
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.bsc"), descriptorFor("door"));
@@ -89,6 +94,8 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     EXPECT_EQ(reasons["C:\\mod\\a.wav"], "an earlier file of this run was already written to D:\\out\\a.smf");
     EXPECT_EQ(reasons["C:\\mod\\fake.wav"], "not a sound: not a WAVE or MPEG audio file: text");
     EXPECT_EQ(reasons["C:\\mod\\empty.mp3"], "not a sound: the sound is empty");
+    EXPECT_EQ(reasons["C:\\mod\\silent.wav"], "not a sound: it holds no samples");
+    EXPECT_EQ(reasons["C:\\mod\\nobits.wav"], "not a sound: its fmt chunk states 0 bits per sample: it holds no sound");
     EXPECT_EQ(job.view.barPosition, 5);
     EXPECT_EQ(job.view.closeCaption, "Close");
 }

@@ -317,7 +317,7 @@ TEST(Cli, ExtractThenPackFolderGivesTheContainersBack) {
     TempFolder tmp;
     for (int i = 0; i < 40; ++i)
         tmp.write("game/d" + std::to_string(i % 5) + "/s" + std::to_string(i) + ".smf",
-                  smf::wrap(i % 2 == 0 ? pcm(static_cast<std::uint32_t>(i) * 50, static_cast<std::uint32_t>(i) * 50)
+                  smf::wrap(i % 2 == 0 ? pcm(static_cast<std::uint32_t>(i) * 50 + 50, static_cast<std::uint32_t>(i) * 50 + 50)
                                        : Bytes{0xFF, 0xFB, 0x90, 0x40, std::uint8_t(i)}));
     EXPECT_EQ(cli({"extract", tmp / "game", tmp / "sounds"}).exitCode, 0);
     EXPECT_EQ(cli({"pack-folder", tmp / "sounds", tmp / "back"}).exitCode, 0);

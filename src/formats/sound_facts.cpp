@@ -283,6 +283,7 @@ SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize) {
     }
     if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0) {
         examineWave(in, facts);
+        if (const std::string why = noSoundReason(facts); !why.empty()) facts.problems.push_back(why);
     } else if (const std::uint64_t tag = id3v2Size(head); tag > 0) {
         examineMpeg(in, facts, tag);
     } else if (head.size() >= 4 && frameHeaderAt(head.data())) {
@@ -299,6 +300,14 @@ SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize) {
 
 SoundFacts examineSound(std::span<const std::uint8_t> head, std::uint64_t totalSize) {
     return examineSound(readerOver(head), totalSize);
+}
+
+std::string noSoundReason(const SoundFacts& facts) {
+    if (facts.kind != Kind::Wave || !facts.wave.formatKnown || facts.wave.streamed) return "";
+    const WaveFacts& wave = facts.wave;
+    if ((wave.formatTag == 1 || wave.formatTag == 3) && wave.bitsPerSample == 0) return "its fmt chunk states 0 bits per sample: it holds no sound";
+    if (facts.seconds && wave.dataSize == 0) return "it holds no samples";
+    return "";
 }
 
 std::string formatName(std::uint16_t formatTag) {

@@ -64,6 +64,11 @@ SoundFacts examineSound(const ReadAt& read, std::uint64_t totalSize);
 // caller; what lies beyond head counts as unreadable.
 SoundFacts examineSound(std::span<const std::uint8_t> head, std::uint64_t totalSize);
 
+// Why a sound that examineSound recognised holds nothing to play ("" where
+// it holds a sound): a WAVE whose data chunk holds no samples, or whose fmt
+// chunk states 0 bits per sample for PCM or float.
+std::string noSoundReason(const SoundFacts& facts);
+
 // The format tag's name: "PCM", "IEEE float", "IMA ADPCM", ... or "format 0x0055".
 std::string formatName(std::uint16_t formatTag);
 

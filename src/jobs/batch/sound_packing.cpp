@@ -62,6 +62,7 @@ sound::SoundFacts recognizeSound(InputFile& input) {
     if (headSize < asked) throw changedWhileRead(input.path());
     sound::SoundFacts facts = sound::examineSound(headThenFile(std::span(head.data(), headSize), head.size(), input), input.size());
     if (facts.kind == sound::Kind::Unknown) throw std::runtime_error("not a sound: " + facts.problems.front());
+    if (const std::string why = sound::noSoundReason(facts); !why.empty()) throw std::runtime_error("not a sound: " + why);
     return facts;
 }
 
