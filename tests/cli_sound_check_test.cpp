@@ -410,6 +410,15 @@ TEST(CliSoundCheck, CompareAndPackFolderSayWhatIsWrongWithAnEditAndTheFadeMendsO
     const CliRun refused = cli({"pack-folder", "--fade-edges", "5", tmp / "edits", tmp / "x"});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("--fade-edges needs the originals"), std::string::npos) << refused.err;
+    // A fade longer than half the sound is capped there, and said so as it was done.
+    const CliRun long_ = cli({"pack-folder", "--fade-edges", "1000", "--changed-from", tmp / "Sound.sga", tmp / "edits", tmp / "long"});
+    EXPECT_EQ(long_.exitCode, 0) << long_.err;
+    EXPECT_NE(long_.out.find("faded the start and the end, "), std::string::npos) << long_.out;
+    EXPECT_NE(long_.out.find(" ms, capped at half the sound)"), std::string::npos) << long_.out;
+    EXPECT_EQ(long_.out.find("1000 ms"), std::string::npos) << long_.out;
+    for (const char* notANumber : {"nan", "NaN", "inf"})
+        EXPECT_EQ(cli({"pack-folder", "--fade-edges", notANumber, "--changed-from", tmp / "Sound.sga", tmp / "edits", tmp / "x"}).exitCode, 2)
+            << notANumber;
 }
 
 }  // namespace

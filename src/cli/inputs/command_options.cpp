@@ -1,5 +1,7 @@
 #include "cli/inputs/command_options.h"
 
+#include <cmath>
+
 #include <CLI/CLI.hpp>
 
 namespace tamblet::cli {
@@ -25,6 +27,13 @@ DeclaredOption& DeclaredOption::takeAll() {
 }
 
 DeclaredOption& DeclaredOption::within(double low, double high) {
+    // Not a number compares false with either bound: refused here, as a range's own check lets it through.
+    option_->check(CLI::Validator(
+        [](std::string& text) {
+            double value = 0;
+            return CLI::detail::lexical_cast(text, value) && std::isnan(value) ? std::string("Value is not a number") : std::string();
+        },
+        "", "not NaN"));
     option_->check(CLI::Range(low, high));
     return *this;
 }

@@ -96,8 +96,9 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
 }
 
 audio::EdgeFade SoundPacking::checkEdit(Comparison& comparison, ConvertedFile& file) {
+    audio::SoundShape edit;
     try {
-        const audio::SoundShape edit = audio::measureShape(*sound::decoderOver(*file.input));
+        edit = audio::measureShape(*sound::decoderOver(*file.input));
         std::optional<audio::SoundShape> original;
         if (comparison.originalFile) original = audio::measureShape(*sound::decoderOver(*comparison.originalFile, comparison.originalAt), false);
         file.checks = audio::checkEdit(edit, original ? &*original : nullptr, adjusting_.checkLimits);
@@ -109,8 +110,12 @@ audio::EdgeFade SoundPacking::checkEdit(Comparison& comparison, ConvertedFile& f
     }
     audio::EdgeFade fade{adjusting_.fadeEdgesMs, audio::clicksAtStart(file.checks), audio::clicksAtEnd(file.checks)};
     if (!fade.any()) fade = {};
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%g ms", fade.milliseconds);
+    // A fade reaches half the sound at most: said as it is done, not as it was asked.
+    const double halfMs = edit.sampleRate > 0 ? static_cast<double>(edit.frames / 2) * 1000.0 / edit.sampleRate : 0;
+    const bool capped = fade.any() && fade.milliseconds > halfMs;
+    if (capped) fade.milliseconds = halfMs;
+    char ms[64];
+    std::snprintf(ms, sizeof ms, "%g ms%s", std::round(fade.milliseconds * 10) / 10, capped ? ", capped at half the sound" : "");
     for (audio::EditFinding& finding : file.checks)
         if (fade.any() && finding.check.starts_with("click-")) finding.words += std::string(" (faded over ") + ms + ")";
     if (fade.any())
