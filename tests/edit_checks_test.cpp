@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ TEST(EditChecks, EachFaultIsFoundAndACleanEditPasses) {
          tone(1.0, 0.5, false, std::numbers::pi / 2), {}},
         {"alone: ends judged, length not", tone(3.0, 0.5, false, std::numbers::pi / 2), std::nullopt, {"click-start", "click-end"}},
         {"silence", std::vector<float>(kRate, 0.0f), original, {}},
+        {"damaged: samples far beyond full scale and no numbers", [] {
+             std::vector<float> samples = tone(1.0);
+             samples[kRate / 2] = 3e37f, samples[kRate / 2 + 1] = -2e35f, samples[kRate / 3] = std::nanf("");
+             return samples;
+         }(), original, {"damaged"}},
     };
     for (const auto& c : cases) {
         const SoundShape edit = shapeOf(c.edit);
@@ -73,6 +79,14 @@ TEST(EditChecks, EachFaultIsFoundAndACleanEditPasses) {
         const std::vector<EditFinding> found = checkEdit(edit, theirs ? &*theirs : nullptr);
         EXPECT_EQ(checksOf(found), c.expected) << c.what << ": " << findingsText(found);
     }
+    // A damaged sound's figures stay within physical bounds: its damaged samples are left out, and counted.
+    std::vector<float> damaged = tone(1.0);
+    damaged[100] = 3e37f, damaged[200] = std::numeric_limits<float>::infinity();
+    const SoundShape broken = shapeOf(damaged), whole = shapeOf(tone(1.0));
+    EXPECT_EQ(broken.damaged, 2u);
+    EXPECT_NEAR(broken.loudness.integrated, whole.loudness.integrated, 0.1);
+    EXPECT_LT(std::abs(broken.dcOffset), 0.01);
+    EXPECT_LE(broken.loudness.truePeak, 0.0);
     // The words a person reads, and the share allowed.
     const SoundShape original1s = shapeOf(original);
     EXPECT_EQ(findingsText(checkEdit(shapeOf(tone(1.5)), &original1s)), "50 % longer than the original (1.500 s, the original 1.000 s)");

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "audio/pcm_samples.h"
+
 namespace tamblet::audio {
 namespace {
 
@@ -38,6 +40,13 @@ void ShapeMeter::add(std::span<const float> frames) {
     const std::size_t channels = sums_.size();
     const std::size_t count = frames.size() / channels;
     if (count == 0) return;
+    // Samples of a damaged file far beyond full scale are no sound: silent in every figure, and counted.
+    if (std::any_of(frames.begin(), frames.end(), isDamagedSample)) {
+        mended_.assign(frames.begin(), frames.end());
+        for (float& sample : mended_)
+            if (isDamagedSample(sample)) sample = 0, ++shape_.damaged;
+        frames = mended_;
+    }
     loudness_.add(frames.first(count * channels));
     const auto levelOf = [&](std::size_t frame) {
         double level = 0;
@@ -74,6 +83,9 @@ SoundShape measureShape(sound::SoundDecoder& decoder, bool truePeak) {
 
 std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* original, const CheckLimits& limits) {
     std::vector<EditFinding> found;
+    if (edit.damaged > 0)
+        found.push_back({"damaged", "damaged: " + std::to_string(edit.damaged) + (edit.damaged == 1 ? " sample lies" : " samples lie") +
+                                        " far beyond full scale or are no numbers; the figures leave them out"});
     const double truePeak = edit.loudness.truePeak;
     if (edit.atFullScale > 0 || (std::isfinite(truePeak) && truePeak > 0.0)) {
         std::string words = "clipping: ";

@@ -23,6 +23,7 @@ struct SoundShape {
     std::uint64_t frames = 0;
     Loudness loudness;             // integrated loudness, sample and true peak
     std::uint64_t atFullScale = 0; // samples at or beyond full scale
+    std::uint64_t damaged = 0;     // samples far beyond it or no numbers (a damaged file): left out of every figure
     double dcOffset = 0;           // the channel mean farthest from zero (full scale 1)
     double firstLevel = 0;         // the largest sample of the first frame, as a level (full scale 1)
     double lastLevel = 0;          // the same for the last frame
@@ -46,6 +47,7 @@ private:
     LoudnessMeter loudness_;
     SoundShape shape_;
     std::vector<double> sums_;  // per channel
+    std::vector<float> mended_;  // a block with its damaged samples made silent
 };
 
 // Decodes the sound to its end (every bit of finer samples) and measures it.

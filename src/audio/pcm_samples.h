@@ -18,6 +18,12 @@ public:
 // cannot be made 2").
 std::vector<float> withChannels(std::span<const float> frames, unsigned from, unsigned to);
 
+// A sample this far beyond full scale (60 dB), or no number at all, is
+// damage, not sound: a conversion makes it silent, a measurement leaves it
+// out, and both count it.
+inline constexpr float kDamagedBeyond = 1000.0f;
+inline bool isDamagedSample(float sample) { return !(sample <= kDamagedBeyond && sample >= -kDamagedBeyond); }
+
 struct SampleFormat {
     std::uint16_t bits = 16;  // 8 (unsigned, as WAVE stores it), 16, 24, 32
     bool isFloat = false;     // 32-bit IEEE float

@@ -26,8 +26,6 @@ double ceilingFor(const TargetFormat& target) {
 // The rates and channel counts a sound made here may have.
 constexpr std::uint32_t kLowestRate = 1000, kHighestRate = 384000;
 constexpr std::uint16_t kMostChannels = 8;
-// A sample this far beyond full scale (60 dB) is damage, not sound.
-constexpr float kDamagedBeyond = 1000.0f;
 
 std::uint16_t imaBlockAlign(std::uint32_t rate, unsigned channels) {
     return static_cast<std::uint16_t>(256 * channels * std::max<std::uint32_t>(1, rate / 11025));
@@ -212,7 +210,7 @@ PreparedSound prepareSound(sound::SoundDecoder& input, const TargetFormat& wante
         read += frames;
         const std::span<float> floats(block.data(), frames * from.channels);
         for (float& x : floats)
-            if (!(std::abs(x) <= kDamagedBeyond)) x = 0, ++prepared.damaged;
+            if (isDamagedSample(x)) x = 0, ++prepared.damaged;
         const std::vector<float> mixed = withChannels(floats, from.channels, target.channels);
         if (resampler)
             resampler->add(mixed, prepared.samples);
