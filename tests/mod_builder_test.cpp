@@ -115,6 +115,7 @@ protected:
         tmp.write("game/WW2/Data/sound/wav/ui/click.smf", toneContainer(950));
         tmp.write("game/WW2.module", kGameModule);
         tmp.write("game/Tanks.module", gameplayModule());
+        tmp.write("game/Tanks/Data/attrib/tank.lua", "tank");
         tmp.write("game/Locale.ini", "[locale]\r\nlang=English\r\n");
         tmp.write("game/RelicCoH.exe", "program");
         // The packed sounds: common, a descriptor, both tiers, speech, one without an original, one below the loose sound root.
@@ -260,6 +261,7 @@ TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
 TEST_F(ModBuilding, IntoAnotherModItsLinesStayAndThePackComesFirst) {
     for (const bool loose : {false, true}) {
         tmp.write("game/Tanks.module", gameplayModule());
+        tmp.write("game/Tanks/Data/attrib/tank.lua", "tank");
         build(named("Sounds", "Tanks", loose));
         const ModOutcome twice = build(named("Sounds", "Tanks", loose));
         ASSERT_TRUE(twice.problems.empty()) << twice.problems.front();
@@ -877,6 +879,12 @@ TEST_F(ModSharing, ModsNamesTheSoundsTwoPacksFightOverAndTheOneThatPlays) {
     EXPECT_EQ(rifle->plays, "Second");
     EXPECT_EQ(rifle->hidden, (std::vector<std::string>{"First"}));
     EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\weapons\\rifle.smf"), toneContainer(333)) << "the game plays what mods says";
+
+    // An entry whose archive or folder is not there (a mod half deleted by hand) is named.
+    files->removeFile(install + local("First/Archives/First_common.sga"));
+    const std::vector<InstalledMod> after = installedMods(*files, install);
+    EXPECT_EQ(after[1].problems, (std::vector<std::string>{"First\\Archives\\First_common.sga: the module names it, and it is not there"}));
+    EXPECT_TRUE(after[0].problems.empty()) << joined(after[0].problems, "; ");
 }
 
 // Only what Tamblet made is removed, and only what the manifest names as it was made.
