@@ -854,6 +854,55 @@ TEST_F(ModSharing, AnUpdateThatFailsLeavesTheEarlierVersionAsItWas) {
     EXPECT_EQ(seen("Sounds.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle);
 }
 
+// A pack added to a gameplay mod and removed again leaves no trace: the
+// gameplay mod's module comes back to the byte, whatever its author's way
+// of writing it, and no backup run stays in the game's folder.
+TEST_F(ModSharing, APackAddedToAGameplayModAndRemovedLeavesItToTheByte) {
+    const std::string crlf = gameplayModule();
+    std::string lf = crlf;
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+    std::string unnumbered = crlf;
+    unnumbered.replace(unnumbered.find("[data:common:01]"), 16, "[data:common]");
+    unnumbered.replace(unnumbered.find("[data:common:02]"), 16, "[data:common:05]");
+    const struct {
+        const char* what;
+        std::string module;
+    } modules[] = {
+        {"CR LF, numbered", crlf},
+        {"no line end after its last line", crlf.substr(0, crlf.size() - 2)},
+        {"LF", lf},
+        {"an unnumbered section and a gap", unnumbered},
+        {"comments and spelling of its own", ";; my mod\r\n" + crlf + ";archive.09 = gone\r\n[Data:Sound_Low:3]\r\nFolder=Tanks\\Low\r\n"},
+    };
+    ASSERT_TRUE(build(named("Pack", "Tanks")).problems.empty());
+    exportMod(*files, install, "Pack", tmp / "Pack.zip");
+    remove("Pack");
+    for (const auto& m : modules) {
+        tmp.write("game/Tanks.module", m.module);
+        files->removeEmptyFolder(install + ".tamblet-backup");
+        const auto before = everyFile(install);
+        ASSERT_TRUE(build(named("Pack", "Tanks")).problems.empty()) << m.what;
+        EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle) << m.what;
+        remove("Pack");
+        EXPECT_EQ(differences(everyFile(install), before), "") << m.what << ": make-mod --into, then remove-mod";
+        EXPECT_FALSE(files->folderExists(install + ".tamblet-backup")) << m.what;
+        installPackage(tmp / "Pack.zip", "Tanks");
+        installPackage(tmp / "Pack.zip", "Tanks");  // again, over itself
+        remove("Pack");
+        EXPECT_EQ(differences(everyFile(install), before), "") << m.what << ": install-mod --into, then remove-mod";
+        EXPECT_FALSE(files->folderExists(install + ".tamblet-backup")) << m.what;
+    }
+    // Changed by its author since: only the pack's sections go, the others get their names back, and the changed text is kept.
+    tmp.write("game/Tanks.module", crlf);
+    installPackage(tmp / "Pack.zip", "Tanks");
+    std::string edited = text(install + "Tanks.module");
+    edited += "[game]\r\nnew = line\r\n";
+    tmp.write("game/Tanks.module", edited);
+    const RemovalOutcome removed = remove("Pack");
+    EXPECT_EQ(text(install + "Tanks.module"), crlf + "[game]\r\nnew = line\r\n");
+    EXPECT_NE(removed.backupFolder, "");
+}
+
 // Two packs added to one gameplay mod that both replace the rifle: the newest plays, and mods says so.
 TEST_F(ModSharing, ModsNamesTheSoundsTwoPacksFightOverAndTheOneThatPlays) {
     ASSERT_TRUE(build(named("First", "Tanks")).problems.empty());

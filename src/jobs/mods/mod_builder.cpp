@@ -19,6 +19,7 @@
 #include "jobs/mods/mod_plan.h"
 #include "jobs/mods/mod_sections.h"
 #include "jobs/mods/mod_source.h"
+#include "jobs/mods/module_record.h"
 #include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
@@ -330,6 +331,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         (changed ? outcome.written : outcome.unchanged).push_back(path);
         log((changed ? "wrote " : "unchanged ") + path.substr(install.size()) + what);
     };
+    std::string intoKeptAt;  // where the other mod's module was kept while the build could fail
     try {
         writeParts(files, request, install, plan, planned, backups, changes, noteWritten, abort);
 
@@ -352,10 +354,22 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
         if (outcome.problems.empty()) {
             const bool moduleChanged = !moduleHolds();
+            if (!request.into.empty()) {
+                // What the other mod's module was, in the mod's folder, for remove-mod to put back byte for byte.
+                const std::string record = localPath(install, request.name + "\\" + moduleRecordName(std::string(fileNamePart(base.path, style))), style);
+                const std::string before = textBefore(files, record, base, request.name);
+                if (files.whatStandsAt(record).kind != StandingEntry::File || fileText(files, record) != before) {
+                    const std::string keptAt = files.whatStandsAt(record).kind != StandingEntry::Nothing ? backups.keep(record) : "";
+                    files.writeFile(record, {reinterpret_cast<const std::uint8_t*>(before.data()), before.size()});
+                    changes.wrote(record, keptAt);
+                }
+            }
             if (moduleChanged) {
                 const std::string keptAt = files.whatStandsAt(outcome.modulePath).kind != StandingEntry::Nothing ? backups.keep(outcome.modulePath) : "";
                 files.writeFile(outcome.modulePath, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
                 changes.wrote(outcome.modulePath, keptAt);
+                // The other mod's module as it was is in the record: no copy of it stays in the game's folder.
+                if (!request.into.empty() && !keptAt.empty()) intoKeptAt = keptAt;
             }
             noteWritten(outcome.modulePath, moduleChanged, "");
             // What the module no longer names goes once the module stands.
@@ -373,6 +387,7 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         changes.undo();
         throw;
     }
+    if (outcome.problems.empty() && !intoKeptAt.empty()) backups.putBack(intoKeptAt, outcome.modulePath);
     if (!outcome.problems.empty()) {
         // Nothing of a wrong build stays: what it replaced goes back.
         const std::vector<std::string> left = changes.undo();

@@ -25,6 +25,7 @@
 #include "jobs/mods/mod_notes.h"
 #include "jobs/mods/mod_ownership.h"
 #include "jobs/mods/mod_sections.h"
+#include "jobs/mods/module_record.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "platform/report_text.h"
@@ -387,6 +388,7 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
     BuildChanges changes(files, backups);
     std::vector<std::string> archives;
     std::vector<ManifestEntry> record;  // what this install put there, for a package without a manifest
+    std::string targetKeptAt;           // where the other mod's module was kept while the install could fail
     try {
         // The data first, each file unpacked in parts; the module last, once all it names stands verified.
         for (const PackageFile& file : package.files) {
@@ -443,7 +445,16 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
             module::ModuleFile result = target->module;
             removeModSections(result, name);
             putModSectionsFirst(result, sections);
-            if (writeNoted(files, target->path, result.text(), backups, changes)) {
+            // What the other mod's module was, in the mod's folder, for the remove to put back byte for byte.
+            const std::string record = installedPath(install, (package.top.empty() ? name : package.top) + "/" +
+                                                                  moduleRecordName(std::string(fileNamePart(target->path, style))), style);
+            makeFoldersNoted(files, install, record, changes);
+            writeNoted(files, record, textBefore(files, record, *target, name), backups, changes);
+            const std::string text = result.text();
+            if (!holdsText(files, target->path, text)) {
+                targetKeptAt = backups.keep(target->path);
+                files.writeFile(target->path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+                changes.wrote(target->path, targetKeptAt);
                 outcome.written.push_back(target->path);
                 log("added " + name + "'s data sections at the front of " + target->path.substr(install.size()));
             }
@@ -468,6 +479,8 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
         changes.undo();
         throw;
     }
+    // The other mod's module as it was is in the record: no copy of it stays in the game's folder.
+    if (!targetKeptAt.empty()) backups.putBack(targetKeptAt, target->path);
     outcome.backupFolder = backups.count() > 0 ? backups.folder() : "";
     return outcome;
 }
@@ -523,16 +536,25 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
     RemovalOutcome outcome;
     // The modules first: the game never reads one that names files no longer there.
     BackupRun backups(files, install, backupStamp(std::chrono::system_clock::now()));
+    std::vector<std::string> records;
     for (const ModuleOnDisk& other : modules) {
         if (module && asciiLowerCase(other.path) == asciiLowerCase(*module)) continue;
-        module::ModuleFile changed = other.module;
-        if (removeModSections(changed, name) == 0) continue;
-        const std::string text = changed.text();
-        backups.keep(other.path);
-        files.writeFile(other.path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        if (modSources(other.module, name).empty()) continue;
+        // Put back as it was recorded where it has not changed since; otherwise only the mod's sections go, kept first.
+        const std::string record = folder ? withFinalSeparator(*folder, style) + moduleRecordName(std::string(fileNamePart(other.path, style))) : "";
+        const ModuleWithoutMod without = folder ? textWithoutMod(files, record, other, name) : ModuleWithoutMod{[&] {
+            module::ModuleFile changed = other.module;
+            removeModSections(changed, name);
+            return changed.text();
+        }()};
+        if (!without.asRecorded) backups.keep(other.path);
+        files.writeFile(other.path, {reinterpret_cast<const std::uint8_t*>(without.text.data()), without.text.size()});
         outcome.modules.push_back(other.path);
-        log("took " + name + "'s data sections out of " + other.path.substr(install.size()));
+        log("took " + name + "'s data sections out of " + other.path.substr(install.size()) + (without.asRecorded ? ": it is as it was before" : ""));
     }
+    if (folder)
+        for (const DirEntry& entry : files.enumerate(withFinalSeparator(*folder, style) + "*", kReadOnly | kArchive | kHidden))
+            if ((entry.attributes & kDirectory) == 0 && isModuleRecordName(entry.name)) records.push_back(withFinalSeparator(*folder, style) + entry.name);
     // The mod's own module first of its files, for the same reason.
     std::stable_partition(entries.begin(), entries.end(), [&](const ManifestEntry& entry) { return module::sameName(entry.path, name + ".module"); });
     std::set<std::string> folders;
@@ -558,6 +580,7 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
         files.removeFile(*manifest);
         outcome.removed.push_back(*manifest);
     }
+    for (const std::string& record : records) files.removeFile(record);
     if (folder) {
         // And the folders the build made that hold nothing (a Data folder of a mod of archives).
         const std::function<void(const std::string&)> below = [&](const std::string& at) {

@@ -6,6 +6,7 @@
 #include "formats/sha256.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/mods/game_data.h"
+#include "jobs/mods/module_record.h"
 #include "platform/path_text.h"
 
 namespace tamblet {
@@ -48,6 +49,8 @@ std::vector<ManifestEntry> modFiles(FileSystem& files, const std::string& instal
             std::string relative = top + "/" + file.memberPath;
             std::replace(relative.begin(), relative.end(), '\\', '/');
             if (asciiLowerCase(relative) == asciiLowerCase(top + "/" + kManifestName)) continue;
+            // The record of another mod's module as it was is the player's own, never a file of the mod.
+            if (relative.find('/', top.size() + 1) == std::string::npos && isModuleRecordName(relative.substr(top.size() + 1))) continue;
             entries.push_back({fileDigest(files, file.filePath), relative});
         }
     }

@@ -26,7 +26,8 @@ struct ManifestEntry {
 };
 
 /// The mod's files in installFolder: NAME.module where it has one of its own,
-/// and every file below the folder NAME but the manifest itself, in name
+/// and every file below the folder NAME but the manifest itself and the
+/// records of other modules as they were (module_record.h), in name
 /// order, with their digests. Throws FileError.
 std::vector<ManifestEntry> modFiles(FileSystem& files, const std::string& installFolder, const std::string& name);
 
