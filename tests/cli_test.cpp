@@ -302,6 +302,52 @@ TEST(Cli, PackFolderPacksEverySoundBesideItsDescriptor) {
     EXPECT_EQ(cli({"pack-folder", tmp / "mod"}).exitCode, 2);
 }
 
+// Every container written is headed as the game heads its own: a replacement
+// as its original, a new WAVE fssm 1 1, a new MP3 fssm 1 2; info shows the
+// words and says where they disagree with the sound.
+TEST(Cli, ContainersAreHeadedAsTheGame) {
+    TempFolder tmp;
+    const Bytes mp3 = {0xFF, 0xFB, 0x90, 0x40, 0, 0, 0, 0}, otherMp3 = {0xFF, 0xFB, 0x90, 0x40, 1, 1, 1, 1};
+    const Bytes otherWords = {0x66, 0x73, 0x73, 0x6D, 7, 0, 0, 0, 1, 0, 0, 0};
+    const auto headed = [](const Bytes& header, const Bytes& sound) {
+        Bytes container = header;
+        container.insert(container.end(), sound.begin(), sound.end());
+        return container;
+    };
+    tmp.write("originals/music/theme.smf", headed(Bytes(smf::kMpegHeader.begin(), smf::kMpegHeader.end()), mp3));
+    tmp.write("originals/speech/door.smf", headed(otherWords, pcm(800, 800)));
+    tmp.write("originals/speech/mixed.smf", headed(Bytes(smf::kMpegHeader.begin(), smf::kMpegHeader.end()), mp3));
+    tmp.write("edits/music/theme.mp3", otherMp3);
+    tmp.write("edits/speech/door.wav", pcm(900, 900));
+    tmp.write("edits/speech/mixed.wav", pcm(500, 500));  // a WAVE for an MP3: made an MP3 like its original
+    tmp.write("edits/new/horn.mp3", mp3);
+    tmp.write("edits/new/bell.wav", pcm(700, 700));
+    const CliRun run = cli({"pack-folder", "--no-checks", "--changed-from", tmp / "originals", tmp / "edits", tmp / "out"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const struct {
+        const char* container;
+        Bytes header;
+    } cases[] = {
+        {"music/theme.smf", Bytes(smf::kMpegHeader.begin(), smf::kMpegHeader.end())},
+        {"speech/door.smf", otherWords},
+        {"speech/mixed.smf", Bytes(smf::kMpegHeader.begin(), smf::kMpegHeader.end())},
+        {"new/horn.smf", Bytes(smf::kMpegHeader.begin(), smf::kMpegHeader.end())},
+        {"new/bell.smf", Bytes(smf::kWaveHeader.begin(), smf::kWaveHeader.end())},
+    };
+    for (const auto& c : cases) {
+        const Bytes written = readWholeFile(tmp / (std::string("out/") + c.container));
+        ASSERT_GE(written.size(), 12u) << c.container;
+        EXPECT_EQ(Bytes(written.begin(), written.begin() + 12), c.header) << c.container;
+    }
+    const nlohmann::json theme = nlohmann::json::parse(cli({"info", "--json", tmp / "out/music/theme.smf"}).out)["files"][0];
+    EXPECT_EQ(theme["container"]["words"], nlohmann::json::array({1, 2}));
+    EXPECT_TRUE(theme["container"]["gameHeader"].get<bool>());
+    EXPECT_FALSE(theme.contains("warnings")) << theme;
+    tmp.write("old/theme.smf", headed(Bytes(smf::kWaveHeader.begin(), smf::kWaveHeader.end()), mp3));
+    const CliRun old = cli({"info", tmp / "old/theme.smf"});
+    EXPECT_NE(old.out.find("warning: its header says WAVE (fssm 1 1), its sound is MP3: the game heads it fssm 1 2"), std::string::npos) << old.out;
+}
+
 TEST(Cli, PackFolderNeverWritesOntoASound) {
     TempFolder tmp;
     const std::string wav = tmp.write("mod/a.wav", pcm(100, 100));

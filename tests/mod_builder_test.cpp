@@ -334,7 +334,7 @@ TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
                                                     "): the game reads containers; pack them first: tamblet-cli pack-folder"},
         {"sound/wav/ui/fake.smf", "just text", "SOURCE holds files the game cannot use: " + tmp / "packed/sound/wav/ui/fake.smf" +
                                                    ": not a sound container: its first 12 bytes are not the container's header"},
-        {"sound/wav/ui/empty.smf", std::string(reinterpret_cast<const char*>(smf::kHeader.data()), smf::kHeaderSize) + "not a sound",
+        {"sound/wav/ui/empty.smf", std::string(reinterpret_cast<const char*>(smf::kWaveHeader.data()), smf::kHeaderSize) + "not a sound",
          "empty.smf: its sound cannot be read: "},
         {"sound/wav/ui/odd.bsc", "text", "odd.bsc: not a sound descriptor"},
         {"sound/wav/ui/click.smf", std::string(newClick.begin(), newClick.end()),

@@ -12,7 +12,9 @@ namespace tamblet::smf {
 
 struct ContainerFacts {
     std::vector<std::uint8_t> header;  // the first bytes, up to 12, as found
-    bool gameHeader = false;           // exactly the header every container of the game has
+    bool gameHeader = false;           // a header as the game heads its containers: "fssm", 1, then 1 (WAVE) or 2 (MP3)
+    std::uint32_t firstWord = 0, secondWord = 0;  // the header's two words after "fssm"
+    std::vector<std::string> warnings; // what is not wrong for reading but is not as the game heads it (a kind that disagrees)
     sound::SoundFacts payload;         // of the bytes from offset 12 on
     std::vector<std::string> problems; // the header's, then the payload's
 

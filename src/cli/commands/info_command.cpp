@@ -74,7 +74,9 @@ nlohmann::json toJson(const FileReport& report) {
     }
     file["kind"] = kindName(report);
     if (report.container)
-        file["container"] = {{"header", sound::hexBytes(report.facts.header)}, {"gameHeader", report.facts.gameHeader}};
+        file["container"] = {{"header", sound::hexBytes(report.facts.header)},
+                             {"gameHeader", report.facts.gameHeader},
+                             {"words", {report.facts.firstWord, report.facts.secondWord}}};
     if (sound.kind == sound::Kind::Wave) {
         const sound::WaveFacts& w = sound.wave;
         file["format"] = (w.extensible ? "extensible " : "") + sound::formatName(w.formatTag);

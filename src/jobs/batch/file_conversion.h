@@ -35,6 +35,7 @@ struct ConvertedFile {
     bool upToDate = false;             // every output held these bytes already: nothing written
     std::string keptAt;                // where a replaced output was moved, when one was
     std::vector<std::uint8_t> made;    // the whole output, when it is made here rather than copied from input
+    std::vector<std::uint8_t> header;  // a container's header, in front of input's bytes when nothing is made
     std::string adjusted;              // what was done to the sound on the way ("48000 Hz float stereo -> 22050 Hz 16 bit mono")
     std::vector<audio::EditFinding> checks;  // what the checks of an edit found
     std::string faded;                 // the ends faded against a click ("the end, 5 ms"), when they were

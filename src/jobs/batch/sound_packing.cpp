@@ -38,6 +38,10 @@ SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& so
             comparison.originalFile = found->fileSystem->openForReading(found->path);
             InputFile& original = *comparison.originalFile;
             const std::uint64_t at = comparison.originalAt = found->soundAt;
+            if (at == smf::kHeaderSize) {
+                comparison.originalHeader.resize(smf::kHeaderSize + 1);
+                comparison.originalHeader.resize(original.readAt(0, comparison.originalHeader));
+            }
             if (holdsBytesFrom(*file.input, original, at)) {
                 file.sameAsOriginal = true;
                 return comparison;
@@ -52,6 +56,14 @@ SoundPacking::Comparison SoundPacking::compareWithOriginal(const std::string& so
     }
     comparison.formatProblem = sound::playWarning(sound::formatOf(facts));
     return comparison;
+}
+
+smf::Header SoundPacking::containerHeader(const Comparison& comparison, std::span<const std::uint8_t> sound) {
+    // A replacement is headed as its original; a new sound as the game heads one of its kind.
+    const std::span<const std::uint8_t> original = comparison.originalHeader;
+    const std::optional<std::uint8_t> kind =
+        original.size() > smf::kHeaderSize ? std::optional<std::uint8_t>(original[smf::kHeaderSize]) : std::nullopt;
+    return smf::replacementHeader(original.first(std::min(original.size(), smf::kHeaderSize)), kind, sound);
 }
 
 sound::SoundFacts recognizeSound(InputFile& input) {
@@ -84,6 +96,12 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
         file.warning += (file.warning.empty() ? "" : "; ") + comparison.formatProblem;
     }
 
+    if (file.made.empty()) {
+        std::array<std::uint8_t, 4> first{};
+        const std::size_t got = file.input->readAt(0, first);
+        const smf::Header header = containerHeader(comparison, std::span(first.data(), got));
+        file.header.assign(header.begin(), header.end());
+    }
     nameOutput(file, changeExtension(relativePart(sourcePath, source_), ".smf", style_));
     file.descriptorPath = changeExtension(file.outputPath, ".bsc", style_);
     file.descriptor = bsc::buildDescriptor(descriptorNameBytes(baseName(sourcePath, style_)));
@@ -162,8 +180,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
     if (!made->loudness.empty()) what += "; " + made->loudness;
     if (fade.any()) what += "; faded " + file.faded;
     if (!made->warning.empty()) file.warning += (file.warning.empty() ? "" : "; ") + made->warning;
-    file.made.assign(smf::kHeader.begin(), smf::kHeader.end());
-    file.made.insert(file.made.end(), converted->file.begin(), converted->file.end());
+    file.made = smf::wrap(converted->file, containerHeader(comparison, converted->file));
     file.adjusted = std::move(what);
     if (converted->damaged > 0)
         file.warning += (file.warning.empty() ? "" : "; ") + std::to_string(converted->damaged) +
@@ -175,7 +192,7 @@ bool SoundPacking::adjust(const sound::SoundFacts& facts, Comparison& comparison
 
 void SoundPacking::writeOutputs(ConvertedFile& file) {
     // Container first, then descriptor, each whole or nothing, as a single sound is packed.
-    const OutputWrite written = file.made.empty() ? writeOutput(file, file.outputPath, {file.input.get(), 0, smf::kHeader})
+    const OutputWrite written = file.made.empty() ? writeOutput(file, file.outputPath, {file.input.get(), 0, file.header})
                                                   : writeOutput(file, file.outputPath, {nullptr, 0, file.made});
     try {
         writeOutput(file, file.descriptorPath, {nullptr, 0, file.descriptor});

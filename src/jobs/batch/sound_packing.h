@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "formats/smf.h"
 #include "formats/sound_facts.h"
 #include "jobs/batch/file_conversion.h"
 #include "jobs/batch/sound_adjusting.h"
@@ -40,7 +41,10 @@ private:
         std::unique_ptr<InputFile> originalFile;
         std::uint64_t originalAt = 0;
         std::optional<audio::Loudness> originalLoudness;  // measured by the checks: a loudness match takes it from here
+        std::vector<std::uint8_t> originalHeader;  // an original container's first 12 bytes and its payload's first: the replacement's header
     };
+    // The header of the container of sound (its first bytes at least).
+    static smf::Header containerHeader(const Comparison& comparison, std::span<const std::uint8_t> sound);
     // Sets file.sameAsOriginal or file.isNew.
     Comparison compareWithOriginal(const std::string& sourcePath, const sound::SoundFacts& facts, ConvertedFile& file);
     // Converts the sound where adjusting asks for it: file.made and file.adjusted. Returns whether its format changed.

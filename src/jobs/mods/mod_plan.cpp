@@ -46,7 +46,12 @@ std::shared_ptr<const std::vector<std::uint8_t>> convertedLike(FileSystem& files
     const std::unique_ptr<sound::SoundDecoder> decoder = sound::decoderOver(*input, smf::kHeaderSize);
     const std::unique_ptr<sound::SoundDecoder> originalDecoder = sound::decoderOver(*original.file, smf::kHeaderSize);
     const std::optional<audio::Conversion> made = audio::convertMatching(*decoder, *target, originalDecoder.get());
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(smf::wrap(made->sound.file));
+    // Headed as its original is, the tier's own container.
+    std::array<std::uint8_t, smf::kHeaderSize + 1> head{};
+    const std::size_t got = original.file->readAt(0, head);
+    const std::optional<std::uint8_t> kind = got > smf::kHeaderSize ? std::optional<std::uint8_t>(head[smf::kHeaderSize]) : std::nullopt;
+    const smf::Header header = smf::replacementHeader(std::span(head.data(), std::min(got, smf::kHeaderSize)), kind, made->sound.file);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(smf::wrap(made->sound.file, header));
     what = edit.format.brief() + " -> " + audio::describeTarget(made->sound.format);
     if (!made->loudness.empty()) what += "; " + made->loudness;
     if (!made->warning.empty()) what += "; " + made->warning;

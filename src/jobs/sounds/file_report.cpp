@@ -32,6 +32,7 @@ FileReport examineFile(FileSystem& fileSystem, const std::string& path, std::str
             report.facts.problems = report.descriptor->problems;
         } else if (report.container) {
             report.facts = smf::examineContainer(read, input->size());
+            report.warnings = report.facts.warnings;
         } else {
             report.facts.payload = sound::examineSound(read, input->size());
             report.facts.problems = report.facts.payload.problems;
