@@ -72,10 +72,8 @@ void ModTab::listInstalledMods() {
             for (const InstalledMod& mod : installedMods(s_.fileSystem, game)) {
                 ModRow row{mod.name + (mod.madeByTamblet ? " (Tamblet)" : ""), "", "", mod.name};
                 for (const InstalledModSource& source : mod.sources) {
-                    std::string counts;
-                    for (const auto& [kind, count] : source.sounds) counts += (counts.empty() ? "" : ", ") + kind + " " + std::to_string(count);
                     const bool own = module::sameName(source.owner, mod.name);
-                    row.sounds += (row.sounds.empty() ? "" : "; ") + (own ? "" : "pack " + source.owner + ": ") + (counts.empty() ? "none" : counts);
+                    row.sounds += (row.sounds.empty() ? "" : "; ") + (own ? "" : "pack " + source.owner + ": ") + soundsText(source);
                 }
                 if (row.sounds.empty()) row.sounds = "none of its own";
                 if (!mod.conflicts.empty()) {

@@ -16,12 +16,6 @@
 namespace tamblet::cli {
 namespace {
 
-std::string countsText(const std::map<std::string, std::size_t>& sounds) {
-    std::string text;
-    for (const auto& [kind, count] : sounds) text += (text.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-    return text.empty() ? "no sounds" : text;
-}
-
 class ModsCommand final : public Command {
 public:
     CommandSummary summary() const override { return {"mods", "", "the install's mods, what each replaces, and which fight over a sound"}; }
@@ -55,7 +49,7 @@ public:
             nlohmann::json list = nlohmann::json::array();
             for (const InstalledMod& mod : mods) {
                 nlohmann::json sources = nlohmann::json::array(), conflicts = nlohmann::json::array();
-                for (const InstalledModSource& source : mod.sources) sources.push_back({{"owner", source.owner}, {"sounds", source.sounds}});
+                for (const InstalledModSource& source : mod.sources) sources.push_back({{"owner", source.owner}, {"sounds", source.sounds}, {"summary", soundsText(source)}});
                 for (const SoundConflict& conflict : mod.conflicts)
                     conflicts.push_back({{"kind", conflict.kind}, {"path", conflict.path}, {"plays", conflict.plays}, {"hidden", conflict.hidden}});
                 list.push_back({{"name", mod.name}, {"module", mod.module}, {"madeByTamblet", mod.madeByTamblet}, {"sources", sources},
@@ -67,7 +61,7 @@ public:
         }
         for (const InstalledMod& mod : mods) {
             std::printf("%s%s\n", printable(mod.name).c_str(), mod.madeByTamblet ? " (made by Tamblet)" : "");
-            for (const InstalledModSource& source : mod.sources) std::printf("  %s: %s\n", printable(source.owner).c_str(), countsText(source.sounds).c_str());
+            for (const InstalledModSource& source : mod.sources) std::printf("  %s: %s\n", printable(source.owner).c_str(), soundsText(source).c_str());
             for (const SoundConflict& conflict : mod.conflicts) {
                 std::string hidden;
                 for (const std::string& owner : conflict.hidden) hidden += (hidden.empty() ? "" : ", ") + owner;

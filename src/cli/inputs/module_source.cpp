@@ -33,7 +33,7 @@ std::optional<std::string> chosenModulePath(FileSystem& files, const ModuleChoic
     }
     const std::optional<ModuleOnDisk> found = gameModule(files, *install, whyNot);
     if (!found) {
-        complain(whyNot);
+        complain(whyNot + " (name one with --module)");
         return std::nullopt;
     }
     return found->path;

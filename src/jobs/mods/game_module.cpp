@@ -78,7 +78,6 @@ std::optional<ModuleOnDisk> gameModule(FileSystem& files, const std::string& ins
         whyNot = "no module in " + installFolder + " is the game's own (ModFolder = WW2\\Data, naming archives that are there)";
         if (modules.empty()) whyNot = "no .module file in " + installFolder;
         for (const std::string& reason : unreadable) whyNot += "; " + reason;
-        whyNot += " (name one with --module)";
         return std::nullopt;
     }
     const auto preferred = std::find_if(candidates.begin(), candidates.end(), [](const ModuleOnDisk& m) { return module::sameName(m.name(), "WW2"); });

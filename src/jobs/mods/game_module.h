@@ -30,7 +30,8 @@ std::vector<ModuleOnDisk> modulesIn(FileSystem& files, const std::string& instal
 
 /// The game's own module among modules: ModFolder "WW2\Data" and at least
 /// one of the archives it names present ("WW2.module" first when several
-/// are); nothing with the reason in whyNot.
+/// are); nothing with the reason in whyNot (the caller adds its own way
+/// out: the option that names a module, where it has one).
 std::optional<ModuleOnDisk> gameModule(FileSystem& files, const std::string& installFolder, std::string& whyNot);
 
 }  // namespace tamblet

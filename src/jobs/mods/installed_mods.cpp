@@ -20,7 +20,31 @@ namespace {
 // The mod or pack a module's data path belongs to: its top folder.
 std::string ownerOf(const std::string& path) { return path.substr(0, path.find_first_of("\\/")); }
 
+bool isTier(const std::string& kind) { return kind == "sound_low" || kind == "sound_high"; }
+bool isOtherKind(const std::string& kind) { return kind == "art_low" || kind == "art_high"; }
+
+// The distinct sounds of each kind of source, gathered as the entries are read.
+struct SourceSounds {
+    std::set<std::string> common, tiers, speech;
+};
+
 }  // namespace
+
+std::string soundsText(const InstalledModSource& source) {
+    std::vector<std::string> parts;
+    if (source.common > 0) parts.push_back("common " + std::to_string(source.common));
+    if (source.tiers > 0) parts.push_back("tiers " + std::to_string(source.tiers));
+    if (source.speech > 0) {
+        std::string languages;
+        for (std::size_t i = 0; i < source.languages.size() && i < 2; ++i) languages += (i == 0 ? "" : ", ") + source.languages[i];
+        if (source.languages.size() > 2) languages += " and " + std::to_string(source.languages.size() - 2) + " more";
+        parts.push_back("speech " + std::to_string(source.speech) + (languages.empty() ? "" : " (" + languages + ")"));
+    }
+    for (const auto& [kind, count] : source.others) parts.push_back(kind + " " + std::to_string(count));
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text.empty() ? "no sounds" : text;
+}
 
 std::vector<std::string> entrySounds(FileSystem& files, const std::string& installFolder, const module::DataEntry& entry) {
     const std::string path = installedPath(installFolder, entry.path, files.style());
@@ -59,6 +83,7 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
         mod.madeByTamblet = madeByTamblet(module.module);
         // Per kind, the owner the game finds each sound in first, and the others that have it too.
         std::map<std::string, std::map<std::string, SoundConflict>> found;
+        std::map<std::string, SourceSounds> distinct;  // by owner, lower case
         for (const module::DataSource& source : module.module.dataSources()) {
             for (const module::DataEntry& entry : source.entries) {
                 if (gameEntries.contains(asciiLowerCase(entry.path))) continue;
@@ -75,6 +100,18 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
                     mod.problems.push_back(entry.path + ": " + describeFailure(failure));
                 }
                 standing->sounds[source.kind] += sounds.size();
+                SourceSounds& kinds = distinct[asciiLowerCase(owner)];
+                const bool language = !sounds.empty() && source.kind != "common" && !isTier(source.kind) && !isOtherKind(source.kind);
+                if (source.kind == "common") kinds.common.insert(sounds.begin(), sounds.end());
+                else if (isTier(source.kind)) kinds.tiers.insert(sounds.begin(), sounds.end());
+                else if (language) kinds.speech.insert(sounds.begin(), sounds.end());
+                else if (!sounds.empty()) {
+                    const auto other = std::find_if(standing->others.begin(), standing->others.end(), [&](const auto& o) { return o.first == source.kind; });
+                    if (other == standing->others.end()) standing->others.emplace_back(source.kind, sounds.size());
+                    else other->second += sounds.size();
+                }
+                if (language && std::find(standing->languages.begin(), standing->languages.end(), source.kind) == standing->languages.end())
+                    standing->languages.push_back(source.kind);
                 for (const std::string& sound : sounds) {
                     SoundConflict& seen = found[source.kind][sound];
                     if (seen.plays.empty()) seen = {source.kind, sound, owner, {}};
@@ -83,6 +120,12 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
                         seen.hidden.push_back(owner);
                 }
             }
+        }
+        for (InstalledModSource& source : mod.sources) {
+            const SourceSounds& kinds = distinct[asciiLowerCase(source.owner)];
+            source.common = kinds.common.size();
+            source.tiers = kinds.tiers.size();
+            source.speech = kinds.speech.size();
         }
         for (const auto& [kind, sounds] : found)
             for (const auto& [path, seen] : sounds)

@@ -15,7 +15,16 @@ namespace tamblet {
 struct InstalledModSource {
     std::string owner;                          // the mod or pack whose data it is (its folder's name)
     std::map<std::string, std::size_t> sounds;  // sounds by data source ("common", "english")
+    // Distinct sounds per kind of source, as a player hears them: the tiers
+    // are alternatives (a path in both is one sound), and so are the languages.
+    std::size_t common = 0, tiers = 0, speech = 0;
+    std::vector<std::string> languages;         // the languages its speech reaches, in the module's order
+    std::vector<std::pair<std::string, std::size_t>> others;  // other kinds of source (art), in the module's order
 };
+
+/// "common 1, tiers 1, speech 1 (english, italian and 10 more)": a source's
+/// sounds in the game's order, one count per kind of source; "no sounds".
+std::string soundsText(const InstalledModSource& source);
 
 struct SoundConflict {
     std::string kind;                 // the data source

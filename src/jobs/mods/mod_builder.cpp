@@ -80,7 +80,7 @@ ModuleOnDisk baseModule(FileSystem& files, const ModRequest& request, const std:
         if (!request.baseModule.empty()) return readModule(files, request.baseModule);
         std::string whyNot;
         std::optional<ModuleOnDisk> found = gameModule(files, install, whyNot);
-        if (!found) throw ModRefused(whyNot);
+        if (!found) throw ModRefused(whyNot + " (name one with --module)");
         return std::move(*found);
     } catch (const FileError& failure) {
         throw ModRefused(describeFailure(failure));
