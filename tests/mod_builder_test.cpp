@@ -247,6 +247,7 @@ TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
     EXPECT_EQ(seen("MyMod.module", "german", "sound\\wav\\speech\\hello.smf"), newHello);
     EXPECT_EQ(seen("MyMod.module", "english", "sound\\wav\\speech\\hello.smf"), englishHello);
     EXPECT_EQ(seen("MyMod.module", "italian", "sound\\wav\\speech\\hello.smf"), englishHello);
+    EXPECT_TRUE(logSays("speech: german plays the mod's german speech; english, italian keep their own")) << joined(log, "\n");
 
     // The install's language from Locale.ini; one the game would not read (LF line ends) is English, and said so.
     tmp.write("game/Locale.ini", "[locale]\r\nlang=German\r\n");
@@ -256,6 +257,7 @@ TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
     build(named("MyMod"));
     EXPECT_EQ(seen("MyMod.module", "english", "sound\\wav\\speech\\hello.smf"), newHello);
     EXPECT_TRUE(logSays(install + "Locale.ini has LF line ends, which the game does not read: taking english"));
+    EXPECT_TRUE(logSays("speech: english, italian play the mod's english speech; german keeps its own")) << joined(log, "\n");
 }
 
 TEST_F(ModBuilding, IntoAnotherModItsLinesStayAndThePackComesFirst) {
@@ -525,6 +527,8 @@ TEST_F(ModSharing, ExportedRemovedAndInstalledAgainTheInstallIsTheSame) {
     const std::string readme = text(install + local("Sounds/README.txt"));
     EXPECT_NE(readme.find("common: 3 sounds\r\n"), std::string::npos) << readme;
     EXPECT_NE(readme.find("english: 1 sound (the speech of this language)\r\n"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("italian: 1 sound (the english speech, which this language plays)\r\n"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("german: none: players of this language keep its own speech\r\n"), std::string::npos) << readme;
     EXPECT_NE(readme.find("Launch options: -dev -mod Sounds\r\n"), std::string::npos) << readme;
 
     const ExportOutcome exported = exportMod(*files, install, "Sounds", tmp / "Sounds.zip");

@@ -271,6 +271,16 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         log(std::to_string(plan.withoutOriginal) + (plan.withoutOriginal == 1 ? " file has" : " files have") + " no original in the game; " +
             (plan.withoutOriginal == 1 ? "it goes" : "they go") + " to the common data source");
     if (!plan.givenTwice.empty()) throw ModRefused("SOURCE gives one file of the game twice: " + firstOf(plan.givenTwice));
+    // Which players hear the speech edits, and which keep their own.
+    std::vector<std::string> reached, keepOwn;
+    for (const ModPart& part : plan.parts)
+        for (const std::string& kind : part.kinds)
+            if (isLanguageKind(kind)) reached.push_back(kind);
+    for (const std::string& kind : languages)
+        if (std::find(reached.begin(), reached.end(), kind) == reached.end()) keepOwn.push_back(kind);
+    if (!reached.empty())
+        log("speech: " + joined(reached) + (reached.size() == 1 ? " plays" : " play") + " the mod's " + language + " speech" +
+            (keepOwn.empty() ? "" : "; " + joined(keepOwn) + (keepOwn.size() == 1 ? " keeps its" : " keep their") + " own"));
     if (plan.parts.empty()) throw ModRefused("nothing to pack: every file of " + request.source + " was left out");
 
     // The module: a section of the mod's own ahead of each kind's, the rest as it was.

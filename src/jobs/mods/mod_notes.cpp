@@ -36,8 +36,17 @@ std::string packageReadme(const std::string& name, const std::string& into, cons
     lines.push_back(into.empty() ? "A mod of its own: the game plays it when started with the mod " + name + "."
                                  : "A sound pack for the mod " + into + ": the game plays it when started with " + into + ".");
     lines.insert(lines.end(), {"", "What it replaces"});
-    for (const auto& [kind, count] : sounds)
-        lines.push_back("  " + kind + ": " + countText(count, "sound", "sounds") + (isLanguage(kind) ? " (the speech of this language)" : ""));
+    for (const KindSounds& each : sounds) {
+        if (!isLanguage(each.kind)) {
+            lines.push_back("  " + each.kind + ": " + countText(each.count, "sound", "sounds"));
+        } else if (each.count == 0) {
+            lines.push_back("  " + each.kind + ": none: players of this language keep its own speech");
+        } else {
+            const bool own = each.speechOf.empty() || each.speechOf == each.kind;
+            lines.push_back("  " + each.kind + ": " + countText(each.count, "sound", "sounds") +
+                            (own ? " (the speech of this language)" : " (the " + each.speechOf + " speech, which this language plays)"));
+        }
+    }
     lines.insert(lines.end(), {"", "Install it", "  With Tamblet: tamblet-cli install-mod PACKAGE.zip" + std::string(into.empty() ? "" : " --into " + into) +
                                                      " (or \"Install...\" on the window's Mod tab)."});
     if (into.empty()) {
@@ -74,11 +83,25 @@ SoundsByKind soundsByKind(FileSystem& files, const std::string& installFolder, c
     SoundsByKind counts;
     for (const module::DataSource& source : modSources(module, name)) {
         std::size_t sounds = 0;
-        for (const module::DataEntry& entry : source.entries) sounds += entrySounds(files, installFolder, entry).size();
-        const auto same = std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == source.kind; });
-        if (same != counts.end()) same->second += sounds;
-        else counts.emplace_back(source.kind, sounds);
+        std::string speechOf;
+        for (const module::DataEntry& entry : source.entries) {
+            sounds += entrySounds(files, installFolder, entry).size();
+            // NAME\Archives\NAME_english or NAME\Data_english: the part of the mod it reads.
+            const std::string lower = asciiLowerCase(entry.path);
+            const std::size_t cut = lower.rfind('_');
+            if (cut != std::string::npos && cut > lower.find_last_of('\\')) speechOf = lower.substr(cut + 1);
+        }
+        const auto same = std::find_if(counts.begin(), counts.end(), [&](const KindSounds& count) { return count.kind == source.kind; });
+        if (same != counts.end()) same->count += sounds;
+        else counts.push_back({source.kind, sounds, speechOf});
     }
+    // The languages it gives no speech, where it gives some: a player of one reads that the edit does not reach them.
+    const bool speech = std::any_of(counts.begin(), counts.end(), [](const KindSounds& count) { return isLanguage(count.kind) && count.count > 0; });
+    if (speech)
+        for (const module::DataSource& source : module.dataSources())
+            if (isLanguage(source.kind) &&
+                std::none_of(counts.begin(), counts.end(), [&](const KindSounds& count) { return count.kind == source.kind; }))
+                counts.push_back({source.kind, 0, ""});
     return counts;
 }
 

@@ -13,8 +13,15 @@
 
 namespace tamblet {
 
-// Sounds the mod gives each data source, in the module's order ("common", 12).
-using SoundsByKind = std::vector<std::pair<std::string, std::size_t>>;
+// Sounds the mod gives one data source.
+struct KindSounds {
+    std::string kind;      // "common", "sound_high", "italian"
+    std::size_t count = 0;
+    std::string speechOf;  // for a language: whose speech it plays ("english" for italian), from the mod's archive or folder for it
+};
+// Every data source the mod gives sounds, in the module's order, then the
+// module's other languages (count 0: they keep their own speech).
+using SoundsByKind = std::vector<KindSounds>;
 
 /// The README's text, CR LF. into: the mod whose module the pack is added to ("" for a mod of its own).
 std::string packageReadme(const std::string& name, const std::string& into, const SoundsByKind& sounds);
