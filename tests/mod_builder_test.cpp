@@ -661,7 +661,9 @@ TEST_F(ModSharing, HostilePackagesAreRefusedAndChangeNothing) {
         {"a path out of the game's folder", zipOf({{"Evil.module", module}, {"Evil/../../outside.txt", bytesOf("x")}}), "leads out of the game's folder"},
         {"an absolute path", zipOf({{"/Evil/a.txt", bytesOf("x")}}), "an absolute path"},
         {"a drive letter", zipOf({{"C:/Evil/a.txt", bytesOf("x")}}), "a drive letter"},
-        {"a file beside the mod", zipOf({{"Evil.module", module}, {"RelicCoH.exe", bytesOf("x")}}), "outside the mod's folder"},
+        {"a folder beside the mod", zipOf({{"Evil.module", module}, {"Evil/a.txt", bytesOf("x")}, {"WW2/RelicCoH.exe", bytesOf("x")}}),
+         "outside the mod's folder"},
+        {"two modules", zipOf({{"Evil.module", module}, {"Other.module", module}}), "a package holds one mod"},
         {"a link", zipWithALink(), "a link"},
         {"a zip bomb", zipOf({{"Evil.module", module}, {"Evil/Data/big.smf", Bytes(8 << 20, 0)}}), "a zip bomb"},
         {"a damaged archive", tampered(true), "is damaged: its SHA-256"},
@@ -780,6 +782,66 @@ TEST_F(ModSharing, WhatAnotherModuleOrTheGameNamesIsNeverTouched) {
     ASSERT_TRUE(build(named("Pack", "Blitz")).problems.empty());
     remove("Pack");
     EXPECT_EQ(readWholeFile(install + local("BlitzMod/Data/sound/wav/weapons/rifle.smf")), toneContainer(555));
+}
+
+// Packages as mods are shipped: the module and its folder at the top, the
+// same wrapped in a versioned folder, a mod with archives of its own,
+// documents beside the module, Tamblet's own package wrapped. Each installs
+// what the game reads (documents left out, and said so) and comes out again
+// without a trace.
+TEST_F(ModSharing, PackagesAsPlayersMeetThemInstallAndComeOutToTheByte) {
+    const Bytes module = bytesOf("[global]\r\nUIName = My Mod\r\nModFolder = MyMod\\Data\r\n[data:common:01]\r\nfolder = MyMod\\Data\r\n"
+                                 "archive.01 = WW2\\Archives\\WW2Sound\r\n");
+    const Bytes archived = bytesOf("[global]\r\nModFolder = MyMod\\Data\r\n[data:common:01]\r\narchive.01 = MyMod\\Archives\\MyMod\r\n"
+                                   "archive.02 = WW2\\Archives\\WW2Sound\r\n");
+    writeArchive(*files, tmp / "made/MyMod.sga", {{"sound\\wav\\weapons\\rifle.smf", tmp.write("made/rifle.smf", newRifle)}}, {}, never);
+    const Bytes archive = readWholeFile(tmp / "made/MyMod.sga");
+    const std::string data = "MyMod/Data/sound/wav/weapons/rifle.smf";
+    ASSERT_TRUE(build(named("Sounds")).problems.empty());
+    exportMod(*files, install, "Sounds", tmp / "Sounds.zip");
+    remove("Sounds");
+    std::vector<std::pair<std::string, Bytes>> wrappedOwn;
+    {
+        ZipReader exported(readWholeFile(tmp / "Sounds.zip"), "Sounds.zip");
+        for (std::size_t i = 0; i < exported.entries().size(); ++i)
+            wrappedOwn.emplace_back("Sounds 1.0/" + exported.entries()[i].name, exported.read(i, exported.entries()[i].size));
+    }
+    const struct {
+        const char* what;
+        std::string name;
+        Bytes package;
+        std::vector<std::string> log;  // lines the install must say
+    } cases[] = {
+        {"the module and its folder at the top", "MyMod", zipOf({{"MyMod.module", module}, {data, newRifle}}), {}},
+        {"wrapped in a versioned folder", "MyMod", zipOf({{"MyMod_v1.2/MyMod.module", module}, {"MyMod_v1.2/" + data, newRifle}}),
+         {"the mod is in the folder MyMod_v1.2 of the package: installed from there"}},
+        {"archives of its own", "MyMod", zipOf({{"MyMod.module", archived}, {"MyMod/Archives/MyMod.sga", archive}}), {}},
+        {"documents beside the module", "MyMod",
+         zipOf({{"readme.txt", bytesOf("by a modder")}, {"MyMod.module", module}, {data, newRifle}, {"shot.png", bytesOf("PNG")}}),
+         {"left out readme.txt: a file beside the module, which the game does not read", "left out shot.png: a file beside the module, which the game does not read"}},
+        {"wrapped, with a readme inside", "MyMod",
+         zipOf({{"MyMod_v1.2/readme.txt", bytesOf("by a modder")}, {"MyMod_v1.2/MyMod.module", module}, {"MyMod_v1.2/" + data, newRifle}}),
+         {"left out MyMod_v1.2/readme.txt: a file beside the module, which the game does not read"}},
+        {"Tamblet's own package, wrapped", "Sounds", zipOf(wrappedOwn), {"the mod is in the folder Sounds 1.0 of the package: installed from there"}},
+    };
+    const auto before = everyFile(install);
+    for (const auto& c : cases) {
+        log.clear();
+        try {
+            installPackage(tmp.write("package.zip", c.package));
+        } catch (const std::exception& failure) {
+            ADD_FAILURE() << c.what << ": " << failure.what();
+            continue;
+        }
+        for (const std::string& line : c.log) EXPECT_TRUE(logSays(line)) << c.what << ": " << line << "\n" << joined(log, "\n");
+        EXPECT_EQ(seen(c.name + ".module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle) << c.what;
+        const std::vector<InstalledMod> mods = installedMods(*files, install);
+        EXPECT_TRUE(std::any_of(mods.begin(), mods.end(), [&](const InstalledMod& mod) { return mod.name == c.name && mod.problems.empty(); }))
+            << c.what;
+        EXPECT_EQ(files->whatStandsAt(install + "readme.txt").kind, StandingEntry::Nothing) << c.what;
+        remove(c.name);
+        EXPECT_EQ(differences(everyFile(install), before), "") << c.what;
+    }
 }
 
 // A package made elsewhere (no manifest) gets a record of exactly what its

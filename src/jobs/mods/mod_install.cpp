@@ -93,6 +93,8 @@ struct Package {
     std::vector<PackageFile> files;         // every file, in the package's order
     std::string modulePath, manifestPath, sectionsPath;  // of files, or ""
     std::string moduleText, sectionsText;
+    std::string wrapper;                    // the one folder the package wraps the mod in, taken off ("" for none)
+    std::vector<std::string> leftOut;       // documents beside the module, which the game does not read
     std::map<std::string, std::string> digests;  // by path: the manifest's (empty without one)
 
     bool holds(const std::string& name) const {
@@ -140,6 +142,12 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
     // Every name, kind and size first: nothing is unpacked from a package that fails.
     std::uint64_t total = 0;
     std::set<std::string> seen;
+    struct NamedEntry {
+        std::size_t index;
+        std::string name;  // "/" between folders, no final one
+        bool folder;
+    };
+    std::vector<NamedEntry> named;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const ZipEntry& entry = entries[index];
         if (const std::string problem = nameProblem(entry.name); !problem.empty()) refuse(entry.name, problem);
@@ -154,24 +162,66 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
             refuse(entry.name, "the package unpacks to more than " + std::to_string(limits.ratio) + " times its size: more than a mod ever grows (a zip bomb?)");
         std::string name = slashed(entry.name);
         if (!name.empty() && name.back() == '/') name.pop_back();
-        // Windows takes names without case: two that differ only by it would be one file there.
-        if (!seen.insert(asciiLowerCase(name)).second) refuse(entry.name, "a second entry of that name (case ignored, as Windows takes names)");
-        const std::size_t slash = name.find('/');
-        const std::string first = name.substr(0, slash);
-        const std::string modName = slash == std::string::npos && hasExtension(first, ".module", PathStyle::Windows) ? first.substr(0, first.size() - 7) : first;
-        if (slash == std::string::npos && modName == first && !entry.folder) refuse(entry.name, "a file outside the mod's folder");
-        if (package.name.empty()) package.name = modName;
-        if (asciiLowerCase(modName) != asciiLowerCase(package.name))
-            refuse(entry.name, "outside the mod's folder " + package.name + " (a package holds one mod)");
-        if (slash != std::string::npos && package.top.empty()) package.top = first;
-        if (entry.folder) continue;
-        package.files.push_back({index, name, entry.size});
-        const std::string lower = asciiLowerCase(name);
-        if (lower == asciiLowerCase(package.name + ".module")) package.modulePath = name;
-        if (lower == asciiLowerCase(package.top + "/" + kManifestName)) package.manifestPath = name;
-        if (lower == asciiLowerCase(package.top + "/" + kPackSectionsName)) package.sectionsPath = name;
+        named.push_back({index, name, entry.folder});
     }
-    if (package.name.empty()) throw ModRefused(path + " holds nothing");
+
+    // One folder around everything, with the module inside it: the versioned folder mods are often shipped in.
+    const std::string wrapper = named.empty() ? "" : named.front().name.substr(0, named.front().name.find('/'));
+    const auto inWrapper = [&](const NamedEntry& e) { return e.name == wrapper || e.name.starts_with(wrapper + "/"); };
+    // (A pack's folder holds the sections of a module, tamblet-pack.module: that folder is the mod's own.)
+    const auto moduleInWrapper = [&](const NamedEntry& e) {
+        return !e.folder && e.name.starts_with(wrapper + "/") && e.name.find('/', wrapper.size() + 1) == std::string::npos &&
+               hasExtension(e.name, ".module", PathStyle::Windows) && asciiLowerCase(e.name.substr(wrapper.size() + 1)) != kPackSectionsName;
+    };
+    if (!wrapper.empty() && std::all_of(named.begin(), named.end(), inWrapper) && std::any_of(named.begin(), named.end(), moduleInWrapper)) {
+        package.wrapper = wrapper;
+        std::erase_if(named, [&](const NamedEntry& e) { return e.name == wrapper; });
+        for (NamedEntry& e : named) e.name = e.name.substr(wrapper.size() + 1);
+    }
+    // The mod: the module at the top, or else the one folder there.
+    std::vector<std::string> modules, folders;
+    for (const NamedEntry& e : named) {
+        const std::size_t slash = e.name.find('/');
+        if (slash == std::string::npos && !e.folder && hasExtension(e.name, ".module", PathStyle::Windows)) modules.push_back(e.name);
+        const std::string first = slash == std::string::npos ? (e.folder ? e.name : "") : e.name.substr(0, slash);
+        if (!first.empty() && std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return asciiLowerCase(f) == asciiLowerCase(first); }))
+            folders.push_back(first);
+    }
+    if (modules.size() > 1) throw ModRefused(path + " holds " + joined(modules, ", ") + ": a package holds one mod");
+    if (modules.size() == 1) package.name = modules.front().substr(0, modules.front().size() - 7);
+    else if (folders.size() == 1) package.name = folders.front();
+    else if (folders.size() > 1)
+        throw ModRefused(path + " holds the folders " + joined(folders, ", ") + " and no module: a package holds one mod (its module and its folder)");
+    for (const NamedEntry& e : named) {
+        // Windows takes names without case: two that differ only by it would be one file there.
+        if (!seen.insert(asciiLowerCase(e.name)).second) refuse(e.name, "a second entry of that name (case ignored, as Windows takes names)");
+        const std::size_t slash = e.name.find('/');
+        if (slash == std::string::npos) {
+            if (e.folder || (!modules.empty() && e.name == modules.front())) {
+                if (e.folder && asciiLowerCase(e.name) != asciiLowerCase(package.name))
+                    refuse(e.name, "outside the mod's folder " + package.name + " (a package holds one mod)");
+                if (!e.folder) package.files.push_back({e.index, e.name, entries[e.index].size});
+                continue;
+            }
+            // A readme, a changelog, a picture beside the module: the game reads nothing there, so it is left out.
+            package.leftOut.push_back(e.name);
+            continue;
+        }
+        const std::string first = e.name.substr(0, slash);
+        if (asciiLowerCase(first) != asciiLowerCase(package.name)) refuse(e.name, "outside the mod's folder " + package.name + " (a package holds one mod)");
+        if (package.top.empty()) package.top = first;
+        if (e.folder) continue;
+        package.files.push_back({e.index, e.name, entries[e.index].size});
+    }
+    for (const PackageFile& file : package.files) {
+        const std::string lower = asciiLowerCase(file.name);
+        if (lower == asciiLowerCase(package.name + ".module")) package.modulePath = file.name;
+        if (lower == asciiLowerCase(package.top + "/" + kManifestName)) package.manifestPath = file.name;
+        if (lower == asciiLowerCase(package.top + "/" + kPackSectionsName)) package.sectionsPath = file.name;
+    }
+    if (package.name.empty())
+        throw ModRefused(path + " holds no mod: neither a module nor a mod's folder" +
+                         (package.leftOut.empty() ? std::string() : " (only " + joined(package.leftOut, ", ") + ")"));
     for (const PackageFile& file : package.files) {
         if (file.name == package.modulePath) package.moduleText = entryText(package, file);
         if (file.name == package.sectionsPath) package.sectionsText = entryText(package, file);
@@ -341,6 +391,9 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
     const std::string install = withFinalSeparator(request.installFolder, style);
     Package package = readPackage(files, request);
     checkManifest(package);
+    if (!package.wrapper.empty()) log("the mod is in the folder " + package.wrapper + " of the package: installed from there");
+    for (const std::string& document : package.leftOut)
+        log("left out " + (package.wrapper.empty() ? "" : package.wrapper + "/") + document + ": a file beside the module, which the game does not read");
     const std::string& name = package.name;
     if (const std::string problem = modNameProblem(name); !problem.empty()) throw ModRefused(request.package + ": the mod's name " + problem);
     if (package.modulePath.empty() && request.into.empty()) {
