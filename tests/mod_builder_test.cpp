@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+#ifndef _WIN32
+#include <archive.h>
+#include <archive_entry.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -502,6 +506,36 @@ Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries) {
     return zip.finish();
 }
 
+#ifndef _WIN32
+// A .7z of entries, in their order, as mod sites carry them (written with libarchive, which this build reads them with).
+Bytes sevenZipOf(const std::vector<std::pair<std::string, Bytes>>& entries) {
+    Bytes out;
+    archive* writer = archive_write_new();
+    archive_write_set_format_7zip(writer);
+    archive_write_open(
+        writer, &out, nullptr,
+        [](archive*, void* target, const void* bytes, std::size_t size) -> la_ssize_t {
+            auto& into = *static_cast<Bytes*>(target);
+            into.insert(into.end(), static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
+            return static_cast<la_ssize_t>(size);
+        },
+        nullptr);
+    for (const auto& [name, bytes] : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_write_header(writer, entry);
+        archive_write_data(writer, bytes.data(), bytes.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return out;
+}
+#endif
+
 class ModSharing : public ModBuilding {
 protected:
     InstallOutcome installPackage(const std::string& package, const std::string& into = "", PackageLimits limits = {}) {
@@ -806,12 +840,13 @@ TEST_F(ModSharing, PackagesAsPlayersMeetThemInstallAndComeOutToTheByte) {
         for (std::size_t i = 0; i < exported.entries().size(); ++i)
             wrappedOwn.emplace_back("Sounds 1.0/" + exported.entries()[i].name, exported.read(i, exported.entries()[i].size));
     }
-    const struct {
+    struct Case {
         const char* what;
         std::string name;
         Bytes package;
         std::vector<std::string> log;  // lines the install must say
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"the module and its folder at the top", "MyMod", zipOf({{"MyMod.module", module}, {data, newRifle}}), {}},
         {"wrapped in a versioned folder", "MyMod", zipOf({{"MyMod_v1.2/MyMod.module", module}, {"MyMod_v1.2/" + data, newRifle}}),
          {"the mod is in the folder MyMod_v1.2 of the package: installed from there"}},
@@ -824,6 +859,12 @@ TEST_F(ModSharing, PackagesAsPlayersMeetThemInstallAndComeOutToTheByte) {
          {"left out MyMod_v1.2/readme.txt: a file beside the module, which the game does not read"}},
         {"Tamblet's own package, wrapped", "Sounds", zipOf(wrappedOwn), {"the mod is in the folder Sounds 1.0 of the package: installed from there"}},
     };
+#ifndef _WIN32
+    cases.push_back({"a .7z, wrapped, a readme beside", "MyMod",
+                     sevenZipOf({{"MyMod_v1.2/MyMod.module", module}, {"MyMod_v1.2/" + data, newRifle}, {"MyMod_v1.2/readme.txt", bytesOf("hi")}}),
+                     {"left out MyMod_v1.2/readme.txt: a file beside the module, which the game does not read"}});
+    cases.push_back({"a .7z of archives", "MyMod", sevenZipOf({{"MyMod.module", archived}, {"MyMod/Archives/MyMod.sga", archive}}), {}});
+#endif
     const auto before = everyFile(install);
     for (const auto& c : cases) {
         log.clear();

@@ -172,7 +172,7 @@ void ZipReader::unpack(std::size_t index, std::uint64_t limit, const std::functi
     }
 }
 
-std::vector<std::uint8_t> ZipReader::read(std::size_t index, std::uint64_t limit) {
+std::vector<std::uint8_t> PackageReader::read(std::size_t index, std::uint64_t limit) {
     std::vector<std::uint8_t> bytes;
     unpack(index, limit, [&](std::span<const std::uint8_t> part) { bytes.insert(bytes.end(), part.begin(), part.end()); });
     return bytes;

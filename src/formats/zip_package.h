@@ -22,14 +22,37 @@ namespace tamblet {
 
 struct ZipEntry {
     std::string name;                  // as stored: "/" between folders; a folder's ends in "/"
-    std::uint64_t size = 0;            // unpacked, as the zip's directory claims
+    std::uint64_t size = 0;            // unpacked, as the package's directory claims
     std::uint64_t packedSize = 0;
+    bool packedSizeKnown = true;       // a .7z or .rar does not tell each entry's packed size
     bool folder = false;
     bool link = false;                 // a symbolic link (a Unix mode in its attributes)
     bool encrypted = false;
 };
 
-class ZipReader {
+// A mod package of any kind taken: its entries, and each unpacked in parts.
+class PackageReader {
+public:
+    virtual ~PackageReader() = default;
+    virtual const std::vector<ZipEntry>& entries() const = 0;
+    /// Unpacks entries()[index] into sink, in parts of at most 1 MiB, never
+    /// more than limit bytes: throws cannotRead(path, why) when it unpacks
+    /// to more (its directory lied) or cannot be unpacked (a CRC that does
+    /// not match included). An exception of sink goes on.
+    virtual void unpack(std::size_t index, std::uint64_t limit, const std::function<void(std::span<const std::uint8_t>)>& sink) = 0;
+    /// The bytes of entries()[index], never more than limit (as unpack).
+    std::vector<std::uint8_t> read(std::size_t index, std::uint64_t limit);
+};
+
+/// The package of size bytes that read reads (which must outlive it), by
+/// its first bytes: a zip, or (where the build takes them) a .7z or .rar.
+/// Throws cannotRead(path, why) for anything else, or a damaged one.
+std::unique_ptr<PackageReader> openPackage(sound::ReadAt read, std::uint64_t size, const std::string& path);
+
+/// True where this build reads .7z and .rar packages as well as zips.
+bool readsSevenZipAndRar();
+
+class ZipReader final : public PackageReader {
 public:
     /// Reads the directory of the zip of size bytes that read reads (which
     /// must outlive the reader). Throws cannotRead(path, why) when it is no
@@ -41,14 +64,8 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    const std::vector<ZipEntry>& entries() const { return entries_; }
-    /// Unpacks entries()[index] into sink, in parts of at most 1 MiB, never
-    /// more than limit bytes: throws cannotRead(path, why) when it unpacks
-    /// to more (its directory lied) or cannot be unpacked (a CRC that does
-    /// not match included). An exception of sink goes on.
-    void unpack(std::size_t index, std::uint64_t limit, const std::function<void(std::span<const std::uint8_t>)>& sink);
-    /// The bytes of entries()[index], never more than limit (as unpack).
-    std::vector<std::uint8_t> read(std::size_t index, std::uint64_t limit);
+    const std::vector<ZipEntry>& entries() const override { return entries_; }
+    void unpack(std::size_t index, std::uint64_t limit, const std::function<void(std::span<const std::uint8_t>)>& sink) override;
 
 private:
     struct Source;

@@ -25,12 +25,14 @@ public:
 
     CLI::App* declare(CLI::App& parser) override {
         CommandOptions command = CommandOptions(parser).command(
-            "install-mod", "Install the mod package PACKAGE (a zip as export-mod writes it, or one a mod site carries) into the game's "
-                           "folder. The package is checked whole first: every path below the mod's folder (no absolute path, no .., no "
-                           "link), sizes bounded, its manifest's digests, its module, a name that is not the game's or another mod's; a "
-                           "package that fails changes nothing. What it replaces is kept in the game's .tamblet-backup folder; every "
-                           "archive written is verified, and the install is taken back whole when one is damaged");
-        command.option("PACKAGE", request_.package, "The mod's zip").required().typeName("");
+            "install-mod", "Install the mod package PACKAGE (a zip as export-mod writes it, or a zip, .7z or .rar as a mod site "
+                           "carries it, the mod at its top or wrapped in one folder; documents beside the module are left out) into "
+                           "the game's folder. The package is checked first: every path below the mod's folder (no absolute path, no "
+                           ".., no link) and a name Windows takes, sizes and ratios bounded, its manifest against its directory, its "
+                           "module, a name that is not the game's or another mod's, nor a folder another module names; a package that "
+                           "fails changes nothing. Each file is unpacked in parts and verified as it is written, the module last. What "
+                           "it replaces is kept in the game's .tamblet-backup folder, and the install is taken back whole when anything fails");
+        command.option("PACKAGE", request_.package, "The mod's package (.zip; .7z and .rar on Linux)").required().typeName("");
         command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
         command.option("--into", request_.into, "Add the mod's data at the front of the gameplay mod MOD's module (a sound pack for it)")
             .typeName("MOD");

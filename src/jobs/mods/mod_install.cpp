@@ -89,7 +89,7 @@ struct Package {
     std::string name;                       // the mod's, from its top folder or module
     std::string top;                        // its folder's name as the package spells it
     std::unique_ptr<InputFile> input;
-    std::unique_ptr<ZipReader> zip;
+    std::unique_ptr<PackageReader> zip;
     std::vector<PackageFile> files;         // every file, in the package's order
     std::string modulePath, manifestPath, sectionsPath;  // of files, or ""
     std::string moduleText, sectionsText;
@@ -131,7 +131,7 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
     if (packageSize > limits.packageBytes)
         throw ModRefused(path + " is larger than a mod package may be (" + std::to_string(limits.packageBytes) + " bytes)");
     try {
-        package.zip = std::make_unique<ZipReader>(sound::readerOf(*package.input), packageSize, path);
+        package.zip = openPackage(sound::readerOf(*package.input), packageSize, path);
     } catch (const FileError& failure) {
         throw ModRefused(describeFailure(failure));
     }
@@ -153,7 +153,7 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
         if (const std::string problem = nameProblem(entry.name); !problem.empty()) refuse(entry.name, problem);
         if (entry.link) refuse(entry.name, "a link");
         if (entry.encrypted) refuse(entry.name, "encrypted");
-        if (entry.size > limits.ratio * std::max<std::uint64_t>(entry.packedSize, 1) + kRatioSlack)
+        if (entry.packedSizeKnown && entry.size > limits.ratio * std::max<std::uint64_t>(entry.packedSize, 1) + kRatioSlack)
             refuse(entry.name, "unpacks to " + std::to_string(entry.size) + " bytes from " + std::to_string(entry.packedSize) +
                                    ": more than a mod's files ever grow (a zip bomb?)");
         total += entry.size;
