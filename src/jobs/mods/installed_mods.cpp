@@ -89,7 +89,11 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
                 if (gameEntries.contains(asciiLowerCase(entry.path))) continue;
                 const std::string owner = ownerOf(entry.path);
                 auto standing = std::find_if(mod.sources.begin(), mod.sources.end(), [&](const InstalledModSource& s) { return asciiLowerCase(s.owner) == asciiLowerCase(owner); });
-                if (standing == mod.sources.end()) standing = mod.sources.insert(mod.sources.end(), InstalledModSource{owner, {}});
+                if (standing == mod.sources.end()) {
+                    InstalledModSource added;
+                    added.owner = owner;
+                    standing = mod.sources.insert(mod.sources.end(), std::move(added));
+                }
                 const std::string local = installedPath(installFolder, entry.path, files.style());
                 if (entry.archive ? files.whatStandsAt(local + ".sga").kind != StandingEntry::File : !files.folderExists(local))
                     mod.problems.push_back(entry.path + (entry.archive ? ".sga" : "\\") + ": the module names it, and it is not there");
