@@ -1029,7 +1029,7 @@ TEST_F(ModSharing, ModsNamesTheSoundsTwoPacksFightOverAndTheOneThatPlays) {
     EXPECT_EQ(owners, (std::vector<std::string>{"Second", "First", "Tanks"})) << "the newest pack first, the mod's own data after";
     EXPECT_EQ(tanks.sources[0].sounds.at("common"), 3u);
     // As a player hears it: one count per kind of source, the tiers and the languages each one sound.
-    EXPECT_EQ(soundsText(tanks.sources[0]), "common 3, tiers 1, speech 1 (english, italian)");
+    EXPECT_EQ(soundsText(tanks.sources[0]), "common 3, tiers 1, speech 1 (english, italian; german keeps its own)");
     const auto rifle = std::find_if(tanks.conflicts.begin(), tanks.conflicts.end(), [](const SoundConflict& c) {
         return c.kind == "common" && c.path == "sound\\wav\\weapons\\rifle.smf";
     });

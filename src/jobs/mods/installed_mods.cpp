@@ -34,10 +34,16 @@ std::string soundsText(const InstalledModSource& source) {
     std::vector<std::string> parts;
     if (source.common > 0) parts.push_back("common " + std::to_string(source.common));
     if (source.tiers > 0) parts.push_back("tiers " + std::to_string(source.tiers));
+    // "english, italian and 7 more"
+    const auto some = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size() && i < 2; ++i) text += (i == 0 ? "" : ", ") + names[i];
+        if (names.size() > 2) text += " and " + std::to_string(names.size() - 2) + " more";
+        return text;
+    };
     if (source.speech > 0) {
-        std::string languages;
-        for (std::size_t i = 0; i < source.languages.size() && i < 2; ++i) languages += (i == 0 ? "" : ", ") + source.languages[i];
-        if (source.languages.size() > 2) languages += " and " + std::to_string(source.languages.size() - 2) + " more";
+        std::string languages = some(source.languages);
+        if (!source.keepOwn.empty()) languages += "; " + some(source.keepOwn) + (source.keepOwn.size() == 1 ? " keeps its own" : " keep their own");
         parts.push_back("speech " + std::to_string(source.speech) + (languages.empty() ? "" : " (" + languages + ")"));
     }
     for (const auto& [kind, count] : source.others) parts.push_back(kind + " " + std::to_string(count));
@@ -130,6 +136,12 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
             source.common = kinds.common.size();
             source.tiers = kinds.tiers.size();
             source.speech = kinds.speech.size();
+            if (source.speech == 0) continue;
+            for (const module::DataSource& data : module.module.dataSources())
+                if (data.kind != "common" && !isTier(data.kind) && !isOtherKind(data.kind) &&
+                    std::find(source.languages.begin(), source.languages.end(), data.kind) == source.languages.end() &&
+                    std::find(source.keepOwn.begin(), source.keepOwn.end(), data.kind) == source.keepOwn.end())
+                    source.keepOwn.push_back(data.kind);
         }
         for (const auto& [kind, sounds] : found)
             for (const auto& [path, seen] : sounds)

@@ -19,11 +19,13 @@ struct InstalledModSource {
     // are alternatives (a path in both is one sound), and so are the languages.
     std::size_t common = 0, tiers = 0, speech = 0;
     std::vector<std::string> languages;         // the languages its speech reaches, in the module's order
+    std::vector<std::string> keepOwn;           // the module's other languages, which keep their own speech (where it has speech)
     std::vector<std::pair<std::string, std::size_t>> others;  // other kinds of source (art), in the module's order
 };
 
-/// "common 1, tiers 1, speech 1 (english, italian and 10 more)": a source's
-/// sounds in the game's order, one count per kind of source; "no sounds".
+/// "common 1, tiers 1, speech 1 (english, italian and 7 more; german keeps
+/// its own)": a source's sounds in the game's order, one count per kind of
+/// source; "no sounds".
 std::string soundsText(const InstalledModSource& source);
 
 struct SoundConflict {
