@@ -883,6 +883,11 @@ TEST_F(ModSharing, PackagesAsPlayersMeetThemInstallAndComeOutToTheByte) {
         remove(c.name);
         EXPECT_EQ(differences(everyFile(install), before), "") << c.what;
     }
+    // A mod's module that reads its folder and the game's archives in one section, added into a gameplay mod: its folder goes first.
+    installPackage(tmp.write("package.zip", zipOf({{"MyMod_v1.2/MyMod.module", module}, {"MyMod_v1.2/" + data, newRifle}})), "Tanks");
+    EXPECT_EQ(seen("Tanks.module", "common", "sound\\wav\\weapons\\rifle.smf"), newRifle);
+    remove("MyMod");
+    EXPECT_EQ(differences(everyFile(install), before), "") << "added into a gameplay mod";
 }
 
 // A package made elsewhere (no manifest) gets a record of exactly what its

@@ -290,10 +290,18 @@ std::vector<ModSection> sectionsToAdd(const Package& package) {
     if (from.empty()) throw ModRefused(package.path + " holds neither " + package.name + ".module nor the sections of a pack: nothing to add");
     const std::string where = package.path + ": " + from;
     const module::ModuleFile parsed = parsedModule(fromModule ? package.moduleText : package.sectionsText, where);
-    // A module's own sections are added (the rest of it reads the game's data); a pack's sections are added all, so all are checked.
+    // A module's own data is added, each entry of the mod's folder in a section of its own (a mod's module
+    // often reads its folder and the game's archives in one section); a pack's sections are added all, so all are checked.
     std::vector<ModSection> sections, checked;
-    for (const module::DataSource& source : modSources(parsed, package.name))
-        for (const module::DataEntry& entry : source.entries) sections.push_back({source.kind, entry});
+    for (const module::DataSource& source : fromModule ? parsed.dataSources() : modSources(parsed, package.name))
+        for (const module::DataEntry& entry : source.entries) {
+            if (fromModule && !module::sameName(topFolder(entry.path), package.name)) continue;
+            // Only what remove-mod can tell as the mod's again: its Data folders and NAME_ archives.
+            if (fromModule && !isModEntry(entry.path, package.name))
+                throw ModRefused(where + " names " + entry.path + ": only the mod's Data folders (" + package.name + "\\Data...) and archives (" +
+                                 package.name + "\\Archives\\" + package.name + "_...) can be added to another mod's module");
+            sections.push_back({source.kind, entry});
+        }
     if (!fromModule)
         for (const module::DataSource& source : parsed.dataSources())
             for (const module::DataEntry& entry : source.entries) checked.push_back({source.kind, entry});
