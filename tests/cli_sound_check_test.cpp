@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -419,6 +420,41 @@ TEST(CliSoundCheck, CompareAndPackFolderSayWhatIsWrongWithAnEditAndTheFadeMendsO
     for (const char* notANumber : {"nan", "NaN", "inf"})
         EXPECT_EQ(cli({"pack-folder", "--fade-edges", notANumber, "--changed-from", tmp / "Sound.sga", tmp / "edits", tmp / "x"}).exitCode, 2)
             << notANumber;
+}
+
+// A float WAVE damaged by samples far beyond full scale: compare and info say
+// so and count them, and no figure goes beyond what a sound can be.
+TEST(CliSoundCheck, ADamagedSoundIsNamedAndItsFiguresStayWithinBounds) {
+    TempFolder tmp;
+    std::vector<std::uint8_t> wave;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const std::uint32_t frames = 22050;
+    wave.insert(wave.end(), {'R', 'I', 'F', 'F'});
+    put(36 + frames * 4, 4);
+    wave.insert(wave.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4), put(3, 2), put(1, 2), put(22050, 4), put(22050 * 4, 4), put(4, 2), put(32, 2);
+    wave.insert(wave.end(), {'d', 'a', 't', 'a'});
+    put(frames * 4, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        float sample = static_cast<float>(0.25 * std::sin(i * 0.1));
+        if (i % 5000 == 7) sample = 2e35f;  // five samples of damage
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &sample, 4);
+        put(bits, 4);
+    }
+    const std::string damaged = tmp.write("damaged.wav", wave);
+    const CliRun compared = cli({"compare", "--json", damaged, damaged});
+    EXPECT_EQ(compared.exitCode, 1) << compared.err;
+    const nlohmann::json document = nlohmann::json::parse(compared.out);
+    EXPECT_EQ(document["edit"]["damagedSamples"], 5) << document;
+    EXPECT_LT(document["edit"]["loudness"].get<double>(), 0.0) << document;
+    EXPECT_LT(document["edit"]["truePeak"].get<double>(), 0.0) << document;
+    EXPECT_LT(std::abs(document["edit"]["dcOffset"].get<double>()), 0.01) << document;
+    EXPECT_EQ(document["checks"][0]["check"], "damaged") << document;
+    const CliRun info = cli({"info", "--loudness", damaged});
+    EXPECT_NE(info.out.find("damaged: 5 samples lie far beyond full scale or are no numbers"), std::string::npos) << info.out;
 }
 
 }  // namespace

@@ -81,11 +81,15 @@ SoundShape measureShape(sound::SoundDecoder& decoder, bool truePeak) {
     return meter.result();
 }
 
+std::string damagedWords(std::uint64_t damaged) {
+    return "damaged: " + std::to_string(damaged) +
+           (damaged == 1 ? " sample lies far beyond full scale or is no number" : " samples lie far beyond full scale or are no numbers") +
+           "; the figures leave them out";
+}
+
 std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* original, const CheckLimits& limits) {
     std::vector<EditFinding> found;
-    if (edit.damaged > 0)
-        found.push_back({"damaged", "damaged: " + std::to_string(edit.damaged) + (edit.damaged == 1 ? " sample lies" : " samples lie") +
-                                        " far beyond full scale or are no numbers; the figures leave them out"});
+    if (edit.damaged > 0) found.push_back({"damaged", damagedWords(edit.damaged)});
     const double truePeak = edit.loudness.truePeak;
     if (edit.atFullScale > 0 || (std::isfinite(truePeak) && truePeak > 0.0)) {
         std::string words = "clipping: ";

@@ -54,6 +54,9 @@ private:
 // Throws what the decoder throws.
 SoundShape measureShape(sound::SoundDecoder& decoder, bool truePeak = true);
 
+// "damaged: 3 samples lie far beyond full scale or are no numbers; the figures leave them out".
+std::string damagedWords(std::uint64_t damaged);
+
 // What the checks allow before they speak.
 struct CheckLimits {
     double lengthShare = 0.2;  // the edit may be this share longer or shorter than its original

@@ -54,12 +54,16 @@ nlohmann::json soundJson(const Measured& sound, const std::string& given) {
     object["truePeak"] = number(sound.shape.loudness.truePeak);
     object["samplePeak"] = number(sound.shape.loudness.samplePeak);
     object["dcOffset"] = sound.shape.dcOffset;
+    object["damagedSamples"] = sound.shape.damaged;  // far beyond full scale or no numbers: left out of the figures
     return object;
 }
 
 std::string soundLines(const char* role, const Measured& sound, const std::string& given) {
+    const std::uint64_t damaged = sound.shape.damaged;
     return std::string(role) + ": " + printable(given) + "\n  " + sound::formatOf(sound.opened.report.facts.payload).brief() + ", " +
-           audio::figureText("%.3f s", sound.shape.seconds()) + ", " + audio::loudnessWords(sound.shape.loudness) + "\n";
+           audio::figureText("%.3f s", sound.shape.seconds()) + ", " + audio::loudnessWords(sound.shape.loudness) +
+           (damaged == 0 ? "" : "\n  " + audio::damagedWords(damaged)) +
+           "\n";
 }
 
 }  // namespace
