@@ -11,6 +11,7 @@
 #include "jobs/mods/mod_builder.h"
 #include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/mod_names.h"
+#include "jobs/mods/mod_plan.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -21,7 +22,6 @@ namespace {
 std::string ownerOf(const std::string& path) { return path.substr(0, path.find_first_of("\\/")); }
 
 bool isTier(const std::string& kind) { return kind == "sound_low" || kind == "sound_high"; }
-bool isOtherKind(const std::string& kind) { return kind == "art_low" || kind == "art_high"; }
 
 // The distinct sounds of each kind of source, gathered as the entries are read.
 struct SourceSounds {
@@ -111,7 +111,7 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
                 }
                 standing->sounds[source.kind] += sounds.size();
                 SourceSounds& kinds = distinct[asciiLowerCase(owner)];
-                const bool language = !sounds.empty() && source.kind != "common" && !isTier(source.kind) && !isOtherKind(source.kind);
+                const bool language = !sounds.empty() && isLanguageKind(source.kind);
                 if (source.kind == "common") kinds.common.insert(sounds.begin(), sounds.end());
                 else if (isTier(source.kind)) kinds.tiers.insert(sounds.begin(), sounds.end());
                 else if (language) kinds.speech.insert(sounds.begin(), sounds.end());
@@ -138,7 +138,7 @@ std::vector<InstalledMod> installedMods(FileSystem& files, const std::string& in
             source.speech = kinds.speech.size();
             if (source.speech == 0) continue;
             for (const module::DataSource& data : module.module.dataSources())
-                if (data.kind != "common" && !isTier(data.kind) && !isOtherKind(data.kind) &&
+                if (isLanguageKind(data.kind) &&
                     std::find(source.languages.begin(), source.languages.end(), data.kind) == source.languages.end() &&
                     std::find(source.keepOwn.begin(), source.keepOwn.end(), data.kind) == source.keepOwn.end())
                     source.keepOwn.push_back(data.kind);

@@ -7,6 +7,7 @@
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/installed_mods.h"
 #include "jobs/mods/mod_manifest.h"
+#include "jobs/mods/mod_plan.h"
 #include "jobs/mods/mod_sections.h"
 #include "jobs/mods/start_line.h"
 #include "platform/path_text.h"
@@ -14,12 +15,6 @@
 
 namespace tamblet {
 namespace {
-
-bool isLanguage(const std::string& kind) {
-    for (const char* other : {"common", "sound_low", "sound_high", "art_low", "art_high"})
-        if (asciiLowerCase(kind) == other) return false;
-    return true;
-}
 
 // Writes text to path unless it holds it already (a build that changed nothing leaves its notes as they are).
 void writeNote(FileSystem& files, const std::string& path, const std::string& text) {
@@ -37,7 +32,7 @@ std::string packageReadme(const std::string& name, const std::string& into, cons
                                  : "A sound pack for the mod " + into + ": the game plays it when started with " + into + ".");
     lines.insert(lines.end(), {"", "What it replaces"});
     for (const KindSounds& each : sounds) {
-        if (!isLanguage(each.kind)) {
+        if (!isLanguageKind(each.kind)) {
             lines.push_back("  " + each.kind + ": " + countText(each.count, "sound", "sounds"));
         } else if (each.count == 0) {
             lines.push_back("  " + each.kind + ": none: players of this language keep its own speech");
@@ -96,10 +91,10 @@ SoundsByKind soundsByKind(FileSystem& files, const std::string& installFolder, c
         else counts.push_back({source.kind, sounds, speechOf});
     }
     // The languages it gives no speech, where it gives some: a player of one reads that the edit does not reach them.
-    const bool speech = std::any_of(counts.begin(), counts.end(), [](const KindSounds& count) { return isLanguage(count.kind) && count.count > 0; });
+    const bool speech = std::any_of(counts.begin(), counts.end(), [](const KindSounds& count) { return isLanguageKind(count.kind) && count.count > 0; });
     if (speech)
         for (const module::DataSource& source : module.dataSources())
-            if (isLanguage(source.kind) &&
+            if (isLanguageKind(source.kind) &&
                 std::none_of(counts.begin(), counts.end(), [&](const KindSounds& count) { return count.kind == source.kind; }))
                 counts.push_back({source.kind, 0, ""});
     return counts;
