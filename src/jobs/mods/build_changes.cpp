@@ -1,5 +1,7 @@
 #include "jobs/mods/build_changes.h"
 
+#include "jobs/archives/archive_contents.h"
+
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -15,6 +17,15 @@ void removeEmptyFolders(FileSystem& files, const std::string& folder) {
 }
 
 }  // namespace
+
+std::optional<std::string> BuildChanges::write(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const StandingEntry standing = files_.whatStandsAt(path);
+    if (standing.kind == StandingEntry::File && holdsBytes(*files_.openForReading(path), bytes)) return std::nullopt;
+    const std::string keptAt = standing.kind != StandingEntry::Nothing ? backups_.keep(path) : "";
+    files_.writeFile(path, bytes);
+    wrote(path, keptAt);
+    return keptAt;
+}
 
 std::vector<std::string> BuildChanges::undo() {
     std::vector<std::string> left;

@@ -131,11 +131,10 @@ bool folderHolds(FileSystem& files, const std::string& folder, const std::vector
     });
 }
 
-// The check of the files: the module about to be written, read back from its
+// The check of the files: the module about to be written, parsed from its
 // text, every file found where the game would take it, in the mod's copy,
-// byte for byte. Its
-// archives are open only while it runs: a build taken back must be able to
-// remove them (Windows keeps open files).
+// byte for byte. Its archives are open only while it runs: a build taken
+// back must be able to remove them (Windows keeps open files).
 void checkThroughModule(FileSystem& files, const std::string& install, const ModRequest& request, const ModPlan& plan,
                         const module::ModuleFile& module, ModOutcome& outcome, const AbortFlag& abort) {
     const GameData check(files, install, module);
@@ -363,25 +362,15 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
             " in the mod's copies" + (outcome.checkedArchives > 0 ? ", " + countText(outcome.checkedArchives, "archive", "archives") + " verified" : "") +
             (outcome.problems.empty() ? "" : "; " + countText(outcome.problems.size(), "problem", "problems")));
         if (outcome.problems.empty()) {
-            const bool moduleChanged = !moduleHolds();
             if (!request.into.empty()) {
                 // What the other mod's module was, in the mod's folder, for remove-mod to put back byte for byte.
                 const std::string record = localPath(install, request.name + "\\" + moduleRecordName(std::string(fileNamePart(base.path, style))), style);
-                const std::string before = textBefore(files, record, base, request.name);
-                if (files.whatStandsAt(record).kind != StandingEntry::File || fileText(files, record) != before) {
-                    const std::string keptAt = files.whatStandsAt(record).kind != StandingEntry::Nothing ? backups.keep(record) : "";
-                    files.writeFile(record, {reinterpret_cast<const std::uint8_t*>(before.data()), before.size()});
-                    changes.wrote(record, keptAt);
-                }
+                changes.write(record, textBefore(files, record, base, request.name));
             }
-            if (moduleChanged) {
-                const std::string keptAt = files.whatStandsAt(outcome.modulePath).kind != StandingEntry::Nothing ? backups.keep(outcome.modulePath) : "";
-                files.writeFile(outcome.modulePath, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-                changes.wrote(outcome.modulePath, keptAt);
-                // The other mod's module as it was is in the record: no copy of it stays in the game's folder.
-                if (!request.into.empty() && !keptAt.empty()) intoKeptAt = keptAt;
-            }
-            noteWritten(outcome.modulePath, moduleChanged, "");
+            const std::optional<std::string> keptAt = changes.write(outcome.modulePath, text);
+            // The other mod's module as it was is in the record: no copy of it stays in the game's folder.
+            if (keptAt && !request.into.empty()) intoKeptAt = *keptAt;
+            noteWritten(outcome.modulePath, keptAt.has_value(), "");
             // What the module no longer names goes once the module stands.
             for (const std::string& path : stale) {
                 changes.movedAway(path, backups.moveAway(path));

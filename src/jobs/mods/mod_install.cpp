@@ -318,11 +318,6 @@ std::vector<ModSection> sectionsToAdd(const Package& package) {
     return sections;
 }
 
-bool holdsText(FileSystem& files, const std::string& path, const std::string& text) {
-    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-    return files.whatStandsAt(path).kind == StandingEntry::File && holdsBytes(*files.openForReading(path), bytes);
-}
-
 // Unpacks file into sink: a package that cannot be unpacked (damaged, an
 // entry larger than its directory says) is refused; a failure of sink's
 // (a disk that is full) goes on as it is.
@@ -374,15 +369,6 @@ void makeFoldersNoted(FileSystem& files, const std::string& install, const std::
         missing.push_back(folder);
     makeFoldersFor(files, path);
     for (auto made = missing.rbegin(); made != missing.rend(); ++made) changes.madeFolder(*made);
-}
-
-// Writes text to path, keeping what it replaces, noted for the take-back; false where path held it already.
-bool writeNoted(FileSystem& files, const std::string& path, const std::string& text, BackupRun& backups, BuildChanges& changes) {
-    if (holdsText(files, path, text)) return false;
-    const std::string keptAt = files.whatStandsAt(path).kind != StandingEntry::Nothing ? backups.keep(path) : "";
-    files.writeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    changes.wrote(path, keptAt);
-    return true;
 }
 
 // True for a recorded path that is the mod's: its module or a file below its folder.
@@ -500,28 +486,25 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
             std::sort(record.begin(), record.end(), [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; });
             const std::string path = installedPath(install, (package.top.empty() ? name : package.top) + "/" + kManifestName, style);
             makeFoldersNoted(files, install, path, changes);
-            writeNoted(files, path, manifestText(record), backups, changes);
+            changes.write(path, manifestText(record));
         }
         if (target) {
             module::ModuleFile result = target->module;
             removeModSections(result, name);
             putModSectionsFirst(result, sections);
             // What the other mod's module was, in the mod's folder, for the remove to put back byte for byte.
-            const std::string record = installedPath(install, (package.top.empty() ? name : package.top) + "/" +
-                                                                  moduleRecordName(std::string(fileNamePart(target->path, style))), style);
-            makeFoldersNoted(files, install, record, changes);
-            writeNoted(files, record, textBefore(files, record, *target, name), backups, changes);
-            const std::string text = result.text();
-            if (!holdsText(files, target->path, text)) {
-                targetKeptAt = backups.keep(target->path);
-                files.writeFile(target->path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-                changes.wrote(target->path, targetKeptAt);
+            const std::string recordPath = installedPath(install, (package.top.empty() ? name : package.top) + "/" +
+                                                                      moduleRecordName(std::string(fileNamePart(target->path, style))), style);
+            makeFoldersNoted(files, install, recordPath, changes);
+            changes.write(recordPath, textBefore(files, recordPath, *target, name));
+            if (const std::optional<std::string> keptAt = changes.write(target->path, result.text())) {
+                targetKeptAt = *keptAt;
                 outcome.written.push_back(target->path);
                 log("added " + name + "'s data sections at the front of " + target->path.substr(install.size()));
             }
         } else {
             const std::string path = installedPath(install, package.modulePath, style);
-            if (writeNoted(files, path, package.moduleText, backups, changes)) {
+            if (changes.write(path, package.moduleText)) {
                 outcome.written.push_back(path);
                 log("wrote " + package.modulePath);
             } else {
