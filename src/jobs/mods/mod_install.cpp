@@ -96,13 +96,17 @@ struct Package {
     std::string wrapper;                    // the one folder the package wraps the mod in, taken off ("" for none)
     std::vector<std::string> leftOut;       // documents beside the module, which the game does not read
     std::map<std::string, std::string> digests;  // by path: the manifest's (empty without one)
+    std::set<std::string> lowerNames;       // of files, in lower case: looked up once per line of a manifest or module
 
-    bool holds(const std::string& name) const {
-        return std::any_of(files.begin(), files.end(), [&](const PackageFile& file) { return asciiLowerCase(file.name) == asciiLowerCase(name); });
+    void add(PackageFile file) {
+        lowerNames.insert(asciiLowerCase(file.name));
+        files.push_back(std::move(file));
     }
+    bool holds(const std::string& name) const { return lowerNames.contains(asciiLowerCase(name)); }
     bool holdsBelow(const std::string& folder) const {
         const std::string prefix = asciiLowerCase(folder) + "/";
-        return std::any_of(files.begin(), files.end(), [&](const PackageFile& file) { return asciiLowerCase(file.name).starts_with(prefix); });
+        const auto next = lowerNames.lower_bound(prefix);
+        return next != lowerNames.end() && next->starts_with(prefix);
     }
 };
 
@@ -200,7 +204,7 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
             if (e.folder || (!modules.empty() && e.name == modules.front())) {
                 if (e.folder && asciiLowerCase(e.name) != asciiLowerCase(package.name))
                     refuse(e.name, "outside the mod's folder " + package.name + " (a package holds one mod)");
-                if (!e.folder) package.files.push_back({e.index, e.name, entries[e.index].size});
+                if (!e.folder) package.add({e.index, e.name, entries[e.index].size});
                 continue;
             }
             // A readme, a changelog, a picture beside the module: the game reads nothing there, so it is left out.
@@ -211,7 +215,7 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
         if (asciiLowerCase(first) != asciiLowerCase(package.name)) refuse(e.name, "outside the mod's folder " + package.name + " (a package holds one mod)");
         if (package.top.empty()) package.top = first;
         if (e.folder) continue;
-        package.files.push_back({e.index, e.name, entries[e.index].size});
+        package.add({e.index, e.name, entries[e.index].size});
     }
     for (const PackageFile& file : package.files) {
         const std::string lower = asciiLowerCase(file.name);
@@ -235,16 +239,17 @@ Package readPackage(FileSystem& files, const InstallRequest& request) {
 void checkManifest(Package& package) {
     const auto manifest = std::find_if(package.files.begin(), package.files.end(), [&](const PackageFile& f) { return f.name == package.manifestPath; });
     if (manifest == package.files.end()) return;  // a package made elsewhere: its record is made at install
+    const std::string text = entryText(package, *manifest);
     std::vector<ManifestEntry> listed;
     try {
-        listed = parseManifest(entryText(package, *manifest));
+        listed = parseManifest(text);
     } catch (const std::runtime_error& bad) {
-        if (dynamic_cast<const ModRefused*>(&bad) != nullptr) throw;
         throw ModRefused(package.path + ": " + package.manifestPath + ": " + bad.what());
     }
+    std::set<std::string> names;
+    for (const PackageFile& file : package.files) names.insert(file.name);
     for (const ManifestEntry& entry : listed) {
-        const bool there = std::any_of(package.files.begin(), package.files.end(), [&](const PackageFile& f) { return f.name == entry.path; });
-        if (!there) throw ModRefused(package.path + ": " + entry.path + " is named by the manifest but missing");
+        if (!names.contains(entry.path)) throw ModRefused(package.path + ": " + entry.path + " is named by the manifest but missing");
         package.digests[entry.path] = entry.digest;
     }
     for (const PackageFile& file : package.files)
@@ -446,7 +451,8 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
             if (hasExtension(path, ".sga", PathStyle::Windows)) archives.push_back(path);
             const auto expected = package.digests.find(file.name);
             std::string digest = expected != package.digests.end() ? expected->second : "";
-            if (files.whatStandsAt(path).kind == StandingEntry::File) {
+            const StandingEntry standing = files.whatStandsAt(path);
+            if (standing.kind == StandingEntry::File) {
                 // What holds the package's bytes already stays as it is (an install over itself writes nothing).
                 if (digest.empty()) digest = entryDigest(package, file);
                 if (fileDigest(files, path) == digest) {
@@ -455,7 +461,7 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
                     continue;
                 }
             }
-            const std::string keptAt = files.whatStandsAt(path).kind != StandingEntry::Nothing ? backups.keep(path) : "";
+            const std::string keptAt = standing.kind != StandingEntry::Nothing ? backups.keep(path) : "";
             try {
                 digest = unpackTo(files, package, file, path);
             } catch (...) {
