@@ -568,18 +568,15 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
             throw ModRefused(*manifest + ": " + bad.what());
         }
     } else {
+        // No digests to hold the files to: each goes into the backups instead.
         fromLayout = true;
-        entries.push_back({fileDigest(files, *module), std::string(fileNamePart(*module, style))});
+        entries.push_back({"", std::string(fileNamePart(*module, style))});
         for (const module::DataSource& source : modSources(own->module, name))
             for (const module::DataEntry& entry : source.entries) {
                 const std::string path = installedPath(install, entry.path, style);
-                if (entry.archive) {
-                    if (files.whatStandsAt(path + ".sga").kind == StandingEntry::File)
-                        entries.push_back({fileDigest(files, path + ".sga"), slashed(entry.path) + ".sga"});
-                } else if (files.folderExists(path)) {
-                    for (const ArchiveSource& file : filesBelow(files, path))
-                        entries.push_back({fileDigest(files, file.filePath), slashed(entry.path) + "/" + slashed(file.memberPath)});
-                }
+                if (entry.archive) entries.push_back({"", slashed(entry.path) + ".sga"});
+                else if (files.folderExists(path))
+                    for (const ArchiveSource& file : filesBelow(files, path)) entries.push_back({"", slashed(entry.path) + "/" + slashed(file.memberPath)});
             }
     }
 
@@ -615,7 +612,7 @@ RemovalOutcome removeMod(FileSystem& files, const std::string& installFolder, co
             continue;
         }
         if (files.whatStandsAt(path).kind != StandingEntry::File) continue;
-        if (fileDigest(files, path) != entry.digest) {
+        if (!fromLayout && fileDigest(files, path) != entry.digest) {
             outcome.kept.push_back(path + ": changed since the mod was made, so it is left");
             continue;
         }
