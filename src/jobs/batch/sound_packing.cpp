@@ -97,9 +97,8 @@ void SoundPacking::prepare(const std::string& sourcePath, ConvertedFile& file) {
     }
 
     if (file.made.empty()) {
-        std::array<std::uint8_t, 4> first{};
-        const std::size_t got = file.input->readAt(0, first);
-        const smf::Header header = containerHeader(comparison, std::span(first.data(), got));
+        // Its kind from the first bytes recognizeSound read already.
+        const smf::Header header = containerHeader(comparison, facts.firstBytes);
         file.header.assign(header.begin(), header.end());
     }
     nameOutput(file, changeExtension(relativePart(sourcePath, source_), ".smf", style_));
