@@ -14,6 +14,11 @@ std::string numbered(const module::DataSource& source, unsigned number) {
 
 }  // namespace
 
+void renameSections(module::ModuleFile& module, const std::vector<std::pair<std::string, std::string>>& renames) {
+    for (std::size_t i = 0; i < renames.size(); ++i) module.renameSection(renames[i].first, "tamblet-renumbered-" + std::to_string(i));
+    for (std::size_t i = 0; i < renames.size(); ++i) module.renameSection("tamblet-renumbered-" + std::to_string(i), renames[i].second);
+}
+
 void putModSectionsFirst(module::ModuleFile& module, const std::vector<ModSection>& sections) {
     for (const ModSection& added : sections) {
         std::vector<module::DataSource> ofKind;
@@ -28,8 +33,7 @@ void putModSectionsFirst(module::ModuleFile& module, const std::vector<ModSectio
             if (!source.order || *source.order != number) renames.emplace_back(source.section, numbered(source, number));
             previous = number;
         }
-        for (std::size_t i = 0; i < renames.size(); ++i) module.renameSection(renames[i].first, "tamblet-renumbered-" + std::to_string(i));
-        for (std::size_t i = 0; i < renames.size(); ++i) module.renameSection("tamblet-renumbered-" + std::to_string(i), renames[i].second);
+        renameSections(module, renames);
         const std::string first = ofKind.empty() ? "" : (renames.empty() || renames.front().first != ofKind.front().section
                                                              ? ofKind.front().section
                                                              : renames.front().second);

@@ -16,6 +16,10 @@ struct ModSection {
     module::DataEntry entry;  // the mod's archive or folder for it
 };
 
+/// Renames sections (from, to) all at once, through names of their own, so
+/// that no two sections are ever alike on the way (:02 -> :03 while :03 -> :04).
+void renameSections(module::ModuleFile& module, const std::vector<std::pair<std::string, std::string>>& renames);
+
 /// Adds each section ahead of the module's sections of its kind.
 void putModSectionsFirst(module::ModuleFile& module, const std::vector<ModSection>& sections);
 

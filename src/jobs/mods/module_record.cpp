@@ -70,9 +70,7 @@ ModuleWithoutMod textWithoutMod(FileSystem& files, const std::string& recordPath
             break;
         }
     }
-    // Through names of their own, so that no two sections are ever alike.
-    for (std::size_t i = 0; i < renames.size(); ++i) without.renameSection(renames[i].first, "tamblet-renaming-" + std::to_string(i));
-    for (std::size_t i = 0; i < renames.size(); ++i) without.renameSection("tamblet-renaming-" + std::to_string(i), renames[i].second);
+    renameSections(without, renames);
     return {without.text(), false};
 }
 
