@@ -33,14 +33,6 @@
 namespace tamblet {
 namespace {
 
-// Names Windows reserves for its devices, whatever extension follows.
-bool isDeviceName(const std::string& part) {
-    const std::string stem = asciiLowerCase(part.substr(0, part.find('.')));
-    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
-        if (stem == device) return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
-}
-
 // Why an entry's name may not be unpacked into the game's folder ("" where
 // it may). The rules are Windows' on every system: a package made on Linux
 // must install on Windows as well.

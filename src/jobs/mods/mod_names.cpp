@@ -1,7 +1,6 @@
 #include "jobs/mods/mod_names.h"
 
 #include <algorithm>
-#include <array>
 
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/mod_manifest.h"
@@ -25,6 +24,13 @@ bool isGameModule(const module::ModuleFile& module) {
     return folder && module::sameName(*folder, "WW2\\Data");
 }
 
+bool isDeviceName(const std::string& part) {
+    const std::string stem = asciiLowerCase(part.substr(0, part.find('.')));
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (stem == device) return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
 std::string modNameProblem(const std::string& name) {
     if (name.empty()) return "a mod's name cannot be empty";
     if (name.size() > 64) return "a mod's name has at most 64 characters";
@@ -34,11 +40,7 @@ std::string modNameProblem(const std::string& name) {
         }))
         return "a mod's name may hold letters, digits, \"_\", \"-\" and \".\" only (it becomes a file name and a word of the game's command line)";
     if (name.back() == '.') return "a mod's name cannot end with \".\"";
-    const std::string stem = asciiLowerCase(name.substr(0, name.find('.')));
-    static const std::array<std::string, 4> reserved = {"con", "prn", "aux", "nul"};
-    if (std::find(reserved.begin(), reserved.end(), stem) != reserved.end() ||
-        (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9'))
-        return "\"" + name + "\" is a name Windows reserves for a device";
+    if (isDeviceName(name)) return "\"" + name + "\" is a name Windows reserves for a device";
     return "";
 }
 

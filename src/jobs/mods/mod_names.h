@@ -25,6 +25,10 @@ bool madeByTamblet(const module::ModuleFile& module);
 // True for the game's own module: the one whose data folder is WW2\Data.
 bool isGameModule(const module::ModuleFile& module);
 
+// True for a name Windows reserves for a device (CON, nul.txt, COM1...),
+// whatever extension follows: no file or folder can have it there.
+bool isDeviceName(const std::string& part);
+
 // Why name cannot be a mod's name ("" when it can): letters, digits, "_",
 // "-" and "." only, not starting with ".", not a name Windows reserves.
 std::string modNameProblem(const std::string& name);
