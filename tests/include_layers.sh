@@ -42,25 +42,27 @@ refuse() {
 
 # Every include of ours, quoted or in angle brackets, of every room's files.
 check_files() {
-    local room=$1 reach=$2
+    local room=$1 folder
+    local -A reach=()
+    for folder in $2; do reach[$folder]=1; done
     shift 2
-    local file line target folder
-    for file in "$@"; do
-        while IFS= read -r line; do
-            target=${line#*[\"<]}
-            target=${target%[\">]*}
-            if [[ $target == *../* || $target == ../* ]]; then
-                refuse "$file includes $target: a relative path past its own folder"
-                continue
-            fi
-            [[ $target == */* ]] || continue
-            folder=${target%/*}
-            # Only our own rooms' folders; a library's headers (<QtWidgets/...>) are the build's business.
-            [ -n "${room_of_folder[$folder]:-}" ] || continue
-            grep -qxF "$folder" <<<"$reach" ||
-                refuse "$file includes $target, of the room ${room_of_folder[$folder]}, which $room does not use"
-        done < <(grep -hE '^\s*#\s*include\s*[<"]' "$file" || true)
-    done
+    local file line target
+    while IFS= read -r line; do
+        file=${line%%:*}
+        target=${line#*:}
+        target=${target#*[\"<]}
+        target=${target%[\">]*}
+        if [[ $target == *../* || $target == ../* ]]; then
+            refuse "$file includes $target: a relative path past its own folder"
+            continue
+        fi
+        [[ $target == */* ]] || continue
+        folder=${target%/*}
+        # Only our own rooms' folders; a library's headers (<QtWidgets/...>) are the build's business.
+        [ -n "${room_of_folder[$folder]:-}" ] || continue
+        [ -n "${reach[$folder]:-}" ] ||
+            refuse "$file includes $target, of the room ${room_of_folder[$folder]}, which $room does not use"
+    done < <([ $# -eq 0 ] || grep -HE '^\s*#\s*include\s*[<"]' "$@" || true)
 }
 
 for room in "${rooms[@]}"; do
