@@ -178,7 +178,7 @@ TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
     f.settle();
     EXPECT_TRUE(f.view.buildEnabled);
     ASSERT_FALSE(f.view.log.empty());
-    EXPECT_TRUE(f.view.log.back().starts_with("Exported MyMod: 4 files in C:\\out\\MyMod.zip")) << f.view.log.back();
+    EXPECT_TRUE(f.view.log.back().starts_with("Mod MyMod exported: 4 files in C:\\out\\MyMod.zip")) << f.view.log.back();
 
     f.tab.removeClicked();
     EXPECT_EQ(f.dialogs.boxes.back().first, "question Mod");

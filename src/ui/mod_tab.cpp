@@ -9,6 +9,7 @@
 #include "jobs/mods/installed_mods.h"
 #include "jobs/mods/mod_export.h"
 #include "jobs/mods/mod_install.h"
+#include "jobs/mods/mod_outcome_text.h"
 #include "jobs/mods/start_line.h"
 #include "platform/report_text.h"
 #include "platform/file_error.h"
@@ -106,11 +107,7 @@ void ModTab::exportClicked() {
     if (!hasExtension(*package, ".zip", PathStyle::Windows)) *package += ".zip";
     startShare("Exporting the mod " + name + " to " + *package + "...", [this, name, game, path = *package](const auto&, const AbortFlag&) {
         const ExportOutcome outcome = exportMod(s_.fileSystem, game, name, path);
-        std::vector<std::string> lines{"Exported " + name + ": " + countText(outcome.files, "file", "files") + " in " + outcome.package + " (" +
-                                       std::to_string(outcome.bytes) + " bytes)."};
-        if (!outcome.into.empty()) lines.push_back("A pack for the mod " + outcome.into + ": players install it into " + outcome.into + ".");
-        if (!outcome.keptAt.empty()) lines.push_back("The file it replaced is kept in " + outcome.keptAt);
-        return lines;
+        return sentences(exportedText(name, outcome));
     });
 }
 
@@ -138,11 +135,7 @@ void ModTab::installClicked() {
             const std::lock_guard lock(mutex_);
             shareStart_ = outcome.startName;
         }
-        std::vector<std::string> lines{"Installed " + outcome.name + ": " + std::to_string(outcome.written.size()) + " written, " +
-                                       std::to_string(outcome.unchanged.size()) + " unchanged" +
-                                       (outcome.removed.empty() ? "" : ", " + std::to_string(outcome.removed.size()) + " of an earlier version removed") + "."};
-        if (!outcome.backupFolder.empty()) lines.push_back("What it replaced is kept in " + outcome.backupFolder);
-        return lines;
+        return sentences(installedText(outcome, !into.empty()));
     });
 }
 
@@ -160,9 +153,8 @@ void ModTab::removeClicked() {
         return;
     startShare("Removing the mod " + name + "...", [this, name, game](const auto& log, const AbortFlag&) {
         const RemovalOutcome outcome = removeMod(s_.fileSystem, game, name, log);
-        std::vector<std::string> lines{"Removed " + name + ": " + countText(outcome.removed.size(), "file", "files") + "."};
+        std::vector<std::string> lines = sentences(removedText(name, outcome));
         for (const std::string& kept : outcome.kept) lines.push_back("Left: " + kept);
-        if (!outcome.backupFolder.empty()) lines.push_back("The modules' earlier text is kept in " + outcome.backupFolder);
         return lines;
     });
 }

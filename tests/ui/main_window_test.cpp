@@ -719,7 +719,7 @@ private slots:
         QTest::mouseClick(mod.lvMods->viewport(), Qt::LeftButton, {}, mod.lvMods->visualItemRect(mod.lvMods->topLevelItem(0)).center());
         f.dialogs.saveAnswers = {tmp / "MyMod.zip"};
         QTest::mouseClick(mod.btnModExport, Qt::LeftButton);
-        QTRY_VERIFY(mod.btnModExport->isEnabled() && mod.memModLog->toPlainText().contains(QStringLiteral("Exported MyMod: 4 files")));
+        QTRY_VERIFY(mod.btnModExport->isEnabled() && mod.memModLog->toPlainText().contains(QStringLiteral("Mod MyMod exported: 4 files")));
         f.dialogs.yesAnswers = {true};
         QTest::mouseClick(mod.btnModRemove, Qt::LeftButton);
         QTRY_COMPARE(mod.lvMods->topLevelItemCount(), 0);

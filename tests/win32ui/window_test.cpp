@@ -1762,8 +1762,8 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     const std::string package = tmp / "MyMod.zip";
     w.dialogs.saveAnswers = {package};
     clickAsUser(w.frmMain.control("btnModExport"));
-    settleUntil([&] { return w.frmMain.text("memModLog").find("Exported MyMod: 4 files") != std::string::npos; });
-    EXPECT_NE(w.frmMain.text("memModLog").find("Exported MyMod: 4 files"), std::string::npos) << w.frmMain.text("memModLog");
+    settleUntil([&] { return w.frmMain.text("memModLog").find("Mod MyMod exported: 4 files") != std::string::npos; });
+    EXPECT_NE(w.frmMain.text("memModLog").find("Mod MyMod exported: 4 files"), std::string::npos) << w.frmMain.text("memModLog");
     settleUntil([&] { return IsWindowEnabled(w.frmMain.control("btnModRemove")) != FALSE; });
     w.dialogs.yesAnswers = {true};
     clickAsUser(w.frmMain.control("btnModRemove"));

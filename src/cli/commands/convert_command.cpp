@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/inputs/command_options.h"
+#include "audio/conversion_target.h"
 #include "audio/sound_conversion.h"
 #include "jobs/files/backups.h"
 #include "jobs/sounds/file_report.h"
@@ -21,15 +22,14 @@
 namespace tamblet::cli {
 
 int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE* out) {
-    const bool formatGiven =
-        request.rate != 0 || request.channels != 0 || request.bits != 0 || request.floatSamples || request.imaAdpcm || request.mp3 != 0;
-    if (request.like.empty() && !formatGiven && request.matchLoudness.empty()) {
+    const audio::FormatWishes wishes{request.rate, request.channels, request.bits, request.floatSamples, request.imaAdpcm, request.mp3};
+    if (request.like.empty() && !wishes.any() && request.matchLoudness.empty()) {
         complain("convert needs --like ORIGINAL, a format (--rate, --channels, --bits, --float, --ima-adpcm, --mp3) or "
                  "--match-loudness ORIGINAL");
         return kNothingStarted;
     }
-    if ((request.mp3 != 0) + (request.bits != 0) + request.floatSamples + request.imaAdpcm > 1) {
-        complain("--bits, --float, --ima-adpcm and --mp3 each choose the encoding: give one");
+    if (const std::string clash = audio::encodingClash(wishes); !clash.empty()) {
+        complain(clash);
         return kNothingStarted;
     }
     std::optional<OpenedSound> input = openNamedSound(fileSystem, "INPUT", request.input);
@@ -57,51 +57,21 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
                                                                           : &*loudnessOriginal;
 
     // The format: the original's, then what is given over it; the input's for the rest.
-    audio::TargetFormat target;
-    target.bits = 0;
-    if (likeOriginal) {
-        std::string whyNot;
-        const std::optional<audio::TargetFormat> like = audio::targetLike(likeOriginal->report.facts.payload, whyNot);
-        if (!like) {
-            complain(request.like + ": cannot make a sound like it: " + whyNot);
-            return kSomeFailed;
-        }
-        target = *like;
+    const audio::TargetChoice choice =
+        audio::chooseTarget(wishes, input->report.facts.payload, likeOriginal ? &likeOriginal->report.facts.payload : nullptr);
+    if (!choice.target) {
+        complain((choice.unusable ? "" : request.like + ": ") + choice.whyNot);
+        return choice.unusable ? kNothingStarted : kSomeFailed;
     }
-    if (request.rate != 0) target.sampleRate = request.rate;
-    if (request.channels != 0) target.channels = request.channels;
-    if (request.imaAdpcm) target.encoding = audio::Encoding::ImaAdpcm, target.bits = 4, target.blockAlign = 0;
-    if (request.floatSamples) target.encoding = audio::Encoding::Float, target.bits = 32;
-    if (request.bits != 0) target.encoding = audio::Encoding::Pcm, target.bits = request.bits;
-    if (request.mp3 != 0) {
-        if (target.encoding != audio::Encoding::Mp3) target.mode = audio::Mp3Mode::JointStereo;
-        target.encoding = audio::Encoding::Mp3, target.bits = 0, target.bitRate = request.mp3;
-    }
-    const sound::SoundFacts& inputFacts = input->report.facts.payload;
-    const sound::SoundFormat inputFormat = sound::formatOf(inputFacts);
-    if (target.encoding == audio::Encoding::Mp3)
-        if (const std::string why = audio::targetProblem(target, inputFormat.sampleRate, inputFormat.channels); !why.empty()) {
-            complain(why);
-            return kNothingStarted;
-        }
+    const audio::TargetFormat& target = *choice.target;
     const bool mp3Named = hasExtension(request.output, ".mp3", fileSystem.style());
     if (mp3Named != (target.encoding == audio::Encoding::Mp3) && (mp3Named || hasExtension(request.output, ".wav", fileSystem.style()))) {
         complain(request.output + ": the sound would be " + (mp3Named ? "a WAVE file" : "an MP3") + "; name it ." +
                  (mp3Named ? "wav" : "mp3") + " (or .smf for a container)");
         return kNothingStarted;
     }
-    if (target.bits == 0 && target.encoding != audio::Encoding::Mp3) {
-        // Neither given nor like an original: the input's own PCM width where it has one, else 16.
-        const bool wave = inputFormat.kind == sound::Kind::Wave;
-        target.bits = wave && inputFormat.formatTag == 1 ? inputFormat.bits : 16;
-        if (wave && inputFormat.formatTag == 3) target.encoding = audio::Encoding::Float, target.bits = 32;
-    }
-    if (const std::string why = audio::targetProblem(target, inputFormat.sampleRate, inputFormat.channels); !why.empty()) {
-        complain(why);
-        return kNothingStarted;
-    }
 
-    try {
+    return guarded([&] {
         const std::unique_ptr<sound::SoundDecoder> decoder =
             decoderFor(input->named.on(fileSystem).openForReading(input->named.path), input->report.container);
         std::unique_ptr<sound::SoundDecoder> originalDecoder;
@@ -136,14 +106,8 @@ int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE*
                      " samples were no numbers or far beyond full scale (a damaged file?) and were made silent");
         if (converted.clipped > 0)
             complain(request.output + ": " + std::to_string(converted.clipped) + " samples were beyond full scale and held at it");
-    } catch (const sound::DecodeError& failure) {
-        complain(request.input + ": cannot decode it: " + failure.what());
-        return kSomeFailed;
-    } catch (const std::exception& failure) {
-        complain(describeFailure(failure));
-        return kSomeFailed;
-    }
-    return kSuccess;
+        return kSuccess;
+    }, {.interrupted = "interrupted", .afterFailure = {}, .decodedInput = request.input});
 }
 
 namespace {

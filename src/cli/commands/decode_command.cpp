@@ -44,7 +44,7 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
         complain(input + ": a .bsc descriptor (the name of a sound), not a sound; decode its .smf container");
         return kSomeFailed;
     }
-    try {
+    return guarded([&] {
         std::unique_ptr<sound::SoundDecoder> decoder = openSound(source, path);
         if (decoder->format().framesExact) {
             // The length is known: the WAVE is made while it is written, a block at a time.
@@ -72,14 +72,8 @@ int runDecode(FileSystem& fileSystem, const std::string& input, const std::strin
             std::fwrite(bytes.data(), 1, bytes.size(), out);  // a failed write: told by the flush check
         else
             fileSystem.writeFile(output, bytes);
-    } catch (const sound::DecodeError& failure) {
-        complain(input + ": cannot decode it: " + failure.what());
-        return kSomeFailed;
-    } catch (const std::exception& failure) {
-        complain(describeFailure(failure));
-        return kSomeFailed;
-    }
-    return kSuccess;
+        return kSuccess;
+    }, {.interrupted = "interrupted", .afterFailure = {}, .decodedInput = input});
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "cli/terminal/printable.h"
 #include "jobs/mods/mod_builder.h"
 #include "jobs/mods/mod_export.h"
+#include "jobs/mods/mod_outcome_text.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/report_text.h"
@@ -25,37 +26,27 @@ public:
                           "and its SHA-256. A player unpacks it into the game's folder, or installs it with install-mod. A file that "
                           "changed since the build is refused: build the mod again first");
         command.option("NAME", name_, "The mod's name").required().typeName("");
-        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        game_.declare(command);
         command.option("-o,--output", output_, "The zip to write (default: NAME.zip in the current folder)").typeName("FILE.zip");
         return command.parser();
     }
 
     int run() override {
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
-        const std::optional<std::string> install = gameFolder(game_, *files);
+        const std::optional<std::string> install = game_.folder(*files);
         if (!install) return kNothingStarted;
         const std::string package = absolutePath(output_.empty() ? name_ + ".zip" : output_);
-        ExportOutcome outcome;
-        try {
-            outcome = exportMod(*files, *install, name_, package);
-        } catch (const ModRefused& refused) {
-            complain(refused.what());
-            return kNothingStarted;
-        } catch (const std::exception& failure) {
-            complain(describeFailure(failure));
-            return kSomeFailed;
-        }
-        std::printf("%s\n", printable(outcome.package).c_str());
-        std::string summary = "mod " + name_ + ": " + countText(outcome.files, "file", "files") + " in " + outcome.package + " (" +
-                              std::to_string(outcome.bytes) + " bytes)";
-        if (!outcome.into.empty()) summary += "; a pack for the mod " + outcome.into + ": players install it with --into " + outcome.into;
-        if (!outcome.keptAt.empty()) summary += "; the file it replaced is kept in " + outcome.keptAt;
-        std::fprintf(stderr, "%s\n", printable(summary).c_str());
-        return kSuccess;
+        return guarded([&] {
+            const ExportOutcome outcome = exportMod(*files, *install, name_, package);
+            std::printf("%s\n", printable(outcome.package).c_str());
+            std::fprintf(stderr, "%s\n", printable(oneLine(exportedText(name_, outcome))).c_str());
+            return kSuccess;
+        });
     }
 
 private:
-    std::string name_, game_, output_;
+    std::string name_, output_;
+    GameOption game_;
 };
 
 }  // namespace

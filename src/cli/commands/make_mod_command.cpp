@@ -37,7 +37,7 @@ public:
             .required()
             .typeName("");
         command.option("SOURCE", request_.source, "The folder of packed sounds").required().typeName("");
-        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        game_.declare(command);
         command.option("--module", request_.baseModule, "The game's module to start from, where it is not found").typeName("FILE");
         command.flag("--loose", request_.loose, "Files below NAME\\Data... folders instead of archives");
         command.option("--language", request_.language,
@@ -58,31 +58,27 @@ public:
         if (!requireExisting("SOURCE", request_.source, true)) return kNothingStarted;
         if (!request_.baseModule.empty() && !requireExisting("--module", request_.baseModule, false)) return kNothingStarted;
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
-        const std::optional<std::string> install = gameFolder(game_, *files);
+        const std::optional<std::string> install = game_.folder(*files);
         if (!install) return kNothingStarted;
-        game_ = *install;
-        request_.installFolder = game_;
+        request_.installFolder = *install;
 
         AbortFlag abort;
         const InterruptGuard interrupts(abort, [&] { files->abandonWrites(); });
-        ModOutcome outcome;
-        try {
-            outcome = buildMod(*files, request_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); }, abort);
-        } catch (const ModRefused& refused) {
-            complain(refused.what());
-            return kNothingStarted;
-        } catch (const PackingStopped&) {
-            complain("interrupted; what was written so far stays, with its backups");
-            return kInterrupted;
-        } catch (const std::exception& failure) {
-            complain(describeFailure(failure));
-            return kSomeFailed;
-        }
+        return guarded(
+            [&] {
+                return report(*files, buildMod(*files, request_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); }, abort));
+            },
+            {.interrupted = "interrupted; the build was taken back", .afterFailure = {}, .decodedInput = {}});
+    }
+
+private:
+    int report(FileSystem& files, const ModOutcome& outcome) const {
+        const std::string& game = request_.installFolder;
         for (const std::string& problem : outcome.problems) complain("check: " + problem);
 
         const std::string program =
-            pathIgnoringCase(*files, game_, kGameProgram).value_or(withFinalSeparator(game_, files->style()) + kGameProgram);
-        const GameStart start = gameStart(program, files->style(), outcome.startName);
+            pathIgnoringCase(files, game, kGameProgram).value_or(withFinalSeparator(game, files.style()) + kGameProgram);
+        const GameStart start = gameStart(program, files.style(), outcome.startName);
         if (!request_.dryRun && outcome.problems.empty()) {
             std::printf("Start the game with the mod:\n");
             for (const std::string& line : start.lines) std::printf("  %s\n", printable(line).c_str());
@@ -103,14 +99,13 @@ public:
         if (outcome.unlistedFolders > 0)
             summary += "; " + std::to_string(outcome.unlistedFolders) + (outcome.unlistedFolders == 1 ? " folder" : " folders") +
                        " of SOURCE could not be listed: their files are left out";
-        if (!outcome.backupFolder.empty() && !outcome.takenBack) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game_ + " undoes it)";
+        if (!outcome.backupFolder.empty() && !outcome.takenBack) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game + " undoes it)";
         std::fprintf(stderr, "%s\n", printable(summary).c_str());
         return outcome.problems.empty() && outcome.unlistedFolders == 0 ? kSuccess : kSomeFailed;
     }
 
-private:
     ModRequest request_;
-    std::string game_;
+    GameOption game_;
     JobsOption jobs_;
 };
 

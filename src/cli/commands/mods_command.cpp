@@ -25,14 +25,14 @@ public:
             "mods", "List the mods of the game's folder (every module but the game's own): whether Tamblet made each, the sounds each "
                     "source it combines replaces (its own data and the packs added to it), by data source, and the sounds two of them "
                     "both replace, with the one the game plays by the module's order");
-        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        game_.declare(command);
         command.flag("--json", json_, "One JSON document instead of text");
         return command.parser();
     }
 
     int run() override {
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
-        const std::optional<std::string> install = gameFolder(game_, *files);
+        const std::optional<std::string> install = game_.folder(*files);
         if (!install) return kNothingStarted;
         std::vector<InstalledMod> mods;
         try {
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    std::string game_;
+    GameOption game_;
     bool json_ = false;
 };
 

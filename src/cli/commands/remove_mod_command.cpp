@@ -7,6 +7,7 @@
 #include "cli/terminal/printable.h"
 #include "jobs/mods/mod_builder.h"
 #include "jobs/mods/mod_install.h"
+#include "jobs/mods/mod_outcome_text.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/report_text.h"
@@ -24,35 +25,26 @@ public:
                           "names (a file changed since is left, and named), the folders they leave empty, and its data sections from any "
                           "other mod's module it was added to. A mod Tamblet did not make is refused");
         command.option("NAME", name_, "The mod's name").required().typeName("");
-        command.option("--game", game_, "The game's install folder, where it is not found by itself").typeName("DIR");
+        game_.declare(command);
         return command.parser();
     }
 
     int run() override {
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
-        const std::optional<std::string> install = gameFolder(game_, *files);
+        const std::optional<std::string> install = game_.folder(*files);
         if (!install) return kNothingStarted;
-        RemovalOutcome outcome;
-        try {
-            outcome = removeMod(*files, *install, name_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); });
-        } catch (const ModRefused& refused) {
-            complain(refused.what());
-            return kNothingStarted;
-        } catch (const std::exception& failure) {
-            complain(describeFailure(failure));
-            return kSomeFailed;
-        }
-        for (const std::string& kept : outcome.kept) complain(kept);
-        std::string summary = "mod " + name_ + " removed: " + countText(outcome.removed.size(), "file", "files");
-        if (!outcome.modules.empty()) summary += "; taken out of " + countText(outcome.modules.size(), "module", "modules");
-        if (!outcome.backupFolder.empty()) summary += " (their earlier text is kept in " + outcome.backupFolder + ")";
-        if (!outcome.kept.empty()) summary += "; " + countText(outcome.kept.size(), "changed file", "changed files") + " left";
-        std::fprintf(stderr, "%s\n", printable(summary).c_str());
-        return outcome.kept.empty() ? kSuccess : kSomeFailed;
+        return guarded([&] {
+            const RemovalOutcome outcome =
+                removeMod(*files, *install, name_, [](const std::string& line) { std::printf("%s\n", printable(line).c_str()); });
+            for (const std::string& kept : outcome.kept) complain(kept);
+            std::fprintf(stderr, "%s\n", printable(oneLine(removedText(name_, outcome))).c_str());
+            return outcome.kept.empty() ? kSuccess : kSomeFailed;
+        });
     }
 
 private:
-    std::string name_, game_;
+    std::string name_;
+    GameOption game_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/inputs/arguments.h"
+#include "cli/inputs/command_options.h"
 #include "cli/terminal/outcome.h"
 #include "jobs/mods/game_module.h"
 #include "platform/native.h"
@@ -31,5 +32,11 @@ std::optional<std::string> gameFolder(const std::string& given, FileSystem& file
     }
     return absolutePath(*found);
 }
+
+void GameOption::declare(CommandOptions& command) {
+    command.option("--game", given_, "The game's install folder, where it is not found by itself").typeName("DIR");
+}
+
+std::optional<std::string> GameOption::folder(FileSystem& files) const { return gameFolder(given_, files); }
 
 }  // namespace tamblet::cli
