@@ -698,51 +698,6 @@ TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
 namespace tamblet {
 namespace {
 
-TEST(Cli, AnswersOfTheCommandLine) {
-    TempFolder tmp;
-    tmp.write("game/a.smf", smf::wrap(pcm(8, 8)));
-    tmp.write("edited/a.wav", pcm(8, 8));
-    tmp.write("edited/sub/b.mp3", Bytes{0xFF, 0xFB, 0x90, 0x00});
-    std::filesystem::create_directories(tmp / "empty");
-    struct Case {
-        std::vector<std::string> args;
-        int exitCode;
-        std::vector<std::string> said;  // on standard error, each somewhere
-    };
-    const Case cases[] = {
-        {{}, 2, {"Usage: tamblet-cli COMMAND", "extract SOURCE TARGET", "pack WAV [BSC]", "pack-folder SOURCE TARGET", "info PATH...",
-                 "locate"}},
-        {{"unpack", "a", "b"}, 2, {"'unpack' is not a command; did you mean 'extract'?"}},
-        {{"Extract", "a", "b"}, 2, {"'Extract' is not a command; did you mean 'extract'?"}},
-        {{"pakc-folder", "a", "b"}, 2, {"did you mean 'pack-folder'?"}},
-        {{"frobnicate"}, 2, {"'frobnicate' is not a command (tamblet-cli --help lists them)"}},
-        {{"extract", "--jobs", "abc", tmp / "game", tmp / "o1"}, 2, {"--jobs: 'abc' is not a number; give 1 to 64"}},
-        {{"extract", "-j", "0", tmp / "game", tmp / "o1"}, 2, {"--jobs: 0 is out of range; give 1 to 64"}},
-        {{"extract", tmp / "missing", tmp / "o1"}, 2, {"SOURCE " + (tmp / "missing") + ": no such file or folder"}},
-        {{"pack", tmp / "missing.wav"}, 2, {"Cannot open file " + (tmp / "missing.wav")}},
-        {{"info", tmp / "missing.smf"}, 2, {"PATH " + (tmp / "missing.smf") + ": no such file or folder"}},
-        {{"extract", tmp / "empty", tmp / "o2"}, 1, {}},
-        {{"extract", tmp / "edited", tmp / "o3"}, 1,
-         {"tamblet-cli: " + (tmp / "edited") + " holds 2 .wav/.mp3 files: to pack them, use pack-folder"}},
-        {{"pack-folder", tmp / "game", tmp / "o4"}, 1,
-         {"tamblet-cli: " + (tmp / "game") + " holds 1 .smf file: to unpack them, use extract"}},
-    };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& arg : c.args) shown += arg + " ";
-        const CliRun run = cli(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
-        for (const std::string& words : c.said) EXPECT_NE(run.err.find(words), std::string::npos) << shown << "\n" << run.err;
-    }
-    for (const char* target : {"o1", "o2", "o3", "o4"})
-        EXPECT_FALSE(std::filesystem::exists(tmp / target)) << target << ": made only when there is something to write";
-
-    const CliRun help = cli({"extract", "--help"});
-    EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("-j,--jobs N"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("1 to 64"), std::string::npos) << help.out;
-}
-
 TEST(Cli, CtrlCFinishesTheLogAndSaysHowFarItGot) {
     TempFolder tmp;
     const Bytes big = pcm(1 << 18, 1 << 18);

@@ -1,5 +1,7 @@
 #include "cli/commands/compare_command.h"
 
+#include "cli/commands/commands.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>

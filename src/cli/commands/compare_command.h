@@ -22,6 +22,5 @@ struct CompareRequest {
 // find something, 2 when either sound cannot be found or decoded.
 int runCompare(FileSystem& fileSystem, const CompareRequest& request, std::FILE* out);
 
-std::unique_ptr<Command> makeCompareCommand();
 
 }  // namespace tamblet::cli

@@ -1,5 +1,7 @@
 #include "cli/commands/convert_command.h"
 
+#include "cli/commands/commands.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -31,6 +31,5 @@ struct ConvertRequest {
 int runConvert(FileSystem& fileSystem, const ConvertRequest& request, std::FILE* out);
 
 // The command itself, for tamblet-cli's list of commands.
-std::unique_ptr<Command> makeConvertCommand();
 
 }  // namespace tamblet::cli

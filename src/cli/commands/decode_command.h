@@ -17,6 +17,5 @@ namespace tamblet::cli {
 int runDecode(FileSystem& fileSystem, const std::string& input, const std::string& output, std::FILE* out);
 
 // The command itself, for tamblet-cli's list of commands.
-std::unique_ptr<Command> makeDecodeCommand();
 
 }  // namespace tamblet::cli

@@ -1,7 +1,7 @@
 // tamblet-cli extract SOURCE TARGET: every container below SOURCE (a folder,
 // or .sga archives read as one tree) to ".wav"/".mp3" at the same place below TARGET.
 #include "cli/inputs/command_options.h"
-#include "cli/commands/extract_command.h"
+#include "cli/commands/commands.h"
 
 #include <algorithm>
 #include <memory>

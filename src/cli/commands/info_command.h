@@ -29,6 +29,5 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, const
             std::FILE* status, const ModuleView* module = nullptr);
 
 // The command itself, for tamblet-cli's list of commands.
-std::unique_ptr<Command> makeInfoCommand();
 
 }  // namespace tamblet::cli

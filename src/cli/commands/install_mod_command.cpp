@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "cli/inputs/command_options.h"
-#include "cli/commands/share_mod_commands.h"
+#include "cli/commands/commands.h"
 #include "cli/inputs/arguments.h"
 #include "cli/inputs/game_folder.h"
 #include "cli/terminal/interrupt.h"

@@ -1,5 +1,7 @@
 #include "cli/commands/list_command.h"
 
+#include "cli/commands/commands.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>

@@ -19,6 +19,5 @@ int runList(FileSystem& fileSystem, const std::vector<std::string>& archives, bo
             const ModuleView* module = nullptr);
 
 // The command itself, for tamblet-cli's list of commands.
-std::unique_ptr<Command> makeListCommand();
 
 }  // namespace tamblet::cli

@@ -1,7 +1,7 @@
 // tamblet-cli locate [--archives]: the game's sound folder, as the window
 // proposes it, or the game's archives that hold sounds.
 #include "cli/inputs/command_options.h"
-#include "cli/commands/locate_command.h"
+#include "cli/commands/commands.h"
 
 #include <nlohmann/json.hpp>
 

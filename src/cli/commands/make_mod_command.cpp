@@ -1,4 +1,4 @@
-#include "cli/commands/make_mod_command.h"
+#include "cli/commands/commands.h"
 
 #include <cstdio>
 

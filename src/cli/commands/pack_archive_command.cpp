@@ -1,4 +1,4 @@
-#include "cli/commands/pack_archive_command.h"
+#include "cli/commands/commands.h"
 
 #include <chrono>
 #include <cstdio>

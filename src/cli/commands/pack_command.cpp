@@ -1,7 +1,7 @@
 // tamblet-cli pack WAV [BSC]: one sound into a container and a descriptor,
 // side by side (the container goes beside the descriptor).
 #include "cli/inputs/command_options.h"
-#include "cli/commands/pack_command.h"
+#include "cli/commands/commands.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 // tamblet-cli pack-folder SOURCE TARGET: every .wav/.mp3 below SOURCE to a
 // ".smf" container and its ".bsc" descriptor at the same place below TARGET.
 #include "cli/inputs/command_options.h"
-#include "cli/commands/pack_folder_command.h"
+#include "cli/commands/commands.h"
 
 #include <memory>
 #include <string>

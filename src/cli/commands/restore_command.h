@@ -15,6 +15,5 @@ int runRestore(FileSystem& fileSystem, const std::string& target, const std::str
                std::FILE* status);
 
 // The command itself, for tamblet-cli's list of commands.
-std::unique_ptr<Command> makeRestoreCommand();
 
 }  // namespace tamblet::cli

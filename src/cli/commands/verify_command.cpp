@@ -1,4 +1,4 @@
-#include "cli/commands/verify_command.h"
+#include "cli/commands/commands.h"
 
 #include <cstdio>
 #include <filesystem>

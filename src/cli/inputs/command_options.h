@@ -2,7 +2,7 @@
 // A command's arguments and options, declared on the program's parser without
 // including the parser's own header. That header defines the whole parser and
 // its validators in every file that includes it (seconds of compiling each), so
-// only command_options.cpp and main.cpp include it; the commands declare through
+// only command_options.cpp and command_line.cpp include it; the commands declare through
 // these two small classes.
 #include <cstdint>
 #include <string>

@@ -9,7 +9,10 @@ namespace tamblet::cli {
 
 class StatusLine {
 public:
+    /// Drawn when stream is a terminal.
     explicit StatusLine(std::FILE* stream);
+    /// Drawn when drawn is true, whatever stream is.
+    StatusLine(std::FILE* stream, bool drawn) : stream_(stream), wanted_(drawn) {}
     ~StatusLine() { clear(); }
     void show(const std::string& text);
     void clear();
