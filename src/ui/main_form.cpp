@@ -12,6 +12,7 @@
 #include "jobs/files/find_files.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
+#include "jobs/mods/originals_source.h"
 #include "formats/sound_file_name.h"
 #include "platform/path_text.h"
 #include "ui/error_report.h"
@@ -207,31 +208,21 @@ bool MainForm::allCompared() {
 BatchOutcome MainForm::packFolder() {
     return runBatch(s_.packView, s_.view, s_.controls.packSourceFolderText(), s_.controls.packTargetFolderText(),
                     [this](BatchContext context) {
-        // What the sounds are compared with: a folder of containers, or an archive.
+        // What the sounds are compared with: a folder (of containers or of sounds), a module, or archives.
         const std::string from = s_.controls.packOriginalsText();
-        std::shared_ptr<ArchiveFileSystem> archive;
-        std::unique_ptr<Originals> originals;
+        std::vector<std::string> named;
         if (!from.empty()) {
-            if (hasExtension(from, ".module", PathStyle::Windows) && s_.fileSystem.whatStandsAt(from).kind == StandingEntry::File) {
-                // A module: each sound as the game takes it through it (the high tier, the install's language).
-                const ModuleOnDisk module = readModule(s_.fileSystem, from);
-                ModuleView view = openModuleView(s_.fileSystem, std::string(folderPart(from, s_.fileSystem.style())), module.module, from);
-                archive = view.files;
-                originals = std::make_unique<Originals>(*archive, archive->rootFolder());
-            } else if (s_.fileSystem.folderExists(from)) {
-                originals = std::make_unique<Originals>(s_.fileSystem, withFinalSeparator(from, s_.fileSystem.style()));
-            } else {
-                // One archive, or several as the archive button writes them.
-                const std::vector<std::string> archives = namedArchives(s_.fileSystem, from);
-                for (const std::string& path : archives)
-                    if (!looksLikeArchive(s_.fileSystem, path)) {
-                        s_.dialogs.showError(kApplicationTitle, "Original sounds not found: " + path + " is neither a folder nor a .sga archive.");
-                        return BatchOutcome{};
-                    }
-                archive = openArchives(s_.fileSystem, archives);
-                originals = std::make_unique<Originals>(*archive, archive->rootFolder());
-            }
+            const StandingEntry there = s_.fileSystem.whatStandsAt(from);
+            named = there.kind != StandingEntry::Nothing ? std::vector<std::string>{from} : namedArchives(s_.fileSystem, from);
         }
+        OpenedOriginals opened;
+        try {
+            opened = openOriginals(s_.fileSystem, named);
+        } catch (const OriginalsUnusable& unusable) {
+            s_.dialogs.showError(kApplicationTitle, std::string("Original sounds not found: ") + unusable.what());
+            return BatchOutcome{};
+        }
+        const std::unique_ptr<Originals> originals = std::move(opened.originals);
         // Nothing this tab replaces is lost: it goes to the target's backup folder first.
         BackupRun backups(s_.fileSystem, withFinalSeparator(context.target, s_.fileSystem.style()),
                           backupStamp(std::chrono::system_clock::now()));

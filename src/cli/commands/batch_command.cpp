@@ -26,6 +26,7 @@
 #include "jobs/archives/game_archives.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
+#include "jobs/mods/originals_source.h"
 #include "formats/sound_file_name.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
@@ -226,7 +227,6 @@ bool gatherOriginals(FileSystem& fileSystem, const BatchOptions& options, std::u
         }
         if (const std::optional<ModuleOnDisk> module = gameModule(fileSystem, install, whyNot)) {
             gameView = openModuleView(fileSystem, install, module->module, module->path);
-            for (const std::string& problem : gameView->problems) complain("left out: " + problem);
         } else {
             // No module to read them through: the archives of sounds, in folder order.
             const GameArchives game = findGameArchives(*registry, fileSystem);
@@ -237,47 +237,21 @@ bool gatherOriginals(FileSystem& fileSystem, const BatchOptions& options, std::u
             from.insert(from.end(), game.paths.begin(), game.paths.end());
         }
     }
-    if (from.empty() && !gameView) return true;
-    originals = std::make_unique<Originals>();
-    for (const std::string& path : from) {
-        const StandingEntry there = fileSystem.whatStandsAt(path);
-        if (there.kind != StandingEntry::Folder && !looksLikeArchive(fileSystem, path)) {
-            complain("--changed-from " + path + ": " +
-                     (there.kind == StandingEntry::File
-                          ? "a file that is no .sga archive; give the folder of the original containers or sounds, or the game's .sga archives"
-                          : "no such folder or archive"));
-            return false;
-        }
-        std::string what;
-        try {
-            if (there.kind == StandingEntry::Folder) {
-                const std::size_t before = originals->size();
-                const Originals::Kind kind = originals->add(fileSystem, withFinalSeparator(path, fileSystem.style()));
-                const std::size_t count = originals->size() - before;
-                what = kind == Originals::Kind::Containers ? std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)")
-                       : kind == Originals::Kind::Sounds   ? std::to_string(count) + (count == 1 ? " plain sound (.wav/.mp3)" : " plain sounds (.wav/.mp3)")
-                                                           : "no .smf, .wav or .mp3 file";
-            } else {
-                originalArchives.push_back(openArchives(fileSystem, {path}));
-                const std::size_t before = originals->size();
-                originals->add(*originalArchives.back(), originalArchives.back()->rootFolder());
-                const std::size_t count = originals->size() - before;
-                what = std::to_string(count) + (count == 1 ? " container (.smf)" : " containers (.smf)");
-            }
-        } catch (const FileError& failure) {
-            complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
-            return false;
-        }
-        std::fprintf(stderr, "originals: %s in %s\n", what.c_str(), printable(path).c_str());
+    OpenedOriginals opened;
+    try {
+        opened = openOriginals(fileSystem, from, gameView ? &*gameView : nullptr);
+    } catch (const OriginalsUnusable& unusable) {
+        complain(std::string("--changed-from ") + unusable.what());
+        return false;
+    } catch (const FileError& failure) {
+        complain(describeFailure(failure));  // originals that cannot be read: nothing can be compared
+        return false;
     }
-    if (gameView) {
-        const std::size_t before = originals->size();
-        originalArchives.push_back(gameView->files);
-        originals->add(*gameView->files, gameView->files->rootFolder());
-        std::fprintf(stderr, "originals: %s the game takes through %s\n",
-                     countText(originals->size() - before, "container (.smf)", "containers (.smf)").c_str(),
-                     printable(gameView->files->rootFolder()).c_str());
-    }
+    for (const std::string& problem : opened.leftOut) complain("left out: " + problem);
+    for (const std::string& found : opened.found) std::fprintf(stderr, "originals: %s\n", printable(found).c_str());
+    if (!opened.originals) return true;
+    originals = std::move(opened.originals);
+    originalArchives = std::move(opened.archives);
     if (originals->size() == 0) complain("warning: the originals hold no .smf, .wav or .mp3 file: every sound counts as new");
     return true;
 }
