@@ -557,22 +557,15 @@ void SoundsTab::restoreClicked() {
         std::vector<KeptRun> runs = keptRuns(s_.fileSystem, target);
         std::string report;
         std::size_t failed = 0;
-        const auto tell = [&](const KeptRun& run, const RestoreOutcome& outcome, const BackupRun& current) {
-            report += std::to_string(outcome.restored.size()) + " of " + countText(run.files.size(), "file", "files") + " of " + run.stamp +
-                      " put back in " + target;
-            if (current.count() > 0)
-                report += "; " + std::to_string(current.count()) + " replaced, replaced files kept in " + current.folder();
+        const auto tell = [&](const RestoreDone& done) {
+            report += std::to_string(done.outcome.restored.size()) + " of " + countText(done.run.files.size(), "file", "files") + " of " +
+                      done.run.stamp + " put back in " + target;
+            if (done.replaced > 0) report += "; " + std::to_string(done.replaced) + " replaced, replaced files kept in " + done.keptIn;
             report += ".\n";
-            for (const auto& [path, reason] : outcome.failed) report += "not restored " + path + ": " + reason + "\n";
-            failed += outcome.failed.size();
+            for (const auto& [path, reason] : done.outcome.failed) report += "not restored " + path + ": " + reason + "\n";
+            failed += done.outcome.failed.size();
         };
-        // A restore that was interrupted is finished first, into the run it had begun.
-        if (const auto interrupted = std::find_if(runs.begin(), runs.end(), [](const KeptRun& r) { return !r.record.restoringInto.empty(); });
-            interrupted != runs.end()) {
-            BackupRun current(s_.fileSystem, target, interrupted->record.restoringInto, true);
-            tell(*interrupted, restoreRun(s_.fileSystem, target, *interrupted, current), current);
-            runs = keptRuns(s_.fileSystem, target);
-        }
+        if (const std::optional<RestoreDone> finished = finishInterruptedRestore(s_.fileSystem, target, runs)) tell(*finished);
         if (runs.empty() && report.empty()) {
             s_.dialogs.showInformation("Restore", "No replaced files are kept in " + target + ".");
             return;
@@ -582,11 +575,8 @@ void SoundsTab::restoreClicked() {
             for (const KeptRun& run : runs) lines.push_back(run.stamp + "  " + countText(run.files.size(), "file", "files"));
             const std::optional<int> pick = s_.dialogs.chooseItem("Restore", "Put back the files replaced by the run of:", lines,
                                                                   static_cast<int>(runs.size()) - 1);
-            if (pick && *pick >= 0 && static_cast<std::size_t>(*pick) < runs.size()) {
-                BackupRun current(s_.fileSystem, target, backupStamp(std::chrono::system_clock::now()));
-                tell(runs[static_cast<std::size_t>(*pick)], restoreRun(s_.fileSystem, target, runs[static_cast<std::size_t>(*pick)], current),
-                     current);
-            }
+            if (pick && *pick >= 0 && static_cast<std::size_t>(*pick) < runs.size())
+                tell(restoreKeeping(s_.fileSystem, target, runs[static_cast<std::size_t>(*pick)]));
         }
         if (report.empty()) return;
         if (failed > 0)

@@ -19,21 +19,20 @@ namespace tamblet::cli {
 namespace {
 
 // Prints what a restore did, and returns the number of files that failed.
-std::size_t report(const RestoreOutcome& outcome, const KeptRun& run, const BackupRun& current, std::FILE* out, std::FILE* status,
-                   const std::string& what) {
-    for (const std::string& path : outcome.restored) std::fprintf(out, "%s\n", printable(path).c_str());
+std::size_t report(const RestoreDone& done, std::FILE* out, std::FILE* status, const std::string& what) {
+    for (const std::string& path : done.outcome.restored) std::fprintf(out, "%s\n", printable(path).c_str());
     std::fflush(out);
-    for (const auto& [path, reason] : outcome.failed) complain("not restored " + path + ": " + reason);
-    std::string kept = current.folder();
+    for (const auto& [path, reason] : done.outcome.failed) complain("not restored " + path + ": " + reason);
+    std::string kept = done.keptIn;
     if (!kept.empty()) kept.pop_back();
-    std::fprintf(status, "%s%zu of %zu files of %s put back%s\n", what.c_str(), outcome.restored.size(), run.files.size(),
-                 printable(run.stamp).c_str(),
-                 current.count() == 0 ? ""
-                                      : ("; the " + std::to_string(current.count()) + (current.count() == 1 ? " file" : " files") +
-                                         " they replaced " + (current.count() == 1 ? "is" : "are") + " kept in " + printable(kept) +
-                                         " (tamblet-cli restore undoes this)")
-                                            .c_str());
-    return outcome.failed.size();
+    std::fprintf(status, "%s%zu of %zu files of %s put back%s\n", what.c_str(), done.outcome.restored.size(), done.run.files.size(),
+                 printable(done.run.stamp).c_str(),
+                 done.replaced == 0 ? ""
+                                    : ("; the " + std::to_string(done.replaced) + (done.replaced == 1 ? " file" : " files") +
+                                       " they replaced " + (done.replaced == 1 ? "is" : "are") + " kept in " + printable(kept) +
+                                       " (tamblet-cli restore undoes this)")
+                                          .c_str());
+    return done.outcome.failed.size();
 }
 
 }  // namespace
@@ -42,7 +41,6 @@ int runRestore(FileSystem& fileSystem, const std::string& targetText, const std:
                std::FILE* status) {
     const std::string target = withFinalSeparator(targetText, fileSystem.style());
     std::vector<KeptRun> runs = keptRuns(fileSystem, target);
-    const auto interrupted = std::find_if(runs.begin(), runs.end(), [](const KeptRun& r) { return !r.record.restoringInto.empty(); });
     if (list) {
         for (const KeptRun& run : runs)
             std::fprintf(out, "%s  %zu %s%s\n", printable(run.stamp).c_str(), run.files.size(), run.files.size() == 1 ? "file" : "files",
@@ -50,15 +48,11 @@ int runRestore(FileSystem& fileSystem, const std::string& targetText, const std:
         if (runs.empty()) complain("no backups in " + targetText);
         return runs.empty() ? kSomeFailed : kSuccess;
     }
-    try {
+    return guarded([&] {
         std::size_t failed = 0;
-        if (interrupted != runs.end()) {
-            // Finished first, into the run it had begun: a plain restore would undo it instead.
-            BackupRun current(fileSystem, target, interrupted->record.restoringInto, true);
-            failed += report(restoreRun(fileSystem, target, *interrupted, current), *interrupted, current, out, status,
-                             "finished the interrupted restore: ");
-            if (stamp.empty() || stamp == interrupted->stamp) return failed == 0 ? kSuccess : kSomeFailed;
-            runs = keptRuns(fileSystem, target);
+        if (const std::optional<RestoreDone> finished = finishInterruptedRestore(fileSystem, target, runs)) {
+            failed += report(*finished, out, status, "finished the interrupted restore: ");
+            if (stamp.empty() || stamp == finished->run.stamp) return failed == 0 ? kSuccess : kSomeFailed;
         }
         if (runs.empty()) {
             complain("no backups in " + targetText + ": nothing to restore");
@@ -70,13 +64,9 @@ int runRestore(FileSystem& fileSystem, const std::string& targetText, const std:
             complain("no backup run " + stamp + " in " + targetText + " (tamblet-cli restore --list " + targetText + " lists them)");
             return kNothingStarted;
         }
-        BackupRun current(fileSystem, target, backupStamp(std::chrono::system_clock::now()));
-        failed += report(restoreRun(fileSystem, target, *run, current), *run, current, out, status, "");
+        failed += report(restoreKeeping(fileSystem, target, *run), out, status, "");
         return failed == 0 ? kSuccess : kSomeFailed;
-    } catch (const std::exception& failure) {
-        complain(describeFailure(failure));
-        return kSomeFailed;
-    }
+    });
 }
 
 namespace {

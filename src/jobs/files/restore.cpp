@@ -1,6 +1,7 @@
 #include "jobs/files/restore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 
@@ -106,6 +107,21 @@ RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, con
         writeRunRecord(fileSystem, folder, {run.record.sequence, {}});
     }
     return outcome;
+}
+
+std::optional<RestoreDone> finishInterruptedRestore(FileSystem& fileSystem, const std::string& target, std::vector<KeptRun>& runs) {
+    const auto interrupted = std::find_if(runs.begin(), runs.end(), [](const KeptRun& r) { return !r.record.restoringInto.empty(); });
+    if (interrupted == runs.end()) return std::nullopt;
+    BackupRun current(fileSystem, target, interrupted->record.restoringInto, true);
+    RestoreDone done{*interrupted, restoreRun(fileSystem, target, *interrupted, current), current.count(), current.folder()};
+    runs = keptRuns(fileSystem, target);
+    return done;
+}
+
+RestoreDone restoreKeeping(FileSystem& fileSystem, const std::string& target, const KeptRun& run) {
+    BackupRun current(fileSystem, target, backupStamp(std::chrono::system_clock::now()));
+    RestoreOutcome outcome = restoreRun(fileSystem, target, run, current);
+    return {run, std::move(outcome), current.count(), current.folder()};
 }
 
 }  // namespace tamblet

@@ -2,6 +2,7 @@
 // Putting a run's kept files back: every file of TARGET/.tamblet-backup/STAMP/
 // returns to its place below TARGET, and what stands there now is kept in a
 // backup run of its own first, so that a restore can be undone the same way.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,5 +34,21 @@ struct RestoreOutcome {
 // interrupted (the program killed) is found by that and finished by calling
 // this again with a BackupRun that continues that run.
 RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, const KeptRun& run, BackupRun& current);
+
+// One run put back, and where what it replaced went.
+struct RestoreDone {
+    KeptRun run;
+    RestoreOutcome outcome;
+    std::size_t replaced = 0;  // files that stood in the way, kept in keptIn
+    std::string keptIn;        // that run's folder, with its final separator
+};
+
+// The rule of every restore: one that was interrupted is finished first, into
+// the run it had begun (a plain restore would undo it instead). Returns what
+// that did, nothing when none was interrupted; runs are read again after it.
+std::optional<RestoreDone> finishInterruptedRestore(FileSystem& fileSystem, const std::string& target, std::vector<KeptRun>& runs);
+
+// Puts run back below target, keeping what stands in the way in a new run of its own.
+RestoreDone restoreKeeping(FileSystem& fileSystem, const std::string& target, const KeptRun& run);
 
 }  // namespace tamblet
