@@ -48,12 +48,12 @@ TEST(CliSoundCheck, InfoLoudnessMeasuresEverySoundWhereverItLives) {
     const CliRun run = cli({"info", "--loudness", tmp / "mod"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The shot is cut off part way up a wave: the checks of an edit hear a click at its end.
-    for (const char* line : {"shot.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 0.150 s, -23.0 LUFS (whole sound), -20.0 dBTP  warning: "
+    for (const char* line : {"shot.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 0.150 s, -23.0 LUFS (whole sound), true peak -20.0 dBTP  warning: "
                              "a click at the end: its last sample at -27.5 dBFS\n",
                              "silence.wav     WAVE     PCM 16 bit, 22050 Hz, mono, 1.000 s, silent\n",
-                             "sub/stereo.smf  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, -23.0 dBTP\n",
-                             "sub/stereo.wav  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, -23.0 dBTP\n",
-                             "tone.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 3.000 s, -23.0 LUFS, -20.0 dBTP\n"})
+                             "sub/stereo.smf  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, true peak -23.0 dBTP\n",
+                             "sub/stereo.wav  WAVE     PCM 16 bit, 44100 Hz, stereo, 2.000 s, -23.0 LUFS, true peak -23.0 dBTP\n",
+                             "tone.wav        WAVE     PCM 16 bit, 22050 Hz, mono, 3.000 s, -23.0 LUFS, true peak -20.0 dBTP\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 
     const nlohmann::json files = nlohmann::json::parse(cli({"info", "--loudness", "--json", tmp / "mod"}).out)["files"];

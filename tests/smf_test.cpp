@@ -101,7 +101,9 @@ TEST(SmfContainer, EachContainerIsHeadedAsTheGameHeadsItsKind) {
         const smf::Header header = smf::replacementHeader(c.original, c.originalKind, c.sound);
         EXPECT_EQ(Bytes(header.begin(), header.end()), c.header) << c.what;
         const Bytes wrapped = smf::wrap(c.sound);
-        if (c.original.empty()) EXPECT_EQ(Bytes(wrapped.begin(), wrapped.begin() + 12), c.header) << c.what;
+        if (c.original.empty()) {
+            EXPECT_EQ(Bytes(wrapped.begin(), wrapped.begin() + 12), c.header) << c.what;
+        }
     }
 }
 

@@ -222,7 +222,9 @@ std::string figureText(const char* format, double value) {
 std::string loudnessWords(const Loudness& loudness) {
     if (!std::isfinite(loudness.truePeak)) return "silent";
     const std::string peak = ", true peak " + figureText("%.1f dBTP", loudness.truePeak);
-    return (std::isfinite(loudness.integrated) ? figureText("%.1f LUFS", loudness.integrated) : std::string("below -70 LUFS")) + peak;
+    return (std::isfinite(loudness.integrated) ? figureText("%.1f LUFS", loudness.integrated) + (loudness.wholeSoundAsOneBlock ? " (whole sound)" : "")
+                                               : std::string("below -70 LUFS")) +
+           peak;
 }
 
 double truePeakMargin() { return 20 * std::log10(Oversampler(48000, true).mostGain); }

@@ -56,7 +56,8 @@ private:
 // A figure in format ("%+.1f LU"), or "not measurable" where it is no number
 // (a difference with the loudness of silence).
 std::string figureText(const char* format, double value);
-// "-23.0 LUFS, true peak -1.0 dBTP"; a sound too quiet for a loudness:
+// "-23.0 LUFS, true peak -1.0 dBTP" ("-31.0 LUFS (whole sound), ..." for a sound shorter
+// than one 400 ms block); a sound too quiet for a loudness:
 // "below -70 LUFS, true peak -80.2 dBTP"; "silent".
 std::string loudnessWords(const Loudness& loudness);
 

@@ -8,13 +8,10 @@
 #include <cmath>
 
 #include "cli/inputs/command_options.h"
-#include "jobs/archives/archive_file_system.h"
+#include "jobs/examine/examination.h"
+#include "platform/report_text.h"
 #include "cli/terminal/printable.h"
 #include "cli/terminal/unlisted_folders.h"
-#include "jobs/files/find_files.h"
-#include "formats/sound_file_name.h"
-#include "platform/file_error.h"
-#include "platform/path_text.h"
 #include "cli/inputs/arguments.h"
 #include "cli/commands/format_census.h"
 #include "cli/inputs/module_source.h"
@@ -36,12 +33,6 @@ std::string padded(const std::string& text, std::size_t width) {
     return text + std::string(width > shown ? width - shown : 0, ' ');
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
-
 std::string duration(double seconds) {
     const long total = std::lround(std::floor(seconds));
     char text[64];
@@ -50,18 +41,8 @@ std::string duration(double seconds) {
     return text;
 }
 
-// ", -18.3 LUFS, -1.2 dBTP" (", silent"), or nothing when not measured.
-std::string loudnessText(const std::optional<audio::Loudness>& loudness) {
-    if (!loudness) return "";
-    if (!std::isfinite(loudness->truePeak)) return ", silent";
-    char text[96];
-    if (std::isfinite(loudness->integrated))
-        std::snprintf(text, sizeof text, ", %.1f LUFS%s, %.1f dBTP", loudness->integrated,
-                      loudness->wholeSoundAsOneBlock ? " (whole sound)" : "", loudness->truePeak);
-    else
-        std::snprintf(text, sizeof text, ", below -70 LUFS, %.1f dBTP", loudness->truePeak);
-    return text;
-}
+// ", -18.3 LUFS, true peak -1.2 dBTP" (", silent"), or nothing when not measured.
+std::string loudnessText(const std::optional<audio::Loudness>& loudness) { return loudness ? ", " + audio::loudnessWords(*loudness) : ""; }
 
 nlohmann::json toJson(const FileReport& report) {
     const sound::SoundFacts& sound = report.facts.payload;
@@ -129,68 +110,12 @@ nlohmann::json toJson(const FileReport& report) {
 int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, const InfoOptions& options, std::FILE* out,
             std::FILE* status, const ModuleView* module) {
     const bool json = options.json;
-    std::vector<FileReport> reports;
-    const PathStyle style = fileSystem.style();
     UnlistedFolders unlisted(status);
-    const auto folderUnlisted = [&](const std::string& folder, const std::string& reason) { unlisted.add(folder, reason); };
-    if (module != nullptr) {
-        // Every container the game reads through the module, from where it takes it.
-        std::vector<std::string> members;
-        NoEvents events;
-        AbortFlag abort;
-        ArchiveFileSystem& view = *module->files;
-        FindFiles({view, events, abort}, view.rootFolder(), "*.smf", members);
-        for (const std::string& member : members) {
-            reports.push_back(examineFile(view, member, std::string(relativePart(member, view.rootFolder())), options.loudness));
-            reports.back().dataSource = module->dataSourceOf(member);
-        }
-    }
-    for (const std::string& path : paths) {
-        if (looksLikeArchive(fileSystem, path)) {
-            // Every container in the archive, read where it lies.
-            std::unique_ptr<ArchiveFileSystem> archive;
-            try {
-                archive = openArchives(fileSystem, {path});
-            } catch (const FileError& failure) {
-                FileReport report;
-                report.path = path;
-                report.unreadable = true;
-                report.facts.problems = report.facts.payload.problems = {describeFailure(failure)};
-                reports.push_back(std::move(report));
-                continue;
-            }
-            std::vector<std::string> members;
-            NoEvents events;
-            AbortFlag abort;
-            FindFiles({*archive, events, abort}, archive->rootFolder(), "*.smf", members);
-            for (const std::string& member : members)
-                reports.push_back(
-                    examineFile(*archive, member, std::string(relativePart(member, archive->rootFolder())), options.loudness));
-            continue;
-        }
-        if (!fileSystem.folderExists(path)) {
-            reports.push_back(examineFile(fileSystem, path, path, options.loudness));
-            continue;
-        }
-        // Every container and sound below the folder, found as the two batch jobs find them.
-        const std::string folder = withFinalSeparator(path, style);
-        std::vector<std::string> files;
-        NoEvents events;
-        AbortFlag abort;
-        FindFiles({fileSystem, events, abort, folderUnlisted}, folder, "*.*", files);
-        std::erase_if(files, [&](const std::string& file) { return !hasExtension(file, ".smf", style) && !isSoundFileName(file, style); });
-        for (const std::string& file : files)
-            reports.push_back(examineFile(fileSystem, file, std::string(relativePart(file, folder)), options.loudness));
-    }
-
-    std::size_t withProblems = 0;
-    double seconds = 0;
-    for (const FileReport& report : reports) {
-        if (report.descriptor ? !report.facts.problems.empty()
-                              : !report.facts.healthy() || report.facts.payload.kind == sound::Kind::Unknown)
-            ++withProblems;
-        seconds += report.facts.payload.seconds.value_or(0);
-    }
+    const Examination found = examine(fileSystem, paths, options.loudness, module,
+                                      [&](const std::string& folder, const std::string& reason) { unlisted.add(folder, reason); });
+    const std::vector<FileReport>& reports = found.reports;
+    const std::size_t withProblems = found.withProblems;
+    const double seconds = found.seconds;
 
     if (options.census) {
         const Census census = takeCensus(reports);
@@ -231,9 +156,9 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, const
                 line += facts[i];
                 while (!line.empty() && line.back() == ' ') line.pop_back();
             } else if (report.facts.problems.empty()) {
-                line += padded(facts[i], factsWidth) + "  warning: " + printable(joined(report.warnings));
+                line += padded(facts[i], factsWidth) + "  warning: " + printable(joined(report.warnings, "; "));
             } else {
-                line += padded(facts[i], factsWidth) + "  problem: " + printable(joined(report.facts.problems));
+                line += padded(facts[i], factsWidth) + "  problem: " + printable(joined(report.facts.problems, "; "));
             }
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), out);
@@ -241,7 +166,7 @@ int runInfo(FileSystem& fileSystem, const std::vector<std::string>& paths, const
     }
     std::fflush(out);
     if (reports.empty() && unlisted.count() == 0) {
-        complain("nothing to examine: no .smf, .wav, .mp3 or .bsc file in " + joined(paths));
+        complain("nothing to examine: no .smf, .wav, .mp3 or .bsc file in " + joined(paths, "; "));
         return kSomeFailed;
     }
     std::fprintf(status, "%zu %s, %zu with problems%s, %s in all\n", reports.size(), reports.size() == 1 ? "file" : "files",
