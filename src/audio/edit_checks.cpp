@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "audio/pcm_samples.h"
+#include "platform/report_text.h"
 
 namespace tamblet::audio {
 namespace {
@@ -125,9 +126,9 @@ std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* ori
 }
 
 std::string findingsText(const std::vector<EditFinding>& findings) {
-    std::string text;
-    for (const EditFinding& finding : findings) text += (text.empty() ? "" : "; ") + finding.words;
-    return text;
+    std::vector<std::string> words;
+    for (const EditFinding& finding : findings) words.push_back(finding.words);
+    return joined(words, "; ");
 }
 
 std::string findingsBrief(const std::vector<EditFinding>& findings) {

@@ -80,9 +80,8 @@ void ModTab::listInstalledMods() {
                 if (!mod.conflicts.empty()) {
                     row.conflicts = std::to_string(mod.conflicts.size()) + ":";
                     for (const SoundConflict& conflict : mod.conflicts) {
-                        std::string hidden;
-                        for (const std::string& owner : conflict.hidden) hidden += (hidden.empty() ? "" : ", ") + owner;
-                        row.conflicts += " " + std::string(fileNamePart(conflict.path, PathStyle::Windows)) + " (" + conflict.plays + " plays, not " + hidden + ")";
+                        row.conflicts += " " + std::string(fileNamePart(conflict.path, PathStyle::Windows)) + " (" + conflict.plays +
+                                         " plays, not " + joined(conflict.hidden) + ")";
                     }
                 }
                 rows.push_back(std::move(row));

@@ -63,10 +63,8 @@ public:
             std::printf("%s%s\n", printable(mod.name).c_str(), mod.madeByTamblet ? " (made by Tamblet)" : "");
             for (const InstalledModSource& source : mod.sources) std::printf("  %s: %s\n", printable(source.owner).c_str(), soundsText(source).c_str());
             for (const SoundConflict& conflict : mod.conflicts) {
-                std::string hidden;
-                for (const std::string& owner : conflict.hidden) hidden += (hidden.empty() ? "" : ", ") + owner;
                 std::printf("  conflict: %s (%s): %s plays, not %s\n", printable(conflict.path).c_str(), conflict.kind.c_str(),
-                            printable(conflict.plays).c_str(), printable(hidden).c_str());
+                            printable(conflict.plays).c_str(), printable(joined(conflict.hidden)).c_str());
             }
             for (const std::string& problem : mod.problems) complain(mod.name + ": " + problem);
             problems |= !mod.problems.empty();

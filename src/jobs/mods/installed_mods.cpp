@@ -12,6 +12,7 @@
 #include "jobs/mods/mod_manifest.h"
 #include "jobs/mods/mod_names.h"
 #include "jobs/mods/mod_plan.h"
+#include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -47,9 +48,7 @@ std::string soundsText(const InstalledModSource& source) {
         parts.push_back("speech " + std::to_string(source.speech) + (languages.empty() ? "" : " (" + languages + ")"));
     }
     for (const auto& [kind, count] : source.others) parts.push_back(kind + " " + std::to_string(count));
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
-    return text.empty() ? "no sounds" : text;
+    return parts.empty() ? "no sounds" : joined(parts);
 }
 
 std::vector<std::string> entrySounds(FileSystem& files, const std::string& installFolder, const module::DataEntry& entry) {
