@@ -549,12 +549,12 @@ TEST(Cli, FoldersThatCannotBeListedAreNamedAndFailTheRun) {
     EXPECT_EQ(packArchive.exitCode, 1) << packArchive.err;
     EXPECT_NE(packArchive.err.find("1 folder of " + (tmp / "src") + " could not be listed"), std::string::npos) << packArchive.err;
 
-    // A folder that cannot be written into is named with the system's reason, not with its missing children's.
+    // The folder that cannot be made is named with the system's reason, not its missing children.
     std::filesystem::create_directory(tmp / "readonly");
     std::filesystem::permissions(tmp / "readonly", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                                        std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const CliRun readOnly = cli({"pack-archive", tmp / "sounds", tmp / "readonly/deep/er/x.sga"}, asUser);
-    EXPECT_NE(readOnly.err.find("Cannot create folder " + (tmp / "readonly/deep/er") + ": Permission denied"), std::string::npos)
+    EXPECT_NE(readOnly.err.find("Cannot create folder " + (tmp / "readonly/deep/") + ": Permission denied\n"), std::string::npos)
         << readOnly.err;
 
     const CliRun info = cli({"info", "--json", tmp / "src"}, asUser);

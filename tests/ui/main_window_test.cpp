@@ -20,6 +20,7 @@
 #include "support/temp_folder.h"
 #include "ui/form_layout.h"
 #include "jobs/archives/archive_packing.h"
+#include "jobs/files/make_folders.h"
 #include "platform/wine_registry.h"
 #include "support/wine_fixture.h"
 #include "support/wave_fixture.h"

@@ -35,6 +35,7 @@
 #include "ui/win32/mod_page.h"
 #include "ui/win32/sounds_page.h"
 #include "jobs/archives/archive_packing.h"
+#include "jobs/files/make_folders.h"
 #include "ui/win32/waveout_audio_out.h"
 #include "ui/win32/win32_seams.h"
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jobs/files/make_folders.h"
 #include "cli/inputs/arguments.h"
 #include "cli/inputs/command_options.h"
 #include "cli/terminal/interrupt.h"

@@ -38,22 +38,6 @@ std::vector<ArchiveSource> filesBelow(FileSystem& files, const std::string& fold
     return sources;
 }
 
-void makeFoldersFor(FileSystem& files, const std::string& path) {
-    const PathStyle style = files.style();
-    std::string folder(folderPart(path, style));
-    while (folder.size() > 1 && folder.back() == folderSeparator(style)) folder.pop_back();
-    if (folder.empty() || files.folderExists(folder)) return;
-    std::string reason;
-    for (std::size_t at = 1; at <= folder.size(); ++at) {
-        if (at < folder.size() && folder[at] != folderSeparator(style)) continue;
-        const std::string level = folder.substr(0, at);
-        if (files.folderExists(level)) continue;
-        // The first level that could not be made says why; the ones below it only miss their parent.
-        if (const FolderCreation made = files.createFolder(level); !made && reason.empty()) reason = made.reason;
-    }
-    if (!files.folderExists(folder)) throw cannotCreateFolder(folder, reason.empty() ? "it could not be made" : reason);
-}
-
 namespace {
 
 struct Packed {

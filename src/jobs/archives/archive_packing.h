@@ -31,10 +31,6 @@ std::vector<ArchiveSource> filesBelow(FileSystem& files, const std::string& fold
 
 class BackupRun;
 
-/// Makes the folder that path lies in, with the levels above it that are
-/// missing. Throws FileError ("Cannot create folder") with the reason.
-void makeFoldersFor(FileSystem& files, const std::string& path);
-
 struct ArchivePacking {
     unsigned jobs = 1;
     int level = 6;  // 1 fastest .. 12 smallest; 6 about zlib's default size

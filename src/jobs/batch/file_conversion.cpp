@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "jobs/files/make_folders.h"
 #include "jobs/files/backups.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
@@ -58,7 +59,7 @@ void FileConversion::write(ConvertedFile& file, std::string& knownFolder) {
     } else if (dryRun_) {
         writeOutputs(file);  // compares only
     } else if (file.outputFolder != knownFolder) {
-        makeTargetFolders(file.relative, file.outputFolder);
+        makeFoldersFor(fileSystem_, file.outputFolder);
         writeOutputs(file);
     } else {
         try {
@@ -67,7 +68,7 @@ void FileConversion::write(ConvertedFile& file, std::string& knownFolder) {
             // The folder was there for the last file; it may have been
             // removed since. Make it again, once, only when it is gone.
             if (fileSystem_.folderExists(file.outputFolder)) throw;
-            makeTargetFolders(file.relative, file.outputFolder);
+            makeFoldersFor(fileSystem_, file.outputFolder);
             writeOutputs(file);
         }
     }
@@ -159,26 +160,6 @@ bool FileConversion::holdsContent(const std::string& path, const NewContent& con
         at += n;
     }
     return true;
-}
-
-// Creates the missing folders of the output, one level at a time from the
-// target folder down. A folder that cannot be made fails the file with the
-// folder's name and the system's reason.
-void FileConversion::makeTargetFolders(std::string_view relative, const std::string& outputFolder) {
-    const char separator = folderSeparator(style_);
-    std::string_view rest = relative;
-    std::string built = target_;
-    while (!fileSystem_.folderExists(outputFolder)) {
-        const std::size_t at = rest.find(separator);
-        if (at == std::string_view::npos) break;
-        built.append(rest.substr(0, at + 1));
-        if (!fileSystem_.folderExists(built)) {
-            const FolderCreation made = fileSystem_.createFolder(built);
-            // Another program, or another file of this run, may have made it meanwhile.
-            if (!made && !fileSystem_.folderExists(built)) throw cannotCreateFolder(built, made.reason);
-        }
-        rest.remove_prefix(at + 1);
-    }
 }
 
 }  // namespace tamblet

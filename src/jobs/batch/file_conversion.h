@@ -104,7 +104,6 @@ protected:
     std::string target_;
 
 private:
-    void makeTargetFolders(std::string_view relative, const std::string& outputFolder);
     bool keepsExistingOutput(const ConvertedFile& file);
 
     bool holdsContent(const std::string& path, const NewContent& content);

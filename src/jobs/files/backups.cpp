@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "jobs/files/make_folders.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
 
@@ -139,7 +140,8 @@ std::string BackupRun::keepFile(const std::string& path, bool leaveInPlace) {
         const std::lock_guard lock(mutex_);
         makeFolderLocked();
         keptAt = folder_ + std::string(relativePart(path, target_));
-        makeFolders(keptAt);
+        const std::vector<std::string> made = makeFoldersFor(fileSystem_, keptAt);
+        madeFolders_.insert(madeFolders_.end(), made.begin(), made.end());
     }
     // A second name in the backups where the volume has them: the file stays
     // in place until its replacement is renamed over it, so that no moment
@@ -150,17 +152,6 @@ std::string BackupRun::keepFile(const std::string& path, bool leaveInPlace) {
     return keptAt;
 }
 
-// The folders of keptAt below the run's folder, one level at a time.
-void BackupRun::makeFolders(const std::string& keptAt) {
-    const char separator = folderSeparator(fileSystem_.style());
-    for (std::size_t at = keptAt.find(separator, folder_.size()); at != std::string::npos; at = keptAt.find(separator, at + 1)) {
-        const std::string folder = keptAt.substr(0, at + 1);
-        if (fileSystem_.folderExists(folder)) continue;
-        const FolderCreation made = fileSystem_.createFolder(folder);
-        if (!made && !fileSystem_.folderExists(folder)) throw cannotCreateFolder(folder, made.reason);
-        if (made) madeFolders_.push_back(folder);
-    }
-}
 
 void BackupRun::putBack(const std::string& keptAt, const std::string& path) {
     // Still in place (kept under a second name, and the replacement failed): only the second name goes.

@@ -83,7 +83,6 @@ private:
     std::string keepFile(const std::string& path, bool leaveInPlace);
     std::string backupsFolder() const;
     void makeFolderLocked();
-    void makeFolders(const std::string& keptAt);
     void discardIfEmpty();
 
     FileSystem& fileSystem_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "jobs/files/make_folders.h"
 #include "jobs/seams/abort_flag.h"
 #include "jobs/seams/event_pump.h"
 #include "jobs/files/find_files.h"
@@ -16,17 +17,6 @@ namespace {
 
 std::string backupsFolder(FileSystem& fileSystem, const std::string& target) {
     return target + std::string(kBackupFolderName) + folderSeparator(fileSystem.style());
-}
-
-// Makes the missing folders of path below target, one level at a time.
-void makeFolders(FileSystem& fileSystem, const std::string& target, const std::string& path) {
-    const char separator = folderSeparator(fileSystem.style());
-    for (std::size_t at = path.find(separator, target.size()); at != std::string::npos; at = path.find(separator, at + 1)) {
-        const std::string folder = path.substr(0, at + 1);
-        if (fileSystem.folderExists(folder)) continue;
-        const FolderCreation made = fileSystem.createFolder(folder);
-        if (!made && !fileSystem.folderExists(folder)) throw cannotCreateFolder(folder, made.reason);
-    }
 }
 
 // Older runs without a record, by their stamps: "…-2" after the plain stamp, "…-10" after "…-9".
@@ -82,7 +72,7 @@ RestoreOutcome restoreRun(FileSystem& fileSystem, const std::string& target, con
             if (there.kind == StandingEntry::File) keptAt = current.moveAway(to);
             else if (there.kind != StandingEntry::Nothing) throw std::runtime_error(to + " is " + there.description);
             try {
-                makeFolders(fileSystem, target, to);
+                makeFoldersFor(fileSystem, to);
                 fileSystem.moveFile(from, to);
             } catch (...) {
                 if (!keptAt.empty()) current.putBack(keptAt, to);

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "jobs/files/make_folders.h"
 #include "formats/module_file.h"
 #include "jobs/archives/archive_check.h"
 #include "jobs/archives/archive_contents.h"
@@ -175,8 +176,7 @@ void writeParts(FileSystem& files, const ModRequest& request, const std::string&
     for (const std::string& folder : {request.name, request.name + "\\Archives", request.name + "\\Data"}) {
         const std::string local = localPath(install, folder, style);
         if (files.folderExists(local)) continue;
-        makeFoldersFor(files, withFinalSeparator(local, style));
-        changes.madeFolder(local);
+        for (const std::string& made : makeFoldersFor(files, withFinalSeparator(local, style))) changes.madeFolder(made);
     }
     for (std::size_t i = 0; i < plan.parts.size(); ++i) {
         const ModPart& part = plan.parts[i];

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "jobs/files/make_folders.h"
 #include "formats/module_file.h"
 #include "formats/read_at.h"
 #include "formats/sha256.h"
@@ -359,13 +360,8 @@ std::string unpackTo(FileSystem& files, Package& package, const PackageFile& fil
 
 // Makes the folders path needs, each noted, so that taking the install back removes them.
 void makeFoldersNoted(FileSystem& files, const std::string& install, const std::string& path, BuildChanges& changes) {
-    const PathStyle style = files.style();
-    std::vector<std::string> missing;
-    for (std::string folder(folderPart(path, style)); folder.size() > install.size() && !files.folderExists(folder);
-         folder = std::string(folderPart(folder.substr(0, folder.size() - 1), style)))
-        missing.push_back(folder);
-    makeFoldersFor(files, path);
-    for (auto made = missing.rbegin(); made != missing.rend(); ++made) changes.madeFolder(*made);
+    for (const std::string& made : makeFoldersFor(files, path))
+        if (made.size() > install.size()) changes.madeFolder(made);
 }
 
 // True for a recorded path that is the mod's: its module or a file below its folder.
