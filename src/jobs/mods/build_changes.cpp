@@ -21,8 +21,21 @@ void removeEmptyFolders(FileSystem& files, const std::string& folder) {
 std::optional<std::string> BuildChanges::write(const std::string& path, std::span<const std::uint8_t> bytes) {
     const StandingEntry standing = files_.whatStandsAt(path);
     if (standing.kind == StandingEntry::File && holdsBytes(*files_.openForReading(path), bytes)) return std::nullopt;
-    const std::string keptAt = standing.kind != StandingEntry::Nothing ? backups_.keep(path) : "";
-    files_.writeFile(path, bytes);
+    return writeWith(path, [&] { files_.writeFile(path, bytes); });
+}
+
+std::string BuildChanges::writeWith(const std::string& path, const std::function<void()>& writeFile) {
+    const std::string keptAt = files_.whatStandsAt(path).kind != StandingEntry::Nothing ? backups_.keep(path) : "";
+    try {
+        writeFile();
+    } catch (...) {
+        try {
+            if (!keptAt.empty()) backups_.putBack(keptAt, path);
+        } catch (const std::exception&) {
+            // Left in the backups, where restore finds it; the write's failure is the one to tell.
+        }
+        throw;
+    }
     wrote(path, keptAt);
     return keptAt;
 }

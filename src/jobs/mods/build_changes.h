@@ -2,6 +2,7 @@
 // What one build of a mod changed on disk, so that a build whose result the
 // check finds wrong can be taken back whole: files it wrote (new, or with
 // what they replaced kept in the run's backups) and files it moved away.
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,11 @@ public:
     std::optional<std::string> write(const std::string& path, std::string_view text) {
         return write(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     }
+    /// Writes path through writeFile (which makes the whole file), keeping
+    /// what it replaces in the run's backups first and putting that back
+    /// where writeFile fails; notes it. Returns where the replaced file was
+    /// kept ("" for a new file). The one way a build or an install replaces a file.
+    std::string writeWith(const std::string& path, const std::function<void()>& writeFile);
     /// path was written; keptAt is where what it replaced was kept ("" for a new file).
     void wrote(const std::string& path, const std::string& keptAt) { changes_.push_back({path, keptAt, false}); }
     /// The file at path was moved to keptAt.

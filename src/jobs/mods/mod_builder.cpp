@@ -192,14 +192,7 @@ void writeParts(FileSystem& files, const ModRequest& request, const std::string&
                 // Read once: compared with what stands there, and written where it differs.
                 ByteBuffer buffer;
                 const std::span<const std::uint8_t> bytes = sourceBytes(files, file, buffer);
-                std::string keptAt;
-                if (files.whatStandsAt(path).kind == StandingEntry::File) {
-                    if (holdsBytes(*files.openForReading(path), bytes)) continue;
-                    keptAt = backups.keep(path);  // closed first: Windows moves no open file
-                }
-                files.writeFile(path, bytes);
-                changes.wrote(path, keptAt);
-                ++changed;
+                if (changes.write(path, bytes)) ++changed;
             }
             noteWritten(target, changed > 0,
                         ": " + countText(list.size(), "file", "files") + forWhom + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));

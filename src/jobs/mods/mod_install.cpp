@@ -449,14 +449,7 @@ InstallOutcome installMod(FileSystem& files, const InstallRequest& request, cons
                     continue;
                 }
             }
-            const std::string keptAt = standing.kind != StandingEntry::Nothing ? backups.keep(path) : "";
-            try {
-                digest = unpackTo(files, package, file, path);
-            } catch (...) {
-                if (!keptAt.empty()) backups.putBack(keptAt, path);
-                throw;
-            }
-            changes.wrote(path, keptAt);
+            changes.writeWith(path, [&] { digest = unpackTo(files, package, file, path); });
             record.push_back({digest, file.name});
             outcome.written.push_back(path);
             log("wrote " + file.name);
