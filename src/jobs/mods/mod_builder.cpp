@@ -88,15 +88,24 @@ ModuleOnDisk baseModule(FileSystem& files, const ModRequest& request, const std:
     }
 }
 
+// One part of the mod as the plan has it: an archive or a loose folder, its
+// files, and whether what stands there holds them already (decided once).
+struct PlannedPart {
+    std::string path;  // local
+    std::vector<ArchiveSource> files;
+    std::vector<std::string> kinds;  // the data sources it serves
+    bool unchanged = false;
+};
+using PlannedParts = std::vector<PlannedPart>;
+
 // The files of the mod's own folders on disk that the plan does not name: archives MOD_*.sga and loose Data folders' files.
-std::vector<std::string> staleFiles(FileSystem& files, const std::string& install, const ModRequest& request,
-                                    const std::vector<std::pair<std::string, std::vector<ArchiveSource>>>& planned) {
+std::vector<std::string> staleFiles(FileSystem& files, const std::string& install, const ModRequest& request, const PlannedParts& planned) {
     const PathStyle style = files.style();
     std::vector<std::string> stale;
     const std::optional<std::string> modFolder = pathIgnoringCase(files, install, request.name);
     if (!modFolder) return stale;
     const auto named = [&](const std::string& local) {
-        return std::any_of(planned.begin(), planned.end(), [&](const auto& entry) { return asciiLowerCase(entry.first) == asciiLowerCase(local); });
+        return std::any_of(planned.begin(), planned.end(), [&](const PlannedPart& part) { return asciiLowerCase(part.path) == asciiLowerCase(local); });
     };
     const std::string folder = withFinalSeparator(*modFolder, style);
     if (const std::optional<std::string> archives = pathIgnoringCase(files, folder, "Archives")) {
@@ -111,11 +120,11 @@ std::vector<std::string> staleFiles(FileSystem& files, const std::string& instal
     for (const DirEntry& entry : files.enumerate(folder + "*", kDirectory | kReadOnly)) {
         if ((entry.attributes & kDirectory) == 0 || !(asciiLowerCase(entry.name) == "data" || asciiLowerCase(entry.name).starts_with("data_"))) continue;
         const std::string dataFolder = folder + entry.name;
-        const auto part = std::find_if(planned.begin(), planned.end(), [&](const auto& p) { return asciiLowerCase(p.first) == asciiLowerCase(dataFolder); });
+        const auto part = std::find_if(planned.begin(), planned.end(), [&](const PlannedPart& p) { return asciiLowerCase(p.path) == asciiLowerCase(dataFolder); });
         // The part's data paths, looked up once per file on disk (a loose mod holds thousands).
         std::unordered_set<std::string> wanted;
         if (part != planned.end())
-            for (const ArchiveSource& file : part->second) wanted.insert(asciiLowerCase(file.memberPath));
+            for (const ArchiveSource& file : part->files) wanted.insert(asciiLowerCase(file.memberPath));
         for (const ArchiveSource& file : filesBelow(files, dataFolder))
             if (!wanted.contains(asciiLowerCase(file.memberPath))) stale.push_back(file.filePath);
     }
@@ -168,8 +177,7 @@ void checkThroughModule(FileSystem& files, const std::string& install, const Mod
 
 // Writes the mod's folders and each part (a loose folder's files, or an
 // archive), each change noted so that the build can be taken back.
-using PlannedParts = std::vector<std::pair<std::string, std::vector<ArchiveSource>>>;
-void writeParts(FileSystem& files, const ModRequest& request, const std::string& install, const ModPlan& plan, const PlannedParts& planned,
+void writeParts(FileSystem& files, const ModRequest& request, const std::string& install, const PlannedParts& planned,
                 BackupRun& backups, BuildChanges& changes, const std::function<void(const std::string&, bool, const std::string&)>& noteWritten,
                 const AbortFlag& abort) {
     const PathStyle style = files.style();
@@ -178,10 +186,14 @@ void writeParts(FileSystem& files, const ModRequest& request, const std::string&
         if (files.folderExists(local)) continue;
         for (const std::string& made : makeFoldersFor(files, withFinalSeparator(local, style))) changes.madeFolder(made);
     }
-    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
-        const ModPart& part = plan.parts[i];
-        const auto& [target, list] = planned[i];
+    for (const PlannedPart& part : planned) {
+        const std::string& target = part.path;
+        const std::vector<ArchiveSource>& list = part.files;
         const std::string forWhom = " for " + joined(part.kinds);
+        if (part.unchanged) {
+            noteWritten(target, false, ": " + countText(list.size(), "file", "files") + forWhom);
+            continue;
+        }
         if (request.loose) {
             std::size_t changed = 0;
             if (!files.folderExists(target)) changes.madeFolder(target);
@@ -198,10 +210,6 @@ void writeParts(FileSystem& files, const ModRequest& request, const std::string&
                         ": " + countText(list.size(), "file", "files") + forWhom + (changed > 0 ? ", " + std::to_string(changed) + " changed" : ""));
             continue;
         }
-        if (archiveHoldsExactly(files, target, list, abort)) {
-            noteWritten(target, false, ": " + countText(list.size(), "file", "files") + forWhom);
-            continue;
-        }
         ArchivePacking how;
         how.jobs = request.jobs;
         how.backups = &backups;
@@ -213,8 +221,24 @@ void writeParts(FileSystem& files, const ModRequest& request, const std::string&
 
 }  // namespace
 
-ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
-                    const AbortFlag& abort) {
+namespace {
+
+// What a build will do, decided before anything is written: the module it
+// writes, each part and whether it changes, what it no longer names. A dry
+// run tells it; a build carries it out.
+struct BuildPlan {
+    std::string install;  // with its final separator
+    ModuleOnDisk base;    // the module the mod starts from
+    module::ModuleFile result;
+    std::string text;  // result's
+    ModPlan plan;
+    PlannedParts parts;
+    std::vector<std::string> stale;  // files of an earlier build this one no longer names
+    bool moduleUnchanged = false;
+    ModOutcome outcome;  // what is known before the writes
+};
+
+BuildPlan planBuild(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log, const AbortFlag& abort) {
     const PathStyle style = files.style();
     if (const std::string why = modNameProblem(request.name); !why.empty()) throw ModRefused("mod name " + request.name + ": " + why);
     if (!request.into.empty()) {
@@ -277,11 +301,11 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
 
     // The module: a section of the mod's own ahead of each kind's, the rest as it was.
     std::vector<ModSection> sections;
-    PlannedParts planned;  // local path of each part -> its files
+    PlannedParts planned;
     for (const ModPart& part : plan.parts) {
         const std::string entry = entryOf(request, part);
         for (const std::string& kind : part.kinds) sections.push_back({kind, {!request.loose, entry}});
-        planned.emplace_back(localPath(install, entry + (request.loose ? "" : ".sga"), style), part.files);
+        planned.push_back({localPath(install, entry + (request.loose ? "" : ".sga"), style), part.files, part.kinds, false});
     }
     putModSectionsFirst(result, sections);
     if (request.into.empty()) {
@@ -308,21 +332,38 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == text;
     };
     const std::vector<std::string> stale = staleFiles(files, install, request, planned);
+    // Each part's and the module's state, read once: what the dry run tells is what the build does.
+    for (PlannedPart& part : planned)
+        part.unchanged = request.loose ? folderHolds(files, part.path, part.files) : archiveHoldsExactly(files, part.path, part.files, abort);
+    const bool moduleUnchanged = moduleHolds();
+    return {install, base, std::move(result), text, plan, std::move(planned), stale, moduleUnchanged, std::move(outcome)};
+}
 
-    if (request.dryRun) {
-        for (std::size_t i = 0; i < plan.parts.size(); ++i) {
-            const auto& [path, list] = planned[i];
-            const bool same = request.loose ? folderHolds(files, path, list) : archiveHoldsExactly(files, path, list, abort);
-            (same ? outcome.unchanged : outcome.written).push_back(path);
-            log((same ? "unchanged " : "would write ") + path.substr(install.size()) + ": " +
-                countText(list.size(), "file", "files") + " for " + joined(plan.parts[i].kinds));
-        }
-        for (const std::string& path : stale) log("would remove " + path.substr(install.size()));
-        const bool same = moduleHolds();
-        (same ? outcome.unchanged : outcome.written).push_back(outcome.modulePath);
-        log((same ? "unchanged " : "would write ") + outcome.modulePath.substr(install.size()));
-        return outcome;
+// A dry run: the plan told as the build would carry it out, nothing written.
+ModOutcome tellPlan(const BuildPlan& build, const std::function<void(const std::string&)>& log) {
+    ModOutcome outcome = build.outcome;
+    const std::size_t root = build.install.size();
+    for (const PlannedPart& part : build.parts) {
+        (part.unchanged ? outcome.unchanged : outcome.written).push_back(part.path);
+        log((part.unchanged ? "unchanged " : "would write ") + part.path.substr(root) + ": " + countText(part.files.size(), "file", "files") +
+            " for " + joined(part.kinds));
     }
+    for (const std::string& path : build.stale) log("would remove " + path.substr(root));
+    (build.moduleUnchanged ? outcome.unchanged : outcome.written).push_back(outcome.modulePath);
+    log((build.moduleUnchanged ? "unchanged " : "would write ") + outcome.modulePath.substr(root));
+    return outcome;
+}
+
+}  // namespace
+
+ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
+                    const AbortFlag& abort) {
+    BuildPlan build = planBuild(files, request, log, abort);
+    if (request.dryRun) return tellPlan(build, log);
+    const PathStyle style = files.style();
+    const std::string& install = build.install;
+    const std::string& text = build.text;
+    ModOutcome& outcome = build.outcome;
 
     // Written: the data first, checked, then the module, so that the game never
     // reads a module naming data that is missing; a build that fails or is
@@ -335,12 +376,13 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
     };
     std::string intoKeptAt;  // where the other mod's module was kept while the build could fail
     try {
-        writeParts(files, request, install, plan, planned, backups, changes, noteWritten, abort);
+        writeParts(files, request, install, build.parts, backups, changes, noteWritten, abort);
 
         // The check of what the module will name, then every archive written verified.
-        checkThroughModule(files, install, request, plan, module::ModuleFile::parse(text), outcome, abort);
+        checkThroughModule(files, install, request, build.plan, module::ModuleFile::parse(text), outcome, abort);
         if (!request.loose) {
-            for (const auto& [archive, list] : planned) {
+            for (const PlannedPart& part : build.parts) {
+                const std::string& archive = part.path;
                 try {
                     const ArchiveCheck verified = checkArchive(files, archive, request.jobs, abort);
                     for (const ArchiveFault& fault : verified.faults)
@@ -357,21 +399,21 @@ ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::fun
         if (outcome.problems.empty()) {
             if (!request.into.empty()) {
                 // What the other mod's module was, in the mod's folder, for remove-mod to put back byte for byte.
-                const std::string record = localPath(install, request.name + "\\" + moduleRecordName(std::string(fileNamePart(base.path, style))), style);
-                changes.write(record, textBefore(files, record, base, request.name));
+                const std::string record = localPath(install, request.name + "\\" + moduleRecordName(std::string(fileNamePart(build.base.path, style))), style);
+                changes.write(record, textBefore(files, record, build.base, request.name));
             }
             const std::optional<std::string> keptAt = changes.write(outcome.modulePath, text);
             // The other mod's module as it was is in the record: no copy of it stays in the game's folder.
             if (keptAt && !request.into.empty()) intoKeptAt = *keptAt;
             noteWritten(outcome.modulePath, keptAt.has_value(), "");
             // What the module no longer names goes once the module stands.
-            for (const std::string& path : stale) {
+            for (const std::string& path : build.stale) {
                 changes.movedAway(path, backups.moveAway(path));
                 outcome.removed.push_back(path);
                 log("removed " + path.substr(install.size()) + ": this build no longer names it");
             }
             // For its players and for remove-mod: what it replaces, how to install and remove it, every file with its digest.
-            writeModNotes(files, install, request.name, request.into, result);
+            writeModNotes(files, install, request.name, request.into, build.result);
             const std::string folder = request.name + folderSeparator(style);
             log("wrote " + folder + kPackageReadmeName + " and the manifest of every file, " + folder + kManifestName);
         }

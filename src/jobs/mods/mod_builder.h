@@ -53,10 +53,12 @@ struct ModOutcome {
 };
 
 /// Builds the mod; log hears each step ("wrote MyMod\Archives\MyMod_common.sga: 12 files").
-/// Throws ModRefused before anything is written (a name that would
-/// overwrite the game or another mod, a SOURCE with files the game cannot
-/// use), FileError when a file cannot be read or written (what was written
-/// before stays, with its backups), PackingStopped when abort is set.
+/// Everything is decided first (a plan: each part, whether it changes, what
+/// goes); a dry run tells that plan, a build carries it out. Throws
+/// ModRefused before anything is written (a name that would overwrite the
+/// game or another mod, a SOURCE with files the game cannot use), FileError
+/// when a file cannot be read or written, PackingStopped when abort is set;
+/// a build that throws is taken back whole first.
 ModOutcome buildMod(FileSystem& files, const ModRequest& request, const std::function<void(const std::string&)>& log,
                     const AbortFlag& abort);
 
