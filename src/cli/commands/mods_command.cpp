@@ -34,16 +34,11 @@ public:
         const std::unique_ptr<FileSystem> files = makeNativeFileSystem();
         const std::optional<std::string> install = game_.folder(*files);
         if (!install) return kNothingStarted;
-        std::vector<InstalledMod> mods;
-        try {
-            mods = installedMods(*files, *install);
-        } catch (const ModRefused& refused) {
-            complain(refused.what());
-            return kNothingStarted;
-        } catch (const std::exception& failure) {
-            complain(describeFailure(failure));
-            return kSomeFailed;
-        }
+        return guarded([&] { return print(installedMods(*files, *install)); });
+    }
+
+private:
+    int print(const std::vector<InstalledMod>& mods) const {
         bool problems = false;
         if (json_) {
             nlohmann::json list = nlohmann::json::array();
