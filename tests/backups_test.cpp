@@ -7,6 +7,7 @@
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/files/restore.h"
+#include "support/wave_fixture.h"
 #include "support/sound_bytes.h"
 #include "support/bytes.h"
 #include "support/hooked_file_system.h"
@@ -134,8 +135,7 @@ TEST(Backups, AReplacedFileStandsUntilItsReplacementTakesItsName) {
 TEST(Backups, APackedPairIsReplacedWholeOrPutBack) {
     Runs runs;
     runs.source = "C:\\edited\\";
-    const char header[] = "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0data\x04\0\0\0\x10\0\x20\0";
-    const Bytes sound(header, header + sizeof header - 1);  // PCM 16 bit, 22050 Hz, mono, two samples
+    const Bytes sound = testing::waveFile({1, 1, 22050, 16, false}, {0x10, 0, 0x20, 0});  // two samples
     runs.fs.addFile("C:\\edited\\a.wav", sound);
     runs.fs.addFile("D:\\sounds\\a.smf", testing::bytesOf("old container"));
     runs.fs.addFile("D:\\sounds\\a.bsc", testing::bytesOf("old descriptor"), kArchive | kReadOnly);  // cannot be replaced

@@ -6,6 +6,7 @@
 #include "jobs/batch/batch_packing_job.h"
 #include "jobs/batch/originals.h"
 #include "jobs/archives/archive_file_system.h"
+#include "support/wave_fixture.h"
 #include "support/memory_file_system.h"
 #include "support/batch_run.h"
 #include "support/recording_view.h"
@@ -19,43 +20,10 @@ using testing::RecordingView;
 using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Format {
-    std::uint16_t tag = 1;  // 1 PCM, 3 IEEE float
-    std::uint16_t channels = 1;
-    std::uint32_t rate = 22050;
-    std::uint16_t bits = 16;
-    bool extensible = false;
-};
-
-void put(Bytes& b, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+using Format = testing::WaveShape;
 
 // A WAVE file of the format with n bytes of samples, each fill.
-Bytes waveOf(Format f, std::size_t n = 64, std::uint8_t fill = 0) {
-    Bytes b = {'R', 'I', 'F', 'F'};
-    const std::uint32_t fmtSize = f.extensible ? 40 : 16;
-    put(b, static_cast<std::uint32_t>(4 + 8 + fmtSize + 8 + n), 4);
-    for (const char c : std::string("WAVEfmt ")) b.push_back(static_cast<std::uint8_t>(c));
-    put(b, fmtSize, 4);
-    put(b, f.extensible ? 0xFFFE : f.tag, 2);
-    put(b, f.channels, 2);
-    put(b, f.rate, 4);
-    put(b, f.rate * f.channels * f.bits / 8, 4);
-    put(b, f.channels * f.bits / 8, 2);
-    put(b, f.bits, 2);
-    if (f.extensible) {
-        put(b, 22, 2);
-        put(b, f.bits, 2);
-        put(b, 0, 4);
-        put(b, f.tag, 2);  // the sub-format's tag, then the rest of its GUID
-        for (const std::uint8_t byte : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) b.push_back(byte);
-    }
-    for (const char c : std::string("data")) b.push_back(static_cast<std::uint8_t>(c));
-    put(b, static_cast<std::uint32_t>(n), 4);
-    b.resize(b.size() + n, fill);
-    return b;
-}
+Bytes waveOf(Format f, std::size_t n = 64, std::uint8_t fill = 0) { return testing::waveFile(f, Bytes(n, fill)); }
 
 const Format kGame{};  // PCM 16 bit, 22050 Hz, mono
 

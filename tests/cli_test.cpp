@@ -13,6 +13,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "support/wave_fixture.h"
 #include "support/sound_bytes.h"
 #include "support/cli_run.h"
 #include "support/sanitizers.h"
@@ -121,16 +122,7 @@ TEST(Cli, WhatIsInTheWayIsNamed) {
 }
 
 // A WAVE file of 8-bit mono at 8000 Hz whose data chunk states stated bytes and holds present.
-Bytes pcm(std::uint32_t stated, std::uint32_t present) {
-    Bytes b = bytesOf("RIFF....WAVEfmt ");
-    const Bytes format = {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0};
-    b.insert(b.end(), format.begin(), format.end());
-    const Bytes data = bytesOf("data");
-    b.insert(b.end(), data.begin(), data.end());
-    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<std::uint8_t>(stated >> shift));
-    b.resize(b.size() + present, 0x80);
-    return b;
-}
+Bytes pcm(std::uint32_t stated, std::uint32_t present) { return testing::waveFile({1, 1, 8000, 8, false}, Bytes(present, 0x80), stated); }
 
 // A tree with one sound container and one damaged container of each kind.
 struct DamagedTree {

@@ -6,6 +6,7 @@
 #include "ui/error_report.h"
 #include "jobs/one_sound/packaging_job.h"
 #include "platform/native.h"
+#include "support/wave_fixture.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
 
@@ -35,16 +36,7 @@ struct Packaging {
 
 // A silent WAVE file of 32-bit float samples.
 Bytes floatWave(std::uint32_t frames, std::uint32_t rate, std::uint16_t channels) {
-    const std::uint32_t align = channels * 4u, data = frames * align;
-    Bytes file;
-    const auto text = [&](const char* word) { file.insert(file.end(), word, word + 4); };
-    const auto le = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    text("RIFF"), le(36 + data, 4), text("WAVE"), text("fmt "), le(16, 4), le(3, 2), le(channels, 2), le(rate, 4), le(rate * align, 4),
-        le(align, 2), le(32, 2), text("data"), le(data, 4);
-    file.resize(file.size() + data, 0);
-    return file;
+    return testing::waveFile({3, channels, rate, 32, false}, Bytes(std::size_t{frames} * channels * 4, 0));
 }
 
 // The name's bytes are the system's: UTF-8 here, the ANSI code page on Windows.

@@ -7,6 +7,7 @@
 #include "formats/smf.h"
 #include "jobs/sounds/sound_catalog.h"
 #include "jobs/archives/archive_file_system.h"
+#include "support/wave_fixture.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"
@@ -18,19 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A WAVE head: PCM, the given rate, channels and bits, with dataBytes of silence.
 Bytes wave(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, std::uint32_t dataBytes) {
-    Bytes bytes(44 + dataBytes, 0);
-    std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
-    testing::putU32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
-    testing::putU32(bytes, 16, 16);
-    testing::putU16(bytes, 20, 1);
-    testing::putU16(bytes, 22, channels);
-    testing::putU32(bytes, 24, rate);
-    testing::putU32(bytes, 28, rate * channels * bits / 8);
-    testing::putU16(bytes, 32, static_cast<std::uint16_t>(channels * bits / 8));
-    testing::putU16(bytes, 34, bits);
-    std::memcpy(&bytes[36], "data", 4);
-    testing::putU32(bytes, 40, dataBytes);
-    return bytes;
+    return testing::waveFile({1, channels, rate, bits, false}, Bytes(dataBytes, 0));
 }
 
 // One MPEG-1 layer III frame head (128 kbit/s, 44100 Hz, joint stereo) and its frame.

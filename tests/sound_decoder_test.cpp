@@ -13,6 +13,7 @@
 #include "formats/sound_decoder.h"
 #include "jobs/sounds/sound_source.h"
 #include "jobs/archives/archive_file_system.h"
+#include "support/wave_fixture.h"
 #include "support/memory_file_system.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
@@ -192,18 +193,7 @@ TEST(SoundDecoder, TheSystemsMp3DecoderAgreesWithLibmpg123) {
 
 // A WAVE file of one fmt chunk (fields as given) and a data chunk.
 Bytes waveWith(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::size_t dataBytes) {
-    Bytes bytes(44 + dataBytes, 0x11);
-    std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
-    testing::putU32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
-    testing::putU32(bytes, 16, 16);
-    testing::putU16(bytes, 20, tag);
-    testing::putU16(bytes, 22, channels);
-    testing::putU32(bytes, 24, rate);
-    testing::putU16(bytes, 32, static_cast<std::uint16_t>(channels * bits / 8));
-    testing::putU16(bytes, 34, bits);
-    std::memcpy(&bytes[36], "data", 4);
-    testing::putU32(bytes, 40, static_cast<std::uint32_t>(dataBytes));
-    return bytes;
+    return testing::waveFile({tag, channels, rate, bits, false}, Bytes(dataBytes, 0x11));
 }
 
 TEST(SoundDecoder, MsAdpcmWithTheExtremeCoefficientsOfItsOwnTableIsClippedNotOverflowed) {
