@@ -13,6 +13,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "support/wait_until.h"
 #include "support/wave_fixture.h"
 #include "support/sound_bytes.h"
 #include "support/cli_run.h"
@@ -706,7 +707,7 @@ TEST(Cli, CtrlCFinishesTheLogAndSaysHowFarItGot) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int wait = 0; wait < 2000 && !std::filesystem::exists(tmp / "out/f1001.wav"); ++wait) ::usleep(1000);
+    testing::waitUntil([&] { return std::filesystem::exists(tmp / "out/f1001.wav"); }, {}, std::chrono::seconds(2));
     ::kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

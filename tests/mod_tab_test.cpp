@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/wait_until.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_view.h"
@@ -70,10 +71,7 @@ struct ModTabFixture {
         disk.addFile("C:\\packed\\sound\\wav\\weapons\\rifle.smf", testing::toneContainer(310));
     }
     void settle() {
-        for (int i = 0; i < 5000 && tab.building(); ++i) {
-            tab.tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testing::waitUntil([&] { return !tab.building(); }, [&] { tab.tick(); });
     }
 };
 

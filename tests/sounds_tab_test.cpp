@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "formats/smf.h"
+#include "support/wait_until.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
@@ -65,11 +66,7 @@ struct TabFixture {
     }
     // Ticks as the window's timer would until the source is found and read, and the extraction done.
     void settleSearch() {
-        // Bounded only against a hang: under a sanitizer on a loaded machine 3000 files take many seconds.
-        for (int i = 0; i < 120000 && (tab->searching() || tab->extracting()); ++i) {
-            tab->tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testing::waitUntil([&] { return !tab->searching() && !tab->extracting(); }, [&] { tab->tick(); });
     }
     // count sounds in C:\many, listed, all of them chosen, and C:\out the folder "Extract selected" will be given.
     std::vector<int> manySoundsChosen(int count) {
@@ -84,17 +81,14 @@ struct TabFixture {
     }
     // Ticks as the window's timer would until the catalog (and the selected sound's waveform) is in.
     void settle(bool waveform = false) {
-        for (int i = 0; i < 120000 && (!tab->catalogReady() || (waveform && tab->waveformColumns(1)[0].high == 0)); ++i) {
-            tab->tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testing::waitUntil([&] { return tab->catalogReady() && (!waveform || tab->waveformColumns(1)[0].high != 0); }, [&] { tab->tick(); });
     }
 };
 
 TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
     TabFixture f;
     f.tab->showFirstTime("C:\\mod");
-    while (!f.tab->catalogReady()) f.tab->tick();
+    ASSERT_TRUE(testing::waitUntil([&] { return f.tab->catalogReady(); }, [&] { f.tab->tick(); }));
     EXPECT_EQ(f.view.source, "C:\\mod");
     EXPECT_EQ(f.view.status, "3 sounds");
     EXPECT_EQ(f.tab->cell(0, 0), "hello.smf");
@@ -391,10 +385,7 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     f.tab->setEditsFolder("C:\\edits");
     f.settle();
     EXPECT_EQ(f.view.edits, "C:\\edits");
-    for (int i = 0; i < 120000 && f.tab->checkingEdits(); ++i) {
-        f.tab->tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing::waitUntil([&] { return !f.tab->checkingEdits(); }, [&] { f.tab->tick(); });
     const std::vector<std::vector<std::string>> expected = {
         {"hello.smf", "", ""},
         {"rifle_01.wav", "WAVE PCM 16000 Hz mono 16 bit", "ok"},
@@ -407,10 +398,7 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     f.tab->currentRowChanged(2);
     const int resets = f.view.resets, cellChanges = f.view.cellChanges;
     f.tab->setEditsFolder("C:\\edits");
-    for (int i = 0; i < 120000 && f.tab->checkingEdits(); ++i) {
-        f.tab->tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing::waitUntil([&] { return !f.tab->checkingEdits(); }, [&] { f.tab->tick(); });
     EXPECT_EQ(f.view.resets, resets);
     EXPECT_GE(f.view.cellChanges, cellChanges + 3);  // taken away, found, checked
     EXPECT_EQ(f.tab->cell(2, ui::kChecksColumn), "DC");
@@ -431,10 +419,7 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     EXPECT_TRUE(f.view.abEnabled);
     f.settle(true);
     // The two sounds are measured each on a thread of its own: the line compares them once both are.
-    for (int i = 0; i < 120000 && f.view.compare.find("A (original): ") == std::string::npos; ++i) {
-        f.tab->tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing::waitUntil([&] { return f.view.compare.find("A (original): ") != std::string::npos; }, [&] { f.tab->tick(); });
     EXPECT_NE(f.view.compare.find("A (original): "), std::string::npos) << f.view.compare;
     EXPECT_NE(f.view.compare.find("   B +16.0 LU\nchecks: a DC offset of +0.610 of full scale"), std::string::npos) << f.view.compare;
 
