@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/threaded.h"
 #include "support/cli_run.h"
 #include "support/sound_containers.h"
 #include "support/temp_folder.h"
@@ -35,7 +36,7 @@ std::vector<std::string> filesBelow(const std::string& folder) {
     return found;
 }
 
-TEST(CliArchive, PackThenExtractGivesEveryFileBackAndARepeatChangesNothing) {
+THREADED_TEST(CliArchive, PackThenExtractGivesEveryFileBackAndARepeatChangesNothing) {
     TempFolder tmp;
     tmp.write("mod/sound/wav/weapons/rifle.smf", soundLike(40000, 1));
     tmp.write("mod/sound/wav/weapons/rifle.bsc", bytesOf("descriptor"));
@@ -244,7 +245,7 @@ TEST(CliArchive, TheSpeechOfTheInstallsLanguageByDefault) {
     EXPECT_NE(packed.err.find("1 packed (0 new), 1 unchanged"), std::string::npos) << packed.err;
 }
 
-TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
+THREADED_TEST(CliArchive, MakeModEndsWithTheLineThatStartsTheGame) {
     SmallInstall install;
     install.tmp.write("game/RelicCoH.exe", "program");
     install.tmp.write("packed/sound/wav/ambient/rain.smf", install.myRain);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/smf.h"
+#include "support/threaded.h"
 #include "support/cli_run.h"
 #include "support/sanitizers.h"
 #include "support/sga_writer.h"
@@ -102,7 +103,7 @@ TEST(CliInstall, RestoreFinishesAnInterruptedRestoreFirst) {
     EXPECT_EQ(testing::fileText(tmp / "t/b.wav"), "game b");
 }
 
-TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
+THREADED_TEST(CliInstall, ACtrlCAtAnyMomentEndsTheRunAsItsSummarySays) {
     TempFolder tmp;
     constexpr int kFiles = 400;
     for (int i = 0; i < kFiles; ++i) tmp.write("src/f" + std::to_string(i) + ".smf", smf::wrap(testing::bytesOf("RIFF sound " + std::to_string(i))));

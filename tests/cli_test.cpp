@@ -13,6 +13,7 @@
 
 #include "formats/bsc.h"
 #include "formats/smf.h"
+#include "support/threaded.h"
 #include "support/wait_until.h"
 #include "support/wave_fixture.h"
 #include "support/sound_bytes.h"
@@ -212,7 +213,7 @@ TEST(Cli, ExtractWarnsOfDamagedContainersAndStillExtractsThem) {
     EXPECT_EQ(readWholeFile(tree.tmp / "out/sub/truncated.wav"), pcm(8000, 100));
 }
 
-TEST(Cli, AnyNumberOfJobsGivesTheSameFilesAndTheSameLog) {
+THREADED_TEST(Cli, AnyNumberOfJobsGivesTheSameFilesAndTheSameLog) {
     TempFolder tmp;
     for (int i = 0; i < 120; ++i)
         tmp.write("src/d" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".smf",
@@ -635,7 +636,7 @@ std::vector<std::string> temporariesBelow(const std::string& folder) {
     return found;
 }
 
-TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
+THREADED_TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
     // Named temporaries are what a signal could leave behind: the system
     // makes them where /proc is missing, as it is here, in a mount namespace.
     if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "needs a mount namespace";
@@ -691,7 +692,7 @@ TEST(Cli, SigtermAndASecondCtrlCLeaveNoTemporaryFiles) {
 namespace tamblet {
 namespace {
 
-TEST(Cli, CtrlCFinishesTheLogAndSaysHowFarItGot) {
+THREADED_TEST(Cli, CtrlCFinishesTheLogAndSaysHowFarItGot) {
     TempFolder tmp;
     const Bytes big = pcm(1 << 18, 1 << 18);
     for (int i = 0; i < 300; ++i) tmp.write("src/f" + std::to_string(1000 + i) + ".smf", smf::wrap(big));

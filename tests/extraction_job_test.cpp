@@ -9,6 +9,7 @@
 #include "formats/smf.h"
 #include "jobs/batch/extraction_job.h"
 #include "jobs/files/find_files.h"
+#include "support/threaded.h"
 #include "support/sound_bytes.h"
 #include "support/memory_file_system.h"
 #include "support/batch_run.h"
@@ -407,7 +408,7 @@ struct ParallelRun : testing::BatchRun {
     }
 };
 
-TEST(ExtractionJobInParallel, EveryNumberOfJobsGivesTheSameFilesAndTheSameWindow) {
+THREADED_TEST(ExtractionJobInParallel, EveryNumberOfJobsGivesTheSameFilesAndTheSameWindow) {
     struct Case {
         const char* what;
         std::function<void(MemoryFileSystem&)> arrange;
@@ -439,7 +440,7 @@ TEST(ExtractionJobInParallel, EveryNumberOfJobsGivesTheSameFilesAndTheSameWindow
     }
 }
 
-TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder) {
+THREADED_TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder) {
     ParallelRun run([](MemoryFileSystem& fs) { fs.setCapacity(fs.usedSpace() + 9000); });
     std::vector<std::string> listed;
     NoEvents events;
@@ -458,7 +459,7 @@ TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder) {
     }
 }
 
-TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
+THREADED_TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
     // Many files of one folder go to one thread in a run: the flag must stop
     // the run too, not only the handing out of runs. Set while a write ends,
     // as Ctrl-C may come at any moment.
@@ -479,7 +480,7 @@ TEST(ExtractionJobInParallel, NoFileIsStartedOnceTheFlagIsSet) {
     }
 }
 
-TEST(ExtractionJobInParallel, AbortStartsNoFurtherFileAndKeepsTheLogInOrder) {
+THREADED_TEST(ExtractionJobInParallel, AbortStartsNoFurtherFileAndKeepsTheLogInOrder) {
     ParallelRun one(nullptr);
     one.run(1);
     const std::vector<std::string> fullLog = one.view.logLines();

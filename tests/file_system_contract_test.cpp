@@ -11,6 +11,7 @@
 
 #include "platform/file_error.h"
 #include "platform/native.h"
+#include "support/threaded.h"
 #include "support/memory_file_system.h"
 #include "support/temp_folder.h"
 
@@ -56,7 +57,7 @@ protected:
     std::string root;
 };
 
-TEST_P(FileSystemContract, WriteThenReadGivesTheBytesBack) {
+THREADED_TEST_P(FileSystemContract, WriteThenReadGivesTheBytesBack) {
     for (const Bytes& content : {Bytes{}, Bytes{1, 2, 3}, Bytes(100000, 0xAB)}) {
         fs->writeFile(at("f.bin"), content);
         EXPECT_EQ(read(at("f.bin")), content);
@@ -65,7 +66,7 @@ TEST_P(FileSystemContract, WriteThenReadGivesTheBytesBack) {
     EXPECT_EQ(read(at("f.bin")), bytesOf("short")) << "a replaced file is not padded with old bytes";
 }
 
-TEST_P(FileSystemContract, ReadingAMissingFileNamesThePath) {
+THREADED_TEST_P(FileSystemContract, ReadingAMissingFileNamesThePath) {
     try {
         ByteBuffer buffer;
         fs->readFile(at("missing.smf"), buffer);
@@ -77,7 +78,7 @@ TEST_P(FileSystemContract, ReadingAMissingFileNamesThePath) {
     }
 }
 
-TEST_P(FileSystemContract, FoldersExistAndAreCreatedOneLevelAtATime) {
+THREADED_TEST_P(FileSystemContract, FoldersExistAndAreCreatedOneLevelAtATime) {
     fs->writeFile(at("file"), bytesOf("x"));
     EXPECT_TRUE(fs->folderExists(root));
     EXPECT_FALSE(fs->folderExists(at("file"))) << "a file is not a folder";
@@ -93,7 +94,7 @@ TEST_P(FileSystemContract, FoldersExistAndAreCreatedOneLevelAtATime) {
     EXPECT_FALSE(fs->createFolder(at("file"))) << "a file is in the way";
 }
 
-TEST_P(FileSystemContract, EnumerationMatchesLikeThePlatform) {
+THREADED_TEST_P(FileSystemContract, EnumerationMatchesLikeThePlatform) {
     for (const char* name : {"a.smf", "B.SMF", "c.smf.bak", "noext", "x.wav"}) fs->writeFile(at(name), bytesOf("x"));
     fs->createFolder(at("sub.smf"));
     const std::uint32_t files = kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive;
@@ -117,12 +118,12 @@ TEST_P(FileSystemContract, EnumerationMatchesLikeThePlatform) {
     EXPECT_NE(folder[0].attributes & kDirectory, 0u);
 }
 
-TEST_P(FileSystemContract, WriteIntoAMissingFolderFailsAndLeavesNothing) {
+THREADED_TEST_P(FileSystemContract, WriteIntoAMissingFolderFailsAndLeavesNothing) {
     EXPECT_THROW(fs->writeFile(at("none/out.wav"), bytesOf("x")), FileError);
     EXPECT_FALSE(fs->folderExists(at("none")));
 }
 
-TEST_P(FileSystemContract, ReadOnlyTargetIsNotReplaced) {
+THREADED_TEST_P(FileSystemContract, ReadOnlyTargetIsNotReplaced) {
     fs->writeFile(at("keep.wav"), bytesOf("old"));
     GetParam().makeReadOnly(*fs, at("keep.wav"));
     try {
@@ -134,13 +135,13 @@ TEST_P(FileSystemContract, ReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(read(at("keep.wav")), bytesOf("old"));
 }
 
-TEST_P(FileSystemContract, WritingLeavesNoTemporaryBehind) {
+THREADED_TEST_P(FileSystemContract, WritingLeavesNoTemporaryBehind) {
     fs->writeFile(at("one.wav"), bytesOf("1"));
     fs->writeFile(at("one.wav"), bytesOf("2"));
     EXPECT_EQ(names(at("*"), kReadOnly | kHidden | kSystem | kArchive), (std::vector<std::string>{"one.wav"}));
 }
 
-TEST_P(FileSystemContract, WriteFromAnOpenFileCopiesItsTail) {
+THREADED_TEST_P(FileSystemContract, WriteFromAnOpenFileCopiesItsTail) {
     const Bytes content = {'f', 's', 's', 'm', 1, 0, 0, 0, 1, 0, 0, 0, 'R', 'I', 'F', 'F'};
     fs->writeFile(at("in.smf"), content);
     const std::unique_ptr<InputFile> input = fs->openForReading(at("in.smf"));
@@ -158,7 +159,7 @@ TEST_P(FileSystemContract, WriteFromAnOpenFileCopiesItsTail) {
     EXPECT_THROW(fs->writeFileFrom(at("none/out.wav"), *input, 12), FileError);
 }
 
-TEST_P(FileSystemContract, WriteThroughAppendsMendsAndReadsBackWholeOrNothing) {
+THREADED_TEST_P(FileSystemContract, WriteThroughAppendsMendsAndReadsBackWholeOrNothing) {
     fs->writeFile(at("a.sga"), bytesOf("old"));
     fs->writeFileThrough(at("a.sga"), [](OutputFile& out) {
         out.append(bytesOf("head"));
@@ -184,7 +185,7 @@ TEST_P(FileSystemContract, WriteThroughAppendsMendsAndReadsBackWholeOrNothing) {
     EXPECT_THROW(fs->writeFileThrough(at("none/a.sga"), [](OutputFile&) {}), FileError);
 }
 
-TEST_P(FileSystemContract, WriteNewWritesOnlyWhereTheNameIsFree) {
+THREADED_TEST_P(FileSystemContract, WriteNewWritesOnlyWhereTheNameIsFree) {
     fs->writeFile(at("in.smf"), bytesOf("fssmRIFF"));
     const std::unique_ptr<InputFile> input = fs->openForReading(at("in.smf"));
     EXPECT_TRUE(fs->writeNewFileFrom(at("new.wav"), *input, 4, bytesOf("<")));
@@ -198,7 +199,7 @@ TEST_P(FileSystemContract, WriteNewWritesOnlyWhereTheNameIsFree) {
     EXPECT_EQ(names(at("*"), kReadOnly | kHidden | kSystem | kArchive), (std::vector<std::string>{"in.smf", "new.wav"}));
 }
 
-TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {
+THREADED_TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {
     fs->writeFile(at("a.wav"), bytesOf("edited"));
     fs->writeFile(at("b.wav"), bytesOf("other"));
     fs->createFolder(at("kept"));
@@ -223,7 +224,7 @@ TEST_P(FileSystemContract, MovingKeepsTheBytesAndNeverReplaces) {
     EXPECT_FALSE(fs->removeEmptyFolder(at("kept")));
 }
 
-TEST_P(FileSystemContract, ASecondNameLeavesTheFileInPlaceAndNeverReplaces) {
+THREADED_TEST_P(FileSystemContract, ASecondNameLeavesTheFileInPlaceAndNeverReplaces) {
     fs->writeFile(at("a.wav"), bytesOf("edited"));
     fs->writeFile(at("b.wav"), bytesOf("other"));
     fs->createFolder(at("kept"));
@@ -237,7 +238,7 @@ TEST_P(FileSystemContract, ASecondNameLeavesTheFileInPlaceAndNeverReplaces) {
     EXPECT_EQ(read(at("kept/a.wav")), bytesOf("edited"));
 }
 
-TEST_P(FileSystemContract, SameFile) {
+THREADED_TEST_P(FileSystemContract, SameFile) {
     fs->writeFile(at("a.wav"), bytesOf("1"));
     fs->writeFile(at("b.wav"), bytesOf("1"));
     EXPECT_TRUE(fs->sameFile(at("a.wav"), at("a.wav")));

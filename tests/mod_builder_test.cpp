@@ -35,6 +35,7 @@
 #include "platform/file_error.h"
 #include "platform/native.h"
 #include "platform/report_text.h"
+#include "support/threaded.h"
 #include "support/hooked_file_system.h"
 #include "support/sound_containers.h"
 #include "support/temp_folder.h"
@@ -179,7 +180,7 @@ protected:
     const Bytes newWind = toneContainer(210, 44100, 2);
 };
 
-TEST_F(ModBuilding, EachSoundGoesFirstWhereItsOriginalIsForEveryPlayer) {
+THREADED_TEST_F(ModBuilding, EachSoundGoesFirstWhereItsOriginalIsForEveryPlayer) {
     const ModOutcome outcome = build(named("MyMod"));
     ASSERT_TRUE(outcome.problems.empty()) << outcome.problems.front();
     EXPECT_EQ(outcome.sounds, 5u);
@@ -244,7 +245,7 @@ TEST_F(ModBuilding, EachSoundGoesFirstWhereItsOriginalIsForEveryPlayer) {
     EXPECT_EQ(text(install + "MyMod.module").find("MyMod_english"), std::string::npos);
 }
 
-TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
+THREADED_TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
     ModRequest german = named("MyMod");
     german.language = "German";
     build(german);
@@ -264,7 +265,7 @@ TEST_F(ModBuilding, TheSpeechOfTheLanguageAskedFor) {
     EXPECT_TRUE(logSays("speech: english, italian play the mod's english speech; german keeps its own")) << joined(log, "\n");
 }
 
-TEST_F(ModBuilding, IntoAnotherModItsLinesStayAndThePackComesFirst) {
+THREADED_TEST_F(ModBuilding, IntoAnotherModItsLinesStayAndThePackComesFirst) {
     for (const bool loose : {false, true}) {
         tmp.write("game/Tanks.module", gameplayModule());
         tmp.write("game/Tanks/Data/attrib/tank.lua", "tank");
@@ -294,7 +295,7 @@ TEST_F(ModBuilding, IntoAnotherModItsLinesStayAndThePackComesFirst) {
     }
 }
 
-TEST_F(ModBuilding, NamesThatWouldOverwriteTheGameOrAnotherModAreRefused) {
+THREADED_TEST_F(ModBuilding, NamesThatWouldOverwriteTheGameOrAnotherModAreRefused) {
     tmp.write("game/CoH/DataSoundLow/.keep", "");
     tmp.write("game/Other/readme.txt", "another mod's folder");
     build(named("Ours"));
@@ -329,7 +330,7 @@ TEST_F(ModBuilding, NamesThatWouldOverwriteTheGameOrAnotherModAreRefused) {
     EXPECT_EQ(text(tmp / "game/Other/readme.txt"), "another mod's folder");
 }
 
-TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
+THREADED_TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
     tmp.write("packed/notes.txt", "my notes");
     build(named("MyMod"));
     EXPECT_TRUE(logSays("left out: " + tmp / "packed/notes.txt" + ": neither a sound container (.smf) nor a descriptor (.bsc)"));
@@ -360,7 +361,7 @@ TEST_F(ModBuilding, SourceHoldsWhatTheGameReadsOrNothingIsWritten) {
     }
 }
 
-TEST_F(ModBuilding, ABuildTheCheckFindsWrongIsTakenBackWhole) {
+THREADED_TEST_F(ModBuilding, ABuildTheCheckFindsWrongIsTakenBackWhole) {
     build(named("MyMod"));
     const Bytes moduleBefore = readWholeFile(install + "MyMod.module");
     const Bytes commonBefore = readWholeFile(install + "MyMod/Archives/MyMod_common.sga");
@@ -391,7 +392,7 @@ TEST_F(ModBuilding, ABuildTheCheckFindsWrongIsTakenBackWhole) {
     EXPECT_FALSE(files->folderExists(install + ".tamblet-backup/"));
 }
 
-TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
+THREADED_TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
     build(named("MyMod"));
     source("ui/click.smf", toneContainer(920));
     ModRequest dry = named("MyMod");
@@ -413,7 +414,7 @@ TEST_F(ModBuilding, ADryRunSaysWhatABuildWouldDoAndWritesNothing) {
     EXPECT_FALSE(files->folderExists(install + "Dry"));
 }
 
-TEST_F(ModBuilding, RefusesBeforeWritingAnything) {
+THREADED_TEST_F(ModBuilding, RefusesBeforeWritingAnything) {
     tmp.write("unparsable.module", "archive.01 = x\r\n");
     tmp.write("empty/.hidden", "");
     const struct {

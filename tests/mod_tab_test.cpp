@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/threaded.h"
 #include "support/wait_until.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"
@@ -75,7 +76,7 @@ struct ModTabFixture {
     }
 };
 
-TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
+THREADED_TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     ModTabFixture f;
     f.tab.showFirstTime("C:\\packed");
     EXPECT_EQ(f.view.game, "C:\\Games\\CoH");
@@ -121,7 +122,7 @@ TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     EXPECT_EQ(f.starter.started[0].folder, "C:\\Games\\CoH\\");
 }
 
-TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
+THREADED_TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
     ModTabFixture f;
     f.tab.showFirstTime("");
     f.view.name = "My Mod";
@@ -153,7 +154,7 @@ TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
 }
 
 // The mods of the install in the list; Export, Remove and Install of the one chosen, each asked where it changes the install.
-TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
+THREADED_TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
     ModTabFixture f;
     f.tab.showFirstTime("C:\\packed");
     ASSERT_EQ(f.view.rows.size(), 1u);

@@ -16,6 +16,7 @@
 #include "jobs/archives/archive_packing.h"
 #include "platform/file_error.h"
 #include "platform/native.h"
+#include "support/threaded.h"
 #include "support/temp_folder.h"
 
 namespace tamblet {
@@ -88,7 +89,7 @@ protected:
     AbortFlag abort;
 };
 
-TEST_F(ArchiveWriting, WritesTheLayoutTheGameReads) {
+THREADED_TEST_F(ArchiveWriting, WritesTheLayoutTheGameReads) {
     struct Given {
         std::string path;
         Bytes bytes;
@@ -196,7 +197,7 @@ TEST_F(ArchiveWriting, WritesTheLayoutTheGameReads) {
     }
 }
 
-TEST_F(ArchiveWriting, RefusesWhatCouldNotBeExtractedOrLookedUp) {
+THREADED_TEST_F(ArchiveWriting, RefusesWhatCouldNotBeExtractedOrLookedUp) {
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"a\\..\\b.smf"}, "a\\..\\b.smf: \"..\" is not a name that can be extracted safely"},
         {{"a:b.smf"}, "a:b.smf: \"a:b.smf\" is not a name that can be extracted safely"},
@@ -233,7 +234,7 @@ TEST_F(ArchiveWriting, RefusesWhatCouldNotBeExtractedOrLookedUp) {
     EXPECT_EQ(testing::readWholeFile(target), testing::bytesOf("old"));
 }
 
-TEST_F(ArchiveWriting, AFailedOrStoppedBuildLeavesNothing) {
+THREADED_TEST_F(ArchiveWriting, AFailedOrStoppedBuildLeavesNothing) {
     for (int i = 0; i < 40; ++i) folder.write("tree/s" + std::to_string(i) + ".smf", soundLike(4000, static_cast<unsigned>(i)));
     std::vector<ArchiveSource> sources = filesBelow(*files, folder / "tree");
     sources.push_back({"zz.smf", folder / "tree/missing.smf"});
@@ -256,7 +257,7 @@ TEST_F(ArchiveWriting, AFailedOrStoppedBuildLeavesNothing) {
     EXPECT_EQ(files->enumerate(folder / "*", kHidden | kArchive | kDirectory).size(), 3u) << "., .. and tree: no temporary left";
 }
 
-TEST_F(ArchiveWriting, TheCheckNamesWhatIsDamaged) {
+THREADED_TEST_F(ArchiveWriting, TheCheckNamesWhatIsDamaged) {
     folder.write("tree/a.smf", soundLike(20000, 1));
     folder.write("tree/b.smf", soundLike(20000, 2));
     const std::string target = folder / "A.sga";

@@ -7,6 +7,7 @@
 #include "formats/smf.h"
 #include "jobs/sounds/sound_catalog.h"
 #include "jobs/archives/archive_file_system.h"
+#include "support/threaded.h"
 #include "support/wave_fixture.h"
 #include "support/hooked_file_system.h"
 #include "support/memory_file_system.h"
@@ -47,7 +48,7 @@ struct Tree {
     }
 };
 
-TEST(SoundCatalog, ListsEverySoundWithItsFacts) {
+THREADED_TEST(SoundCatalog, ListsEverySoundWithItsFacts) {
     Tree tree;
     SoundCatalog catalog(tree.disk, "C:\\game");
     AbortFlag cancel;
@@ -77,7 +78,7 @@ TEST(SoundCatalog, ListsEverySoundWithItsFacts) {
     EXPECT_EQ(heard.back(), std::make_pair(std::size_t{5}, std::size_t{5}));
 }
 
-TEST(SoundCatalog, ReadsTheSoundsOfArchivesInPlace) {
+THREADED_TEST(SoundCatalog, ReadsTheSoundsOfArchivesInPlace) {
     testing::MemoryFileSystem disk;
     disk.addFile("C:\\Archives\\Sound.sga", testing::makeArchive({
         {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(wave(22050, 1, 8, 22050)), true},
@@ -94,7 +95,7 @@ TEST(SoundCatalog, ReadsTheSoundsOfArchivesInPlace) {
     EXPECT_EQ(lengthText(catalog.entries()[0].seconds), "0:01.000");
 }
 
-TEST(SoundCatalog, StopsHalfWayWhenCancelledAndKeepsWhatItFound) {
+THREADED_TEST(SoundCatalog, StopsHalfWayWhenCancelledAndKeepsWhatItFound) {
     testing::MemoryFileSystem disk;
     for (int i = 0; i < 10; ++i) disk.addFile("C:\\s\\" + std::to_string(i) + ".wav", wave(8000, 1, 8, 80));
     // The cancel comes while the fourth head is read.
@@ -113,7 +114,7 @@ TEST(SoundCatalog, StopsHalfWayWhenCancelledAndKeepsWhatItFound) {
     for (const CatalogEntry& entry : catalog.entries()) EXPECT_EQ(entry.rate, 8000u) << entry.path;
 }
 
-TEST(SoundCatalog, FilterKeepsTheRowsThatHoldEveryWordTyped) {
+THREADED_TEST(SoundCatalog, FilterKeepsTheRowsThatHoldEveryWordTyped) {
     Tree tree;
     SoundCatalog catalog(tree.disk, "C:\\game");
     AbortFlag cancel;
@@ -132,7 +133,7 @@ TEST(SoundCatalog, FilterKeepsTheRowsThatHoldEveryWordTyped) {
     for (const auto& c : cases) EXPECT_EQ(filterCatalog(catalog.entries(), c.typed), c.rows) << c.typed;
 }
 
-TEST(SoundCatalog, RowsSortByEachColumnEitherWay) {
+THREADED_TEST(SoundCatalog, RowsSortByEachColumnEitherWay) {
     Tree tree;
     SoundCatalog catalog(tree.disk, "C:\\game");
     AbortFlag cancel;

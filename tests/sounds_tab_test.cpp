@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "formats/smf.h"
+#include "support/threaded.h"
 #include "support/wait_until.h"
 #include "support/bytes.h"
 #include "support/memory_file_system.h"
@@ -85,7 +86,7 @@ struct TabFixture {
     }
 };
 
-TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
+THREADED_TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
     TabFixture f;
     f.tab->showFirstTime("C:\\mod");
     ASSERT_TRUE(testing::waitUntil([&] { return f.tab->catalogReady(); }, [&] { f.tab->tick(); }));
@@ -104,7 +105,7 @@ TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
 }
 
 // A source typed or pasted into the source line, then Enter.
-TEST(SoundsTab, ATypedSourceIsOpenedOrSaidToBeMissing) {
+THREADED_TEST(SoundsTab, ATypedSourceIsOpenedOrSaidToBeMissing) {
     struct Case {
         const char* typed;
         int rows;
@@ -131,7 +132,7 @@ TEST(SoundsTab, ATypedSourceIsOpenedOrSaidToBeMissing) {
     }
 }
 
-TEST(SoundsTab, PlaysStopsSwitchesSeeksAndEnds) {
+THREADED_TEST(SoundsTab, PlaysStopsSwitchesSeeksAndEnds) {
     TabFixture f;
     f.tab->openFolder("C:\\mod");
     f.settle();
@@ -173,7 +174,7 @@ TEST(SoundsTab, PlaysStopsSwitchesSeeksAndEnds) {
     EXPECT_EQ(f.view.play, "Play");
 }
 
-TEST(SoundsTab, WithoutADeviceSaysWhyAndTheRestStillWorks) {
+THREADED_TEST(SoundsTab, WithoutADeviceSaysWhyAndTheRestStillWorks) {
     TabFixture f;
     f.audio.deviceReason = "no sound output device was found";
     f.tab->openFolder("C:\\mod");
@@ -188,7 +189,7 @@ TEST(SoundsTab, WithoutADeviceSaysWhyAndTheRestStillWorks) {
     EXPECT_EQ(f.tab->rowCount(), 1);
 }
 
-TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
+THREADED_TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
     TabFixture f;
     f.disk.addFolder("C:\\out");
     f.disk.addFile("C:\\out\\weapons\\rifle_02.wav", Bytes{'e', 'd', 'i', 't'});
@@ -211,7 +212,7 @@ TEST(SoundsTab, ExtractsTheSelectedSoundsAndKeepsWhatTheyReplace) {
                   "\\.\n\nspeech\\hello.wav\nweapons\\rifle_02.wav\n");
 }
 
-TEST(SoundsTab, RestorePutsBackTheRunChosenAndKeepsWhatStoodThere) {
+THREADED_TEST(SoundsTab, RestorePutsBackTheRunChosenAndKeepsWhatStoodThere) {
     TabFixture f;
     f.disk.addFile("C:\\out\\weapons\\rifle_02.wav", Bytes{'e', 'd', 'i', 't'});
     f.tab->openFolder("C:\\mod");
@@ -250,7 +251,7 @@ TEST(SoundsTab, RestorePutsBackTheRunChosenAndKeepsWhatStoodThere) {
                                    {"information Restore", "No replaced files are kept in C:\\empty\\."}}));
 }
 
-TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
+THREADED_TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "aborted" : "to the end");
         TabFixture f;
@@ -275,7 +276,7 @@ TEST(SoundsTab, ExtractingThousandsCountsAbortsAndSaysAScreenfulOfNames) {
     }
 }
 
-TEST(SoundsTab, ClosedWhileExtractingStopsTheExtractionAndWaitsForIt) {
+THREADED_TEST(SoundsTab, ClosedWhileExtractingStopsTheExtractionAndWaitsForIt) {
     TabFixture f;
     f.tab->extractSelected(f.manySoundsChosen(2000));
     f.tab.reset();  // as the window's close does, while the extraction runs
@@ -283,7 +284,7 @@ TEST(SoundsTab, ClosedWhileExtractingStopsTheExtractionAndWaitsForIt) {
     EXPECT_LT(f.disk.allFiles().size(), 4000u);
 }
 
-TEST(SoundsTab, DoesNotSearchTheStartFolderUnasked) {
+THREADED_TEST(SoundsTab, DoesNotSearchTheStartFolderUnasked) {
     TabFixture f;
     f.tab->showFirstTime("C:\\", false);
     f.settleSearch();
@@ -295,7 +296,7 @@ TEST(SoundsTab, DoesNotSearchTheStartFolderUnasked) {
     EXPECT_EQ(f.tab->rowCount(), 3);
 }
 
-TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
+THREADED_TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
     TabFixture f;
     f.registry.value = "C:\\Games\\CoH";
     f.disk.addFile("C:\\Games\\CoH\\WW2\\Archives\\Sound.sga",
@@ -308,7 +309,7 @@ TEST(SoundsTab, OpensTheGamesArchivesWhenTheGameIsFound) {
     EXPECT_EQ(f.tab->cell(0, 1), "sound\\wav\\");
 }
 
-TEST(SoundsTab, ThroughTheGamesModuleEachSoundIsListedOnceWithItsDataSource) {
+THREADED_TEST(SoundsTab, ThroughTheGamesModuleEachSoundIsListedOnceWithItsDataSource) {
     TabFixture f;
     f.registry.value = "C:\\Games\\CoH";
     const auto archive = [&](const std::string& name, const std::vector<std::string>& paths, int seed) {
@@ -331,7 +332,7 @@ TEST(SoundsTab, ThroughTheGamesModuleEachSoundIsListedOnceWithItsDataSource) {
     EXPECT_EQ(rows, (std::vector<std::string>{"rifle.smf common", "wind.smf sound_high", "rain.smf sound_low"}));
 }
 
-TEST(SoundsTab, ArchivesArePickedSeveralAtOnceAndTheGameButtonGoesBack) {
+THREADED_TEST(SoundsTab, ArchivesArePickedSeveralAtOnceAndTheGameButtonGoesBack) {
     TabFixture f;
     f.disk.addFile("C:\\a\\One.sga", testing::makeArchive({{"sound\\one.smf", smf::wrap(pcmSound(10, 4)), true}}));
     f.disk.addFile("C:\\a\\Two.sga", testing::makeArchive({{"sound\\two.smf", smf::wrap(pcmSound(10, 5)), true}}));
@@ -373,7 +374,7 @@ Bytes levelSound(std::uint32_t frames, std::int16_t level, std::uint32_t rate = 
     return testing::pcmWave(frames, rate, [level](std::uint32_t) { return level; });
 }
 
-TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
+THREADED_TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     TabFixture f;
     // rifle_02's edit differs and holds one level (a DC offset); hello's is its original's very sound (no edit);
     // rifle_01's is of another rate and as long; a file at no sound's path is not listed.
@@ -470,7 +471,7 @@ TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
 namespace tamblet {
 namespace {
 
-TEST(SoundsTab, AnEditOfAnotherRateAndChannelsIsHeardInTheOriginalsFormat) {
+THREADED_TEST(SoundsTab, AnEditOfAnotherRateAndChannelsIsHeardInTheOriginalsFormat) {
     testing::MemoryFileSystem disk;
     disk.addFile("C:\\original.wav", testing::pcmWave(2205, 22050, [](std::uint32_t) { return std::int16_t{8000}; }));
     disk.addFile("C:\\edit.wav", testing::pcmWave(4410, 44100, [](std::uint32_t i) { return static_cast<std::int16_t>(i % 2 ? 24000 : 23000); }, 2));

@@ -8,11 +8,12 @@
 
 #include "jobs/work/background_task.h"
 #include "jobs/work/thread_group.h"
+#include "support/threaded.h"
 
 namespace tamblet {
 namespace {
 
-TEST(ThreadGroup, EveryShareRunsAndAThreadsFailureReachesTheCaller) {
+THREADED_TEST(ThreadGroup, EveryShareRunsAndAThreadsFailureReachesTheCaller) {
     std::atomic<unsigned> ran{0};
     runOnThreads(4, [&](unsigned) { ++ran; });
     EXPECT_EQ(ran, 4u);
@@ -23,7 +24,7 @@ TEST(ThreadGroup, EveryShareRunsAndAThreadsFailureReachesTheCaller) {
                  std::runtime_error);
 }
 
-TEST(ThreadGroup, TheCallersFailureStopsAndJoinsTheOthersFirst) {
+THREADED_TEST(ThreadGroup, TheCallersFailureStopsAndJoinsTheOthersFirst) {
     // Before, a failure on the calling thread left its helpers joinable: the program ended.
     std::atomic<bool> stop{false}, helperEnded{false};
     EXPECT_THROW(runOnThreads(
@@ -38,7 +39,7 @@ TEST(ThreadGroup, TheCallersFailureStopsAndJoinsTheOthersFirst) {
     EXPECT_TRUE(helperEnded);
 }
 
-TEST(BackgroundTask, GivesItsResultOrItsFailureAndEndsWhenCancelled) {
+THREADED_TEST(BackgroundTask, GivesItsResultOrItsFailureAndEndsWhenCancelled) {
     BackgroundTask<int> task;
     task.start([](const AbortFlag&, TaskProgress& progress) {
         progress.set(1, 1);
