@@ -94,6 +94,7 @@ THREADED_TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
         "checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified",
         "wrote MyMod.module",
         "wrote MyMod\\README.txt and the manifest of every file, MyMod\\tamblet-manifest.sha256",
+        "Mod MyMod of 1 sound and 0 descriptors: 2 written, 0 unchanged, checked.",
         "The mod is ready. Start the game with it:",
         "  \"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod",
     };

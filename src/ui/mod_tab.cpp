@@ -281,12 +281,8 @@ void ModTab::finishBuild() {
         return;
     }
     for (const std::string& problem : outcome->problems) s_.view.appendLog("Problem: " + problem);
-    if (!outcome->backupFolder.empty()) s_.view.appendLog("What it replaced is kept in " + outcome->backupFolder);
-    if (!outcome->problems.empty()) {
-        s_.view.appendLog("The mod is not ready: the check found " + std::to_string(outcome->problems.size()) + " problems" +
-                          (outcome->takenBack ? "; everything this build changed is as it was before." : "."));
-        return;
-    }
+    for (const std::string& line : sentences(builtText(*outcome, false))) s_.view.appendLog(line);
+    if (!outcome->problems.empty()) return;
     listInstalledMods();
     showStart(request_.installFolder, outcome->startName);
 }

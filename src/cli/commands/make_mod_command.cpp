@@ -13,6 +13,7 @@
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/mod_builder.h"
+#include "jobs/mods/mod_outcome_text.h"
 #include "jobs/mods/start_line.h"
 #include "platform/report_text.h"
 #include "platform/file_error.h"
@@ -84,22 +85,7 @@ private:
             for (const std::string& line : start.lines) std::printf("  %s\n", printable(line).c_str());
         }
         std::fflush(stdout);
-        const std::string packed = countText(outcome.sounds, "sound", "sounds") + " and " + countText(outcome.descriptors, "descriptor", "descriptors");
-        std::string summary;
-        if (request_.dryRun)
-            summary = "dry run: nothing written for " + packed + "; a build would write " + std::to_string(outcome.written.size()) + ", leave " +
-                      std::to_string(outcome.unchanged.size()) + " unchanged";
-        else if (outcome.takenBack)
-            summary = "mod " + outcome.startName + ": " + std::to_string(outcome.problems.size()) +
-                      " problems found by the check; the build was taken back, everything is as it was";
-        else
-            summary = "mod " + outcome.startName + " of " + packed + ": " + std::to_string(outcome.written.size()) + " written, " +
-                      std::to_string(outcome.unchanged.size()) + " unchanged" +
-                      (outcome.removed.empty() ? "" : ", " + std::to_string(outcome.removed.size()) + " removed") + ", checked";
-        if (outcome.unlistedFolders > 0)
-            summary += "; " + std::to_string(outcome.unlistedFolders) + (outcome.unlistedFolders == 1 ? " folder" : " folders") +
-                       " of SOURCE could not be listed: their files are left out";
-        if (!outcome.backupFolder.empty() && !outcome.takenBack) summary += "; what it replaced is kept in " + outcome.backupFolder + " (tamblet-cli restore " + game + " undoes it)";
+        const std::string summary = oneLine(builtText(outcome, request_.dryRun, " (tamblet-cli restore " + game + " undoes it)"));
         std::fprintf(stderr, "%s\n", printable(summary).c_str());
         return outcome.problems.empty() && outcome.unlistedFolders == 0 ? kSuccess : kSomeFailed;
     }

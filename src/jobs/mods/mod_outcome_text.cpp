@@ -15,6 +15,25 @@ std::string sentence(std::string text) {
 
 }  // namespace
 
+OutcomeText builtText(const ModOutcome& outcome, bool dryRun, const std::string& undoHint) {
+    const std::string packed = countText(outcome.sounds, "sound", "sounds") + " and " + countText(outcome.descriptors, "descriptor", "descriptors");
+    OutcomeText text;
+    if (dryRun)
+        text.summary = "dry run: nothing written for " + packed + "; a build would write " + std::to_string(outcome.written.size()) +
+                       ", leave " + std::to_string(outcome.unchanged.size()) + " unchanged";
+    else if (outcome.takenBack)
+        text.summary = "mod " + outcome.startName + ": " + std::to_string(outcome.problems.size()) +
+                       " problems found by the check; the build was taken back, everything is as it was";
+    else
+        text.summary = "mod " + outcome.startName + " of " + packed + ": " + std::to_string(outcome.written.size()) + " written, " +
+                       std::to_string(outcome.unchanged.size()) + " unchanged" +
+                       (outcome.removed.empty() ? "" : ", " + std::to_string(outcome.removed.size()) + " removed") + ", checked";
+    if (outcome.unlistedFolders > 0)
+        text.notes.push_back(countText(outcome.unlistedFolders, "folder", "folders") + " of SOURCE could not be listed: their files are left out");
+    if (!outcome.backupFolder.empty() && !outcome.takenBack) text.notes.push_back("what it replaced is kept in " + outcome.backupFolder + undoHint);
+    return text;
+}
+
 OutcomeText exportedText(const std::string& name, const ExportOutcome& outcome) {
     OutcomeText text{"mod " + name + " exported: " + countText(outcome.files, "file", "files") + " in " + outcome.package + " (" +
                          std::to_string(outcome.bytes) + " bytes)",

@@ -1,10 +1,11 @@
 #pragma once
-// What an export, an install and a removal of a mod did, in the words both
+// What a build, an export, an install and a removal of a mod did, in the words both
 // front ends use: the command line prints the summary and its notes on one
 // line ("; " between them), the window one sentence each.
 #include <string>
 #include <vector>
 
+#include "jobs/mods/mod_builder.h"
 #include "jobs/mods/mod_export.h"
 #include "jobs/mods/mod_install.h"
 
@@ -15,6 +16,8 @@ struct OutcomeText {
     std::vector<std::string> notes;  // "what it replaced is kept in ..."
 };
 
+/// A build's (or a dry run's); undoHint follows where what it replaced is kept.
+OutcomeText builtText(const ModOutcome& outcome, bool dryRun, const std::string& undoHint = "");
 OutcomeText exportedText(const std::string& name, const ExportOutcome& outcome);
 OutcomeText installedText(const InstallOutcome& outcome, bool into);
 OutcomeText removedText(const std::string& name, const RemovalOutcome& outcome);
