@@ -1,12 +1,11 @@
 #include "cli/commands/compare_command.h"
 
-#include "cli/commands/commands.h"
-
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <optional>
 
+#include "cli/commands/commands.h"
 #include "cli/inputs/command_options.h"
 #include "audio/edit_checks.h"
 #include "cli/inputs/named_sound.h"

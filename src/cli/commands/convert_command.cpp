@@ -1,11 +1,10 @@
 #include "cli/commands/convert_command.h"
 
-#include "cli/commands/commands.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "cli/commands/commands.h"
 #include "cli/inputs/command_options.h"
 #include "audio/conversion_target.h"
 #include "audio/sound_conversion.h"

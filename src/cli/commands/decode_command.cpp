@@ -1,7 +1,6 @@
 #include "cli/commands/decode_command.h"
 
 #include "cli/commands/commands.h"
-
 #include "cli/inputs/command_options.h"
 #include "cli/inputs/named_sound.h"
 #include "cli/terminal/outcome.h"

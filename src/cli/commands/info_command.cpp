@@ -1,12 +1,11 @@
 #include "cli/commands/info_command.h"
 
-#include "cli/commands/commands.h"
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 
+#include "cli/commands/commands.h"
 #include "cli/inputs/command_options.h"
 #include "jobs/examine/examination.h"
 #include "platform/report_text.h"

@@ -1,12 +1,11 @@
 #include "cli/commands/list_command.h"
 
-#include "cli/commands/commands.h"
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
 
+#include "cli/commands/commands.h"
 #include "cli/inputs/command_options.h"
 #include "jobs/archives/archive_file_system.h"
 #include "cli/terminal/outcome.h"

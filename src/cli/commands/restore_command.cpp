@@ -1,10 +1,9 @@
 #include "cli/commands/restore_command.h"
 
-#include "cli/commands/commands.h"
-
 #include <algorithm>
 #include <chrono>
 
+#include "cli/commands/commands.h"
 #include "cli/inputs/command_options.h"
 #include "cli/terminal/outcome.h"
 #include "cli/terminal/printable.h"
