@@ -296,6 +296,7 @@ TEST(CliInstall, OriginalsInSeveralArchivesAndFolders) {
     tmp.write("B.sga", testing::makeArchive({{"sound\\b.smf", smf::wrap(sound("b"))}, {"sound\\shared.smf", smf::wrap(sound("shared in B"))}}));
     tmp.write("C.sga", testing::makeArchive({{"sound\\c.smf", smf::wrap(sound("c"))}}, nullptr));
     tmp.write("plain/sound/d.wav", sound("d"));  // extracted before the user edited a copy
+    tmp.write("CoH.module", "[global]\r\nModFolder = CoH\\Data\r\n[data:common:01]\r\narchive.01 = C\r\n");
     tmp.write("edits/sound/a.wav", sound("a"));
     tmp.write("edits/sound/b.wav", sound("b edited"));
     tmp.write("edits/sound/shared.wav", sound("shared in A"));
@@ -310,6 +311,7 @@ TEST(CliInstall, OriginalsInSeveralArchivesAndFolders) {
         {{"A.sga", "B.sga", "C.sga"}, 3, 2, 3},
         {{"B.sga", "A.sga", "C.sga"}, 4, 2, 2},              // shared is B's now: changed
         {{"A.sga", "B.sga", "C.sga", "plain"}, 2, 1, 4},     // archives and a folder of plain sounds, mixed
+        {{"A.sga", "B.sga", "CoH.module", "plain"}, 2, 1, 4},  // C's archive as the game takes it through a module
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"pack-folder", "--dry-run", "--json"};

@@ -35,9 +35,9 @@ public:
         command
             .option("--changed-from", options_.changedFrom,
                     "Pack only the sounds that differ from their originals: the containers (or, in a folder without any, "
-                    "the plain .wav/.mp3 sounds) at the same paths below this folder, or in this .sga archive. Give it "
-                    "once for each folder or archive; where two hold one path, the first named wins. Sounds whose format "
-                    "differs from their original's are named")
+                    "the plain .wav/.mp3 sounds) at the same paths below this folder, in this .sga archive, or as the game "
+                    "takes them through this .module. Give it once for each; where two hold one path, the first named "
+                    "wins. Sounds whose format differs from their original's are named")
             .typeName("ORIGINALS")
             .expected(1)
             .takeAll();
