@@ -1,7 +1,7 @@
 #pragma once
 // One command of tamblet-cli: it declares its arguments and options on the
-// parser, and runs once the parser has chosen it. main.cpp holds the list of
-// commands and starts the one given.
+// parser, and runs once the parser has chosen it. commands.cpp lists them;
+// runCommandLine (cli/inputs/command_line.h) starts the one given.
 #include <memory>
 
 #include "cli/terminal/usage.h"
@@ -20,7 +20,7 @@ public:
     virtual CommandSummary summary() const = 0;
     /// Adds the command and its options to parser; the values parsed land in the command.
     virtual CLI::App* declare(CLI::App& parser) = 0;
-    /// Runs it after parsing; returns the exit code (cli/outcome.h).
+    /// Runs it after parsing; returns the exit code (cli/terminal/outcome.h).
     virtual int run() = 0;
 };
 
