@@ -307,6 +307,12 @@ MatchedFigures matchedFigures(const Loudness& edit, const Loudness& original) {
     return {edit.integrated, original.integrated, false};
 }
 
+std::string whichFigures(const MatchedFigures& figures) { return figures.loudestWindows ? " (the loudest 400 ms of each)" : ""; }
+
+std::string differenceWords(const MatchedFigures& figures) {
+    return figureText("%+.1f LU", figures.edit - figures.original) + whichFigures(figures);
+}
+
 LoudnessMatch matchLoudness(const Loudness& edit, const Loudness& original, double ceiling, double maxGain) {
     const MatchedFigures figures = matchedFigures(edit, original);
     return limitGain(gainToMatch(figures.edit, figures.original), edit.truePeak, ceiling, maxGain);

@@ -88,6 +88,12 @@ struct MatchedFigures {
     bool loudestWindows = false;  // the figures are the loudest windows
 };
 MatchedFigures matchedFigures(const Loudness& edit, const Loudness& original);
+// What the figures are where they are the loudest windows: " (the loudest 400 ms of each)"; "" otherwise.
+std::string whichFigures(const MatchedFigures& figures);
+// The edit's difference from its original by those figures: "+3.9 LU", or
+// "+3.9 LU (the loudest 400 ms of each)", so that it is never read against
+// two integrated figures it was not taken from.
+std::string differenceWords(const MatchedFigures& figures);
 // The same for a gain wanted, given the true peak it lifts. Gains come in steps of 0.01 dB.
 LoudnessMatch limitGain(double wanted, double truePeak, double ceiling = -1.0, double maxGain = 24.0);
 

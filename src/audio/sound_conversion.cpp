@@ -245,7 +245,7 @@ std::string describeMatch(const Loudness& edit, const Loudness& original, const 
     std::snprintf(gain, sizeof gain, "%+.1f dB", match.gain);
     const MatchedFigures figures = matchedFigures(edit, original);
     std::string text = "loudness " + lufs(figures.edit) + ", the original's " + lufs(figures.original) +
-                       (figures.loudestWindows ? " (the loudest 400 ms of each)" : "") + ": gain " + gain;
+                       whichFigures(figures) + ": gain " + gain;
     if (match.heldBack > 0.05) {
         std::snprintf(gain, sizeof gain, " (%.1f dB held back to keep the true peak at -1 dBTP)", match.heldBack);
         text += gain;

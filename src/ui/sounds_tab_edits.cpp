@@ -116,7 +116,7 @@ void SoundsTab::showCompareText() {
     if (waveform_.loudness && editWaveform_.loudness) {
         const audio::MatchedFigures figures = audio::matchedFigures(*editWaveform_.loudness, *waveform_.loudness);
         text = "A (original): " + audio::loudnessWords(*waveform_.loudness) + "   B (edit): " + audio::loudnessWords(*editWaveform_.loudness) +
-               "   B " + audio::figureText("%+.1f LU", figures.edit - figures.original);
+               "   B " + audio::differenceWords(figures);
     }
     std::string checks = !edit.notChecked.empty() ? "not checked: " + edit.notChecked
                          : !edit.checks           ? ""

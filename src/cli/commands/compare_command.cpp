@@ -97,7 +97,7 @@ int runCompare(FileSystem& fileSystem, const CompareRequest& request, std::FILE*
         std::fwrite(text.data(), 1, text.size(), out);
     } else {
         std::string text = soundLines("original", *original, request.original) + soundLines("edit", *edit, request.edit);
-        text += "difference: " + audio::figureText("%+.1f LU", louder) + (figures.loudestWindows ? " (the loudest 400 ms of each)" : "") +
+        text += "difference: " + audio::differenceWords(figures) +
                 ", true peak " + audio::figureText("%+.1f dB", peakDifference) + ", length " + audio::figureText("%+.3f s", longer) + "\n";
         if (findings.empty()) text += "checks: nothing found\n";
         for (const audio::EditFinding& finding : findings) text += "check: " + finding.words + "\n";
