@@ -83,9 +83,18 @@ THREADED_TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     EXPECT_EQ(f.view.source, "C:\\packed");
     EXPECT_EQ(f.view.choices, (std::vector<std::string>{ui::kModNoOtherMod, "Tanks"})) << "the game's own module is no mod";
     EXPECT_FALSE(f.view.startEnabled);
+    // Folders pasted with quotes around them (Explorer's "Copy as path") are read as the first tab reads them.
+    f.view.game = "\"C:\\Games\\CoH\"";
+    f.view.source = " \"C:\\packed\" ";
+    f.view.choices.clear();
+    f.tab.gameFolderChanged();
+    EXPECT_EQ(f.view.game, "C:\\Games\\CoH");
+    EXPECT_EQ(f.view.choices, (std::vector<std::string>{ui::kModNoOtherMod, "Tanks"}));
+    EXPECT_FALSE(f.view.rows.empty()) << "the installed mods listed";
 
     f.view.name = "MyMod";
     f.tab.buildClicked();
+    EXPECT_EQ(f.view.source, "C:\\packed");
     EXPECT_FALSE(f.view.buildEnabled) << "one build at a time";
     f.settle();
     EXPECT_TRUE(f.view.buildEnabled);

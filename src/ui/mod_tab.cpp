@@ -14,6 +14,7 @@
 #include "platform/report_text.h"
 #include "platform/file_error.h"
 #include "platform/path_text.h"
+#include "ui/pasted_path.h"
 
 namespace tamblet::ui {
 
@@ -39,12 +40,24 @@ void ModTab::showFirstTime(const std::string& proposedSource) {
     s_.view.setStartEnabled(false);
 }
 
+std::string ModTab::sourceFolder() {
+    const std::string typed = s_.view.sourceFolder(), plain = withoutQuotes(typed);
+    if (plain != typed) s_.view.setSourceFolder(plain);
+    return plain;
+}
+
+std::string ModTab::gameFolder() {
+    const std::string typed = s_.view.gameFolder(), plain = withoutQuotes(typed);
+    if (plain != typed) s_.view.setGameFolder(plain);
+    return plain;
+}
+
 void ModTab::btnModSourceClick() {
-    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModSourcePrompt, s_.view.sourceFolder())) s_.view.setSourceFolder(*folder);
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModSourcePrompt, sourceFolder())) s_.view.setSourceFolder(*folder);
 }
 
 void ModTab::btnModGameClick() {
-    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModGamePrompt, s_.view.gameFolder())) {
+    if (const std::optional<std::string> folder = s_.dialogs.browseForFolder(kModGamePrompt, gameFolder())) {
         s_.view.setGameFolder(*folder);
         gameFolderChanged();
     }
@@ -54,7 +67,7 @@ void ModTab::gameFolderChanged() { listOtherMods(); }
 
 void ModTab::listOtherMods() {
     std::vector<std::string> mods{kModNoOtherMod};
-    const std::string game = s_.view.gameFolder();
+    const std::string game = gameFolder();
     if (!game.empty() && s_.fileSystem.folderExists(game)) {
         std::string whyNot;
         const std::optional<ModuleOnDisk> own = gameModule(s_.fileSystem, game, whyNot);
@@ -67,7 +80,7 @@ void ModTab::listOtherMods() {
 
 void ModTab::listInstalledMods() {
     std::vector<ModRow> rows;
-    const std::string game = s_.view.gameFolder();
+    const std::string game = gameFolder();
     if (!game.empty() && s_.fileSystem.folderExists(game)) {
         try {
             for (const InstalledMod& mod : installedMods(s_.fileSystem, game)) {
@@ -96,7 +109,7 @@ void ModTab::listInstalledMods() {
 void ModTab::exportClicked() {
     if (building()) return;
     const std::string name = s_.view.chosenMod();
-    const std::string game = s_.view.gameFolder();
+    const std::string game = gameFolder();
     if (name.empty()) {
         s_.dialogs.showInformation("Mod", "Choose the mod to export in the list of installed mods first.");
         return;
@@ -112,7 +125,7 @@ void ModTab::exportClicked() {
 
 void ModTab::installClicked() {
     if (building()) return;
-    const std::string game = s_.view.gameFolder();
+    const std::string game = gameFolder();
     if (game.empty() || !s_.fileSystem.folderExists(game)) {
         s_.dialogs.showError("Mod", "The game folder " + game + (game.empty() ? "is not given." : " does not exist."));
         return;
@@ -141,7 +154,7 @@ void ModTab::installClicked() {
 void ModTab::removeClicked() {
     if (building()) return;
     const std::string name = s_.view.chosenMod();
-    const std::string game = s_.view.gameFolder();
+    const std::string game = gameFolder();
     if (name.empty()) {
         s_.dialogs.showInformation("Mod", "Choose the mod to remove in the list of installed mods first.");
         return;
@@ -165,7 +178,7 @@ void ModTab::startShare(const std::string& what,
     s_.view.setStartEnabled(false);
     launch_.reset();
     shareStart_.reset();
-    shareInstall_ = s_.view.gameFolder();
+    shareInstall_ = gameFolder();
     s_.view.setBuildEnabled(false);
     s_.view.appendLog(what);
     share_.start([this, work = std::move(work)](const AbortFlag& cancel, TaskProgress&) {
@@ -203,8 +216,8 @@ void ModTab::buildClicked() {
     if (building()) return;
     request_ = {};
     request_.name = s_.view.modName();
-    request_.source = s_.view.sourceFolder();
-    request_.installFolder = s_.view.gameFolder();
+    request_.source = sourceFolder();
+    request_.installFolder = gameFolder();
     request_.loose = s_.view.looseFiles();
     request_.into = s_.view.intoMod();
     request_.jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));

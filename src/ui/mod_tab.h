@@ -107,6 +107,10 @@ public:
     bool building() const { return build_.running() || share_.running(); }
 
 private:
+    // The folder fields as typed or pasted, read as every tab reads a path: quotes
+    // around it ("Copy as path") taken off, in the field too.
+    std::string sourceFolder();
+    std::string gameFolder();
     void listOtherMods();
     // The installed mods into the list.
     void listInstalledMods();
