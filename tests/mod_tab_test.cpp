@@ -188,6 +188,8 @@ THREADED_TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
     EXPECT_TRUE(f.view.buildEnabled);
     ASSERT_FALSE(f.view.log.empty());
     EXPECT_TRUE(f.view.log.back().starts_with("Mod MyMod exported: 4 files in C:\\out\\MyMod.zip")) << f.view.log.back();
+    EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod") << "exported, the mod is still there to start";
+    EXPECT_TRUE(f.view.startEnabled);
 
     f.tab.removeClicked();
     EXPECT_EQ(f.dialogs.boxes.back().first, "question Mod");
@@ -197,6 +199,8 @@ THREADED_TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
     f.settle();
     EXPECT_FALSE(f.disk.folderExists("C:\\Games\\CoH\\MyMod"));
     EXPECT_EQ(f.view.rows.size(), 1u);
+    EXPECT_EQ(f.view.startLine, "") << "removed, there is nothing to start";
+    EXPECT_FALSE(f.view.startEnabled);
 
     f.dialogs.openAnswers = {"C:\\out\\MyMod.zip"};
     f.dialogs.yesAnswers = {true};

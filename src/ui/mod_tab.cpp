@@ -117,7 +117,7 @@ void ModTab::exportClicked() {
     std::optional<std::string> package = s_.dialogs.saveFile("*.zip", name + ".zip", "");
     if (!package) return;
     if (!hasExtension(*package, ".zip", PathStyle::Windows)) *package += ".zip";
-    startShare("Exporting the mod " + name + " to " + *package + "...", [this, name, game, path = *package](const auto&, const AbortFlag&) {
+    startShare("Exporting the mod " + name + " to " + *package + "...", false, [this, name, game, path = *package](const auto&, const AbortFlag&) {
         const ExportOutcome outcome = exportMod(s_.fileSystem, game, name, path);
         return sentences(exportedText(name, outcome));
     });
@@ -137,7 +137,7 @@ void ModTab::installClicked() {
     if (!s_.dialogs.askYesNo("Mod", "Install the mod package " + *package + " into " + game + (into.empty() ? "" : ", added to the mod " + into) +
                                         "?\n\nIt is checked whole first; what it replaces is kept in " + backups + "."))
         return;
-    startShare("Installing " + *package + "...", [this, game, into, path = *package](const auto& log, const AbortFlag& cancel) {
+    startShare("Installing " + *package + "...", true, [this, game, into, path = *package](const auto& log, const AbortFlag& cancel) {
         InstallRequest request;
         request.package = path;
         request.installFolder = game;
@@ -163,7 +163,7 @@ void ModTab::removeClicked() {
                                         "?\n\nThe files its manifest names are removed (one changed since is left), and its data sections "
                                         "are taken out of every other mod's module."))
         return;
-    startShare("Removing the mod " + name + "...", [this, name, game](const auto& log, const AbortFlag&) {
+    startShare("Removing the mod " + name + "...", true, [this, name, game](const auto& log, const AbortFlag&) {
         const RemovalOutcome outcome = removeMod(s_.fileSystem, game, name, log);
         std::vector<std::string> lines = sentences(removedText(name, outcome));
         for (const std::string& kept : outcome.kept) lines.push_back("Left: " + kept);
@@ -171,12 +171,15 @@ void ModTab::removeClicked() {
     });
 }
 
-void ModTab::startShare(const std::string& what,
+void ModTab::startShare(const std::string& what, bool changesInstall,
                         std::function<std::vector<std::string>(const std::function<void(const std::string&)>& log, const AbortFlag& cancel)> work) {
     s_.view.clearLog();
-    s_.view.setStartLine("");
-    s_.view.setStartEnabled(false);
-    launch_.reset();
+    if (changesInstall) {
+        // The mod the start line names may be gone or replaced: the line stands again only for what stands.
+        s_.view.setStartLine("");
+        s_.view.setStartEnabled(false);
+        launch_.reset();
+    }
     shareStart_.reset();
     shareInstall_ = gameFolder();
     s_.view.setBuildEnabled(false);

@@ -115,7 +115,8 @@ private:
     // The installed mods into the list.
     void listInstalledMods();
     // Runs work (export, install, remove) on the tab's thread; its outcome's lines go into the log at its end.
-    void startShare(const std::string& what, std::function<std::vector<std::string>(const std::function<void(const std::string&)>& log, const AbortFlag& cancel)> work);
+    // Work that changesInstall (install, remove) takes the start line away until it ends.
+    void startShare(const std::string& what, bool changesInstall, std::function<std::vector<std::string>(const std::function<void(const std::string&)>& log, const AbortFlag& cancel)> work);
     void finishShare();
     void finishBuild();
     // The line that starts the game with the mod startName of game, in the log and below it.
