@@ -130,6 +130,9 @@ void MainForm::SpeedButtonClick(const std::string& senderName) {
 
 BatchOutcome MainForm::btnStartClick() {
     unquoteFolderFields();
+    // A typed target is where edited sounds will be, as a browsed one is: the third tab's source, until one is picked there.
+    if (const std::string target = s_.controls.targetFolderText(); !packSourceChosen_ && s_.fileSystem.folderExists(target))
+        s_.controls.setPackSourceFolderText(withFinalSeparator(target, s_.fileSystem.style()));
     const std::shared_ptr<ArchiveFileSystem> game = gameInPlaceOfSource();
     return runBatch(s_.view, s_.packView, s_.controls.sourceFolderText(), s_.controls.targetFolderText(), [this, &game](BatchContext context) {
         // Replaces without a question, as designed; but an edited sound it replaces is kept in the target's backup folder.

@@ -268,6 +268,17 @@ private slots:
         f.window.SpeedButton3->click();
         f.window.SpeedButton2->click();
         QCOMPARE(f.window.edtPackSourceFolder->text().toStdString(), tmp / "mine/");  // a folder chosen stays chosen
+        {
+            // A target typed (or pasted, with quotes) is proposed as a browsed one is, once Start takes it.
+            Fixture typed(fs);
+            std::filesystem::create_directories(tmp / "typed");
+            typed.window.edtSourceFolder->setText(QString::fromStdString(tmp / "game"));
+            typed.window.edtTargetFolder->setText(QString::fromStdString("\"" + tmp / "typed" + "\""));
+            typed.window.btnStart->click();
+            QTRY_VERIFY(!typed.window.jobRunning());
+            QCOMPARE(typed.window.edtPackSourceFolder->text().toStdString(), tmp / "typed/");
+            QVERIFY(std::filesystem::exists(tmp / "typed/b.wav"));
+        }
         f.dialogs.folderAnswers = {tmp / "out"};
         f.window.SpeedButton2->click();
 
