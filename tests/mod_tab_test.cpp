@@ -132,6 +132,22 @@ THREADED_TEST(ModTab, BuildsTheModChecksItAndStartsTheGameWithIt) {
     EXPECT_EQ(f.starter.started[0].folder, "C:\\Games\\CoH\\");
 }
 
+TEST(ModTab, ProposesWhatTheThirdTabPackedUntilTheUserGivesAFolder) {
+    ModTabFixture f;
+    f.disk.addFolder("C:\\packed2");
+    f.tab.showFirstTime("");  // shown before any run of the third tab
+    EXPECT_EQ(f.view.source, "");
+    f.tab.proposeSource("C:\\packed");  // shown again after one
+    EXPECT_EQ(f.view.source, "C:\\packed");
+    f.tab.proposeSource("C:\\packed2");  // and after another, into another folder
+    EXPECT_EQ(f.view.source, "C:\\packed2");
+    f.tab.proposeSource("C:\\missing");
+    EXPECT_EQ(f.view.source, "C:\\packed2") << "only a folder that is there";
+    f.view.source = "C:\\mine";
+    f.tab.proposeSource("C:\\packed");
+    EXPECT_EQ(f.view.source, "C:\\mine") << "a folder the user gave stays";
+}
+
 THREADED_TEST(ModTab, SaysWhatIsMissingAndWhatFailed) {
     ModTabFixture f;
     f.tab.showFirstTime("");

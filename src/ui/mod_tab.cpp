@@ -35,9 +35,17 @@ void ModTab::showFirstTime(const std::string& proposedSource) {
     }
     if (install) s_.view.setGameFolder(*install);
     else s_.view.appendLog("The game was not found; choose its folder. (" + whyNot + ")");
-    if (!proposedSource.empty() && s_.fileSystem.folderExists(proposedSource)) s_.view.setSourceFolder(proposedSource);
+    proposeSource(proposedSource);
     listOtherMods();
     s_.view.setStartEnabled(false);
+}
+
+void ModTab::proposeSource(const std::string& folder) {
+    if (folder.empty() || !s_.fileSystem.folderExists(folder)) return;
+    const std::string current = sourceFolder();
+    if (!current.empty() && current != proposedSource_) return;  // one the user gave stays
+    s_.view.setSourceFolder(folder);
+    proposedSource_ = folder;
 }
 
 std::string ModTab::sourceFolder() {

@@ -89,6 +89,9 @@ public:
     /// The tab is shown the first time: the game's folder found, the sounds
     /// folder proposed (the third tab's target), the install's mods listed.
     void showFirstTime(const std::string& proposedSource);
+    /// The tab is shown again: folder (the third tab's last finished target) is
+    /// proposed as the sounds folder where that is empty or still an earlier proposal.
+    void proposeSource(const std::string& folder);
     void btnModSourceClick();
     void btnModGameClick();
     /// The game folder's text changed (typed or chosen): its mods are listed anew.
@@ -130,6 +133,7 @@ private:
     ModRequest request_;
     std::optional<ProgramStart> launch_;
     std::string startLine_;  // as shown, and copied
+    std::string proposedSource_;  // the sounds folder as last proposed ("" before one)
     std::string shareInstall_;  // the game folder the running export, install or remove works in
     std::optional<std::string> shareStart_;  // the mod an install made ready to start
     BackgroundTask<ModOutcome> build_;  // last: they end before what they use goes

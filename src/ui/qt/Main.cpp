@@ -114,9 +114,10 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         if (PageControl1->widget(index) == Tab4) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
         if (PageControl1->widget(index) == Tab3) form_->packTabShown();
         // The mod is made of what the third tab packed: the target of its last finished run is proposed.
-        if (PageControl1->widget(index) == Tab5 && !modShown_) {
+        if (PageControl1->widget(index) == Tab5) {
+            if (!modShown_) Mod->logic().showFirstTime(form_->finishedPackTarget());
+            else Mod->logic().proposeSource(form_->finishedPackTarget());
             modShown_ = true;
-            Mod->logic().showFirstTime(form_->finishedPackTarget());
         }
     });
     Mod->start(services_.fileSystem, services_.registry, *dialogs_, services_.starter);

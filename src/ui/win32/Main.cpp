@@ -391,9 +391,10 @@ void TfrmMain::showPage(int index) {
     for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
     if (index == 2 && form_) form_->packTabShown();
     // The mod is made of what the third tab packed: the target of its last finished run is proposed.
-    if (index == 4 && !modShown_ && mod_ && mod_->started()) {
+    if (index == 4 && mod_ && mod_->started()) {
+        if (!modShown_) mod_->logic().showFirstTime(form_->finishedPackTarget());
+        else mod_->logic().proposeSource(form_->finishedPackTarget());
         modShown_ = true;
-        mod_->logic().showFirstTime(form_->finishedPackTarget());
     }
     if (!sounds_ || !sounds_->started()) return;
     // The sounds are looked for when their tab is first shown; leaving it stops what plays.
