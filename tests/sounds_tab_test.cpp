@@ -97,9 +97,12 @@ THREADED_TEST(SoundsTab, ListsTheFolderWhenNoGameIsFoundAndFiltersAsTyped) {
     EXPECT_EQ(f.tab->cell(0, 2), "WAVE PCM");
     EXPECT_EQ(f.tab->cell(0, 3), "8000");
     EXPECT_EQ(f.tab->cell(0, 6), "0:00.500");
+    EXPECT_EQ(f.view.selected, -1) << "nothing chosen before a filter";
     f.tab->filterChanged("RIFLE");
     EXPECT_EQ(f.tab->rowCount(), 2);
     EXPECT_EQ(f.view.status, "2 of 3 sounds");
+    EXPECT_EQ(f.view.selected, 0) << "the first sound found is the current one: Space plays it";
+    EXPECT_TRUE(f.view.playEnabled);
     f.tab->sortBy(CatalogColumn::Length, true);
     EXPECT_EQ(f.tab->cell(0, 0), "rifle_02.smf");
 }

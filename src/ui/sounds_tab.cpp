@@ -275,7 +275,13 @@ void SoundsTab::tick() {
 
 void SoundsTab::filterChanged(const std::string& typed) {
     typed_ = typed;
-    if (!builder_.running()) applyRows();
+    if (builder_.running()) return;
+    applyRows();
+    // A filter leaves a sound to play: the first found is the current one where none was kept, so that Space, Enter and B act at once.
+    if (current_ < 0 && !rows_.empty()) {
+        currentRowChanged(0);
+        s_.view.selectRow(0);
+    }
 }
 
 void SoundsTab::sortBy(CatalogColumn column, bool descending) {

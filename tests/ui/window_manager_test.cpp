@@ -427,16 +427,18 @@ private slots:
         QVERIFY(window.Sounds->btnPlay->isEnabled());
         QVERIFY(logic.waveformColumns(10)[0].high > 0);
 
-        // Filtered out: nothing of it stays, and Play waits for another choice.
+        // Filtered out: nothing of it stays; the first sound found is the current one, so that Space plays it.
         clickThroughTheServer(window, *window.Sounds->edtFilter);
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
                                                               QStringLiteral("fire")}),
                  0);
         QTRY_COMPARE(list->model()->rowCount(), 1);
-        QCOMPARE(selectedName(), QString());
-        QVERIFY(!window.Sounds->btnPlay->isEnabled());
-        QCOMPARE(window.Sounds->lblPosition->text(), QString());
-        QVERIFY(logic.waveformColumns(10)[0].high == 0);
+        const QString found = list->model()->index(0, 0).data().toString();
+        QVERIFY2(found != QStringLiteral("rain_loop.smf"), qPrintable(found));
+        QTRY_COMPARE(selectedName(), found);
+        QVERIFY(window.Sounds->btnPlay->isEnabled());
+        QTRY_VERIFY2(window.Sounds->lblPosition->text().startsWith(QStringLiteral("0:00.000 / ")),
+                     qPrintable(window.Sounds->lblPosition->text()));  // its own length, nothing played
     }
 
     // The third tab's source holds an edit of one sound: the Sounds tab marks

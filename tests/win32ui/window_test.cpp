@@ -1311,16 +1311,17 @@ TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnPlay")));
     EXPECT_GT(logic.waveformColumns(10)[0].high, 0);
 
-    // Filtered out: nothing of it stays, and Play waits for another choice.
+    // Filtered out: nothing of it stays; the first sound found is the current one, so that Space plays it.
     clickAsUser(w.frmMain.control("edtFilter"));
     settle();
     typeText(L"fire");
     settle();
     EXPECT_EQ(ListView_GetItemCount(list), 1);
-    EXPECT_EQ(selectedName(), "");
-    EXPECT_FALSE(IsWindowEnabled(w.frmMain.control("btnPlay")));
-    EXPECT_EQ(w.frmMain.text("lblPosition"), "");
-    EXPECT_EQ(logic.waveformColumns(10)[0].high, 0);
+    EXPECT_NE(listText(list, 0, 0), "rain_loop.smf");
+    EXPECT_EQ(selectedName(), listText(list, 0, 0));
+    EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnPlay")));
+    for (int i = 0; i < 500 && w.frmMain.text("lblPosition").rfind("0:00.000 / ", 0) != 0; ++i) settle();
+    EXPECT_EQ(w.frmMain.text("lblPosition").rfind("0:00.000 / ", 0), 0u) << w.frmMain.text("lblPosition") << ": its own length, nothing played";
 }
 
 TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
