@@ -140,6 +140,7 @@ BatchOutcome MainForm::btnStartClick() {
                           backupStamp(std::chrono::system_clock::now()));
         context.backups = &backups;
         context.countsInLog = true;
+        context.explainInLog = true;  // what it replaced, and where that is kept
         if (game) {
             context.sourceFileSystem = game.get();
             context.source = game->rootFolder();

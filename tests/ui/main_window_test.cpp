@@ -273,11 +273,18 @@ private slots:
             Fixture typed(fs);
             std::filesystem::create_directories(tmp / "typed");
             typed.window.edtSourceFolder->setText(QString::fromStdString(tmp / "game"));
+            tmp.write("typed/b.wav", testing::riffFile("my edit"));
             typed.window.edtTargetFolder->setText(QString::fromStdString("\"" + tmp / "typed" + "\""));
             typed.window.btnStart->click();
             QTRY_VERIFY(!typed.window.jobRunning());
             QCOMPARE(typed.window.edtPackSourceFolder->text().toStdString(), tmp / "typed/");
-            QVERIFY(std::filesystem::exists(tmp / "typed/b.wav"));
+            QCOMPARE(testing::readWholeFile(tmp / "typed/b.wav"), testing::riffFile("b"));
+            // The edit it replaced is named with where it is kept.
+            const QStringList log = memoLines(typed.window);
+            const QString said = QStringLiteral("1 replaced, replaced files kept in ");
+            const auto replaced = std::find_if(log.begin(), log.end(), [&](const QString& line) { return line.startsWith(said); });
+            QVERIFY2(replaced != log.end(), qPrintable(log.join('|')));
+            QCOMPARE(testing::readWholeFile(replaced->mid(said.size()).toStdString() + "/b.wav"), testing::riffFile("my edit"));
         }
         f.dialogs.folderAnswers = {tmp / "out"};
         f.window.SpeedButton2->click();

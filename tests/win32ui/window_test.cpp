@@ -1206,6 +1206,8 @@ TEST(Win32Window, RestoreThroughTheWindowWhateverMarksTheBackupCarries) {
     clickAsUser(w.frmMain.control("btnStart"));
     for (int i = 0; i < 200 && w.frmMain.text("Memo").find("Finished.") == std::string::npos; ++i) pumpAsTheWindow(), Sleep(5);
     ASSERT_EQ(testing::readWholeFile(tmp / "out/a.wav"), testing::riffFile("original"));
+    EXPECT_NE(w.frmMain.text("Memo").find("1 replaced, replaced files kept in " + tmp / "out\\.tamblet-backup\\"), std::string::npos)
+        << w.frmMain.text("Memo");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(tamblet::win32::widen(tmp / "out/.tamblet-backup"))))
         SetFileAttributesW(entry.path().c_str(), entry.is_directory() ? FILE_ATTRIBUTE_HIDDEN
                                                                       : FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
