@@ -199,6 +199,7 @@ THREADED_TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
     f.disk.addFolder("C:\\out");
     f.tab.exportClicked();
     EXPECT_EQ(f.dialogs.saved.back(), (std::pair<std::string, std::string>{"*.zip", "MyMod.zip"}));
+    EXPECT_EQ(f.dialogs.savedIn.back(), "C:\\") << "beside the sounds folder, not in the program's";
     EXPECT_FALSE(f.view.buildEnabled) << "one job at a time";
     f.settle();
     EXPECT_TRUE(f.view.buildEnabled);
@@ -221,6 +222,7 @@ THREADED_TEST(ModTab, ListsTheModsAndExportsRemovesAndInstallsOne) {
     f.dialogs.openAnswers = {"C:\\out\\MyMod.zip"};
     f.dialogs.yesAnswers = {true};
     f.tab.installClicked();
+    EXPECT_EQ(f.dialogs.openedIn.back(), "C:\\out\\") << "where the last package went";
     f.settle();
     EXPECT_EQ(f.view.rows.size(), 2u);
     EXPECT_EQ(f.view.startLine, "\"C:\\Games\\CoH\\RelicCoH.exe\" -dev -mod MyMod") << (f.view.log.empty() ? "" : f.view.log.back());

@@ -48,6 +48,16 @@ void ModTab::proposeSource(const std::string& folder) {
     proposedSource_ = folder;
 }
 
+std::string ModTab::packageFolder() {
+    if (!packageFolder_.empty() && s_.fileSystem.folderExists(packageFolder_)) return packageFolder_;
+    // Beside the packed sounds the mod is made of: where the modder works, not where the program lies.
+    const PathStyle style = s_.fileSystem.style();
+    std::string sounds = sourceFolder();
+    while (!sounds.empty() && sounds.back() == folderSeparator(style)) sounds.pop_back();
+    const std::string beside(folderPart(sounds, style));
+    return !beside.empty() && s_.fileSystem.folderExists(beside) ? beside : "";
+}
+
 std::string ModTab::sourceFolder() {
     const std::string typed = s_.view.sourceFolder(), plain = withoutQuotes(typed);
     if (plain != typed) s_.view.setSourceFolder(plain);
@@ -122,9 +132,10 @@ void ModTab::exportClicked() {
         s_.dialogs.showInformation("Mod", "Choose the mod to export in the list of installed mods first.");
         return;
     }
-    std::optional<std::string> package = s_.dialogs.saveFile("*.zip", name + ".zip", "");
+    std::optional<std::string> package = s_.dialogs.saveFile("*.zip", name + ".zip", packageFolder());
     if (!package) return;
     if (!hasExtension(*package, ".zip", PathStyle::Windows)) *package += ".zip";
+    packageFolder_ = std::string(folderPart(*package, s_.fileSystem.style()));
     startShare("Exporting the mod " + name + " to " + *package + "...", false, [this, name, game, path = *package](const auto&, const AbortFlag&) {
         const ExportOutcome outcome = exportMod(s_.fileSystem, game, name, path);
         return sentences(exportedText(name, outcome));
@@ -138,8 +149,9 @@ void ModTab::installClicked() {
         s_.dialogs.showError("Mod", "The game folder " + game + (game.empty() ? "is not given." : " does not exist."));
         return;
     }
-    const std::optional<std::string> package = s_.dialogs.openFile("*.zip", "", "");
+    const std::optional<std::string> package = s_.dialogs.openFile("*.zip", "", packageFolder());
     if (!package) return;
+    packageFolder_ = std::string(folderPart(*package, s_.fileSystem.style()));
     const std::string into = s_.view.intoMod();
     const std::string backups = withFinalSeparator(game, s_.fileSystem.style()) + std::string(kBackupFolderName);
     if (!s_.dialogs.askYesNo("Mod", "Install the mod package " + *package + " into " + game + (into.empty() ? "" : ", added to the mod " + into) +

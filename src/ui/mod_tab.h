@@ -114,6 +114,8 @@ private:
     // around it ("Copy as path") taken off, in the field too.
     std::string sourceFolder();
     std::string gameFolder();
+    // Where the export and install dialogs open: the folder of the last package, else beside the sounds folder.
+    std::string packageFolder();
     void listOtherMods();
     // The installed mods into the list.
     void listInstalledMods();
@@ -134,6 +136,7 @@ private:
     std::optional<ProgramStart> launch_;
     std::string startLine_;  // as shown, and copied
     std::string proposedSource_;  // the sounds folder as last proposed ("" before one)
+    std::string packageFolder_;   // the folder of the last package exported or installed ("" before one)
     std::string shareInstall_;  // the game folder the running export, install or remove works in
     std::optional<std::string> shareStart_;  // the mod an install made ready to start
     BackgroundTask<ModOutcome> build_;  // last: they end before what they use goes
