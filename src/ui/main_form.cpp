@@ -10,6 +10,7 @@
 #include "jobs/batch/originals.h"
 #include "jobs/archives/archive_file_system.h"
 #include "jobs/files/find_files.h"
+#include "jobs/files/make_folders.h"
 #include "jobs/mods/game_data.h"
 #include "jobs/mods/game_module.h"
 #include "jobs/mods/originals_source.h"
@@ -253,6 +254,7 @@ BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other, const std::str
         other.setButtonEnabled(JobButton::btnStart, !held);
         other.setCloseCaption(held ? "Abort" : "Close");
     };
+    offerToMake(target);
     BatchOutcome outcome;
     jobRunning_ = true;
     // Only a job that starts (its target exists) holds the other tab; the
@@ -267,6 +269,17 @@ BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other, const std::str
         s_.controls.closeWindow();
     }
     return outcome;
+}
+
+void MainForm::offerToMake(const std::string& target) {
+    // Only a typed path whose parent stands (not a field's hint, not a whole missing tree), as the browser's "Make New Folder" would.
+    const PathStyle style = s_.fileSystem.style();
+    std::string folder = target;
+    while (!folder.empty() && folder.back() == folderSeparator(style)) folder.pop_back();
+    const std::string parent(folderPart(folder, style));
+    if (folder.empty() || parent.empty() || s_.fileSystem.folderExists(folder) || !s_.fileSystem.folderExists(parent)) return;
+    if (!s_.dialogs.askYesNo(kApplicationTitle, "The folder " + folder + " does not exist.\n\nMake it?")) return;
+    runReportingErrors(s_.dialogs, [&] { makeFoldersFor(s_.fileSystem, withFinalSeparator(folder, style)); });
 }
 
 bool MainForm::closeRequested() {

@@ -126,6 +126,8 @@ private:
     void useTheGame(const std::string& senderName);
     // False where the third tab would pack every sound though the game could be compared with, and the user said No.
     bool allCompared();
+    // A target folder typed that is not there: made on Yes (else the job asks for one, as before).
+    void offerToMake(const std::string& target);
     BatchOutcome runBatch(BatchView& own, BatchView& other, const std::string& source, const std::string& target,
                           const std::function<BatchOutcome(BatchContext)>& job);
 

@@ -249,6 +249,21 @@ private slots:
         QCOMPARE(f.window.Memo->toPlainText(), QString());
         QCOMPARE(f.window.btnClose->text(), QStringLiteral("Close"));
         QVERIFY(f.window.btnStart->isEnabled());
+
+        // A typed target that is not there is offered to be made: No leaves it as it was, Yes makes it and runs.
+        fs.addFolder("C:\\sounds");
+        f.window.edtSourceFolder->setText(QStringLiteral("C:\\sounds"));
+        f.window.edtTargetFolder->setText(QStringLiteral("C:\\new"));
+        f.dialogs.boxes.clear();
+        f.window.btnStart->click();
+        QCOMPARE(f.dialogs.boxes, (std::vector<std::pair<std::string, std::string>>{
+                                      {"question Tamblet", "The folder C:\\new does not exist.\n\nMake it?"},
+                                      {"message Tamblet", "Select target folder first."}}));
+        QVERIFY(!fs.folderExists("C:\\new"));
+        f.dialogs.yesAnswers = {true};
+        f.window.btnStart->click();
+        QVERIFY(fs.folderExists("C:\\new"));
+        QVERIFY2(f.window.Memo->toPlainText().contains(QStringLiteral("No .smf files found.")), qPrintable(f.window.Memo->toPlainText()));
     }
 
     void extractionThroughTheWindow() {

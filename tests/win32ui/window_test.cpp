@@ -856,9 +856,13 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     w.click("SpeedButton2");
     clickAsUser(w.frmMain.control("btnStart"));
     settle();
-    EXPECT_EQ(w.frmMain.text("Memo"), "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n"
-                                      "\r\n1 extracted, 1 already up to date, 0 skipped\r\n")
-        << "the log as designed, and its counts";
+    const std::string log = w.frmMain.text("Memo");
+    const std::string designed = "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n";
+    EXPECT_EQ(log.substr(0, designed.size()), designed) << "the log as designed";
+    EXPECT_NE(log.find("\r\n1 replaced, replaced files kept in " + tree.tmp / "out\\.tamblet-backup\\"), std::string::npos)
+        << log << ": the edit it replaced, and where it is kept";
+    const std::string counts = "\r\n1 extracted, 1 already up to date, 0 skipped\r\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), counts.size())), counts) << log << ": and its counts";
     EXPECT_EQ(testing::readWholeFile(tree.tmp / "out/speech/a.wav"), soundFile(20, 1));
     // The edit is kept, not lost; the sound that was the same is left alone.
     std::vector<std::string> kept;
