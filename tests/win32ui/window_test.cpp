@@ -836,6 +836,59 @@ TEST(Win32Window, KeyboardAloneReachesEveryControlAndSwitchesTabs) {
     EXPECT_EQ(w.dialogs.boxes, (Boxes{{"message Tamblet", "Select target folder first."}})) << "Enter presses Start";
 }
 
+// A job started with Enter: when it ends the keyboard is where the user left
+// it, and Tab, Shift+Tab and Ctrl+Tab go on from there.
+TEST(Win32Window, TheKeyboardGoesOnAfterAJobStartedWithEnter) {
+    testing::MemoryFileSystem fs;
+    fs.addFile("C:\\sound\\a.smf", smf::wrap(shot(0.2, 1)));
+    fs.addFolder("C:\\out");
+    Window w(fs);
+    SetWindowTextW(w.frmMain.control("edtSourceFolder"), L"C:\\sound\\");
+    SetWindowTextW(w.frmMain.control("edtTargetFolder"), L"C:\\out\\");
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    };
+    HWND target = w.frmMain.control("edtTargetFolder");
+    SetFocus(target);
+    pressKey(VK_RETURN);
+    for (int i = 0; i < 400 && w.frmMain.text("Memo").find("Finished.") == std::string::npos; ++i) settle();
+    ASSERT_NE(w.frmMain.text("Memo").find("Finished."), std::string::npos) << "Enter pressed Start";
+    settle();
+    EXPECT_EQ(GetFocus(), target) << "the keyboard is where the user left it";
+    pressKey(VK_TAB);
+    settle();
+    EXPECT_NE(GetFocus(), target) << "Tab goes on";
+    EXPECT_TRUE(GetFocus() != nullptr && IsChild(w.frmMain.handle(), GetFocus()));
+    pressChord({VK_SHIFT, VK_TAB});
+    settle();
+    EXPECT_EQ(GetFocus(), target) << "and Shift+Tab back";
+    pressChord({VK_CONTROL, VK_TAB});
+    settle();
+    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 1) << "Ctrl+Tab switches tabs";
+
+    // Esc while a job runs is Abort: Enter and Esc typed at once, the run stops in its search or after a file or two.
+    pressChord({VK_CONTROL, VK_SHIFT, VK_TAB});
+    settle();
+    for (int i = 0; i < 300; ++i) fs.addFile("C:\\sound\\many\\s" + std::to_string(i) + ".smf", smf::wrap(shot(0.01, 1)));
+    SetWindowTextW(w.frmMain.control("Memo"), L"");
+    SetFocus(target);
+    pressKey(VK_RETURN);
+    pressKey(VK_ESCAPE);
+    const auto ended = [&] {
+        const std::string log = w.frmMain.text("Memo");
+        return w.frmMain.text("btnClose") == "Close" &&
+               (log.find("No .smf files found.") != std::string::npos || log.find(" skipped") != std::string::npos);
+    };
+    for (int i = 0; i < 400 && !ended(); ++i) settle();
+    const std::string log = w.frmMain.text("Memo");
+    ASSERT_TRUE(ended()) << log;
+    EXPECT_EQ(log.find("300 extracted"), std::string::npos) << log << ": aborted, not run to its end";
+    if (log.find(" skipped") != std::string::npos) EXPECT_NE(log.find("; aborted: "), std::string::npos) << log;
+    EXPECT_EQ(GetFocus(), target);
+}
+
 TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     Tree tree(0);
     tree.tmp.write("game/speech/a.smf", smf::wrap(soundFile(20, 1)));

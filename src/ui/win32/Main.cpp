@@ -39,10 +39,10 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 // In creation order; the tab order and the tab stops come from the layout table (see applyTabOrder).
 const ControlDesign kControls[] = {
     {"Label1", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
-    {"edtSourceFolder", L"EDIT", L"C:\\", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 1},
+    {"edtSourceFolder", L"EDIT", L"C:\\", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 1},
     {"SpeedButton1", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
     {"Label2", L"STATIC", L"Target folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 1},
-    {"edtTargetFolder", L"EDIT", L"<select target folder>", kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL,
+    {"edtTargetFolder", L"EDIT", L"<select target folder>", kChild | WS_TABSTOP | ES_AUTOHSCROLL,
      WS_EX_CLIENTEDGE, 1},
     {"SpeedButton2", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 1},
     {"Memo", L"EDIT", L"", kChild | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
@@ -56,11 +56,11 @@ const ControlDesign kControls[] = {
     // The third tab, laid out like the first.
     {"Label3", L"STATIC", L"Source folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
     {"edtPackSourceFolder", L"EDIT", L"<select source folder>",
-     kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
+     kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton3", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     {"Label4", L"STATIC", L"Target folder", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
     {"edtPackTargetFolder", L"EDIT", L"<select target folder>",
-     kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_NOHIDESEL, WS_EX_CLIENTEDGE, 3},
+     kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3},
     {"SpeedButton4", L"BUTTON", L"", kChild | BS_OWNERDRAW, 0, 3},
     // Its line of originals: typed, pasted or chosen (a folder, or an archive); empty packs every sound.
     {"Label5", L"STATIC", L"Only sounds that differ from:", kChild | SS_LEFT | SS_NOPREFIX, 0, 3},
@@ -356,6 +356,11 @@ bool TfrmMain::windowKey(const MSG& message) {
         else return false;
         return true;
     }
+    // Esc while a job runs is Abort, as the button says.
+    if (message.wParam == VK_ESCAPE && !ctrl && form_->jobRunning()) {
+        form_->btnCloseClick();
+        return true;
+    }
     if (message.wParam != VK_RETURN || ctrl || focus == nullptr) return false;
     // Enter in a one-line field presses its tab's main button (a disabled one, while a job runs, does nothing).
     const bool field = (classOf(focus) == L"Edit" && (GetWindowLongPtrW(focus, GWL_STYLE) & ES_MULTILINE) == 0) ||
@@ -375,7 +380,9 @@ bool TfrmMain::windowKey(const MSG& message) {
     }
     for (int page = 0; page < kPageCount; ++page)
         if (const char* button = kPageDesigns[page].second; button != nullptr && IsChild(control(kPages[page]), focus)) {
-            if (IsWindowEnabled(control(button))) SendMessageW(control(button), BM_CLICK, 0, 0);
+            // As a click, but the keyboard stays in the field.
+            if (IsWindowEnabled(control(button)))
+                SendMessageW(frmMain_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control(button)), BN_CLICKED), reinterpret_cast<LPARAM>(control(button)));
             return true;
         }
     return false;
@@ -454,6 +461,18 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
         case kWindowKeyMessage:
             return windowKey(*reinterpret_cast<const MSG*>(lParam)) ? 1 : 0;
+        case WM_ACTIVATE:
+            // The control that had the keyboard has it again when the window is active again (after a
+            // box, another window): the default would give it to the window itself, where Tab does nothing.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (HWND focus = GetFocus(); focus != nullptr && IsChild(window, focus)) lastFocus_ = focus;
+                return 0;
+            }
+            if (lastFocus_ != nullptr && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_)) {
+                SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
         case WM_TIMER:
             if (wParam == kSoundsTimer && sounds_) sounds_->tick();
             if (wParam == kSoundsTimer && mod_) mod_->tick();
@@ -519,11 +538,27 @@ LRESULT TfrmMain::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 void TfrmMain::FormCreate() { form_->FormCreate(); }
 void TfrmMain::SpeedButtonClick(const std::string& senderName) { form_->SpeedButtonClick(senderName); }
 
-void TfrmMain::btnStartClick() { form_->btnStartClick(); }
+// A job ends with the keyboard where the user left it: a button pressed is
+// disabled while the job runs, and a disabled window loses the focus to none.
+void TfrmMain::keepingFocus(const std::function<void()>& job) {
+    HWND had = GetFocus();
+    job();
+    if (!frmMain_) return;
+    if (HWND now = GetFocus(); now != nullptr && IsChild(frmMain_, now)) return;
+    if (had != nullptr && IsWindow(had) && IsChild(frmMain_, had) && IsWindowEnabled(had) && IsWindowVisible(had)) SetFocus(had);
+}
+
+void TfrmMain::btnStartClick() {
+    keepingFocus([this] { form_->btnStartClick(); });
+}
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
-void TfrmMain::Button1Click() { form_->Button1Click(); }
-void TfrmMain::btnPackStartClick() { form_->btnPackStartClick(); }
+void TfrmMain::Button1Click() {
+    keepingFocus([this] { form_->Button1Click(); });
+}
+void TfrmMain::btnPackStartClick() {
+    keepingFocus([this] { form_->btnPackStartClick(); });
+}
 void TfrmMain::btnPackCloseClick() { form_->btnPackCloseClick(); }
 
 std::string TfrmMain::sourceFolderText() { return text("edtSourceFolder"); }

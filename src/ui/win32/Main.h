@@ -3,6 +3,7 @@
 // controls over the same MainForm logic. The controls keep their design
 // names (see control()); the layout comes from ui/form_layout.h, scaled by
 // the monitor's DPI.
+#include <functional>
 #include <windows.h>
 
 #include <map>
@@ -78,6 +79,8 @@ private:
     void applyTabOrder();
     // The keys the window handles itself before the dialog manager: Ctrl+Tab, Ctrl+A, Enter in a field.
     bool windowKey(const MSG& message);
+    // Runs a job of a tab's button; the keyboard is given back to the control that had it.
+    void keepingFocus(const std::function<void()>& job);
     void drawFolderButton(const DRAWITEMSTRUCT& item);
     int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(scale_ * 960), 960); }
 
@@ -102,6 +105,7 @@ private:
 
     WindowServices services_;
     HWND frmMain_ = nullptr;
+    HWND lastFocus_ = nullptr;  // the control that had the keyboard when the window was last left
     std::map<std::string, HWND> controls_;
     HFONT font_ = nullptr;
     HBITMAP glyphs_[2] = {nullptr, nullptr};  // enabled, disabled
