@@ -1097,6 +1097,10 @@ TEST(Win32Window, ClosingDuringOrRightAfterExtractSelectedAbortsItAndCloses) {
 TEST(Win32Window, MessageBoxesShowTheirWholeTitleAndEscAnswersNo) {
     testing::MemoryFileSystem fs;
     Window w(fs);
+    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(w.frmMain.handle());
+    HWND field = w.frmMain.control("edtTargetFolder");
+    SetFocus(field);
     Win32Dialogs dialogs(w.frmMain.handle());
     const std::wstring title = L"Tamblet: a title longer than its text";
     int width = 0, needed = 0;
@@ -1133,6 +1137,8 @@ TEST(Win32Window, MessageBoxesShowTheirWholeTitleAndEscAnswersNo) {
     user.join();
     EXPECT_FALSE(yes) << "Esc says No";
     EXPECT_GE(width, needed) << "the whole title fits";
+    for (int i = 0; i < 40 && GetFocus() != field; ++i) pumpAsTheWindow(), Sleep(5);
+    EXPECT_EQ(GetFocus(), field) << "the keyboard is back in the field the user was in";
 }
 
 // The folder browser opens at the folder it is given and takes a path pasted into its box.
