@@ -313,6 +313,8 @@ void TfrmMain::layout() {
     if (sounds_) sounds_->fitColumns();
     SelectObject(dc, oldFont);
     ReleaseDC(frmMain_, dc);
+    // Every control drawn again after all have moved: a page repainted after its buttons would leave them blank.
+    RedrawWindow(frmMain_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TfrmMain::applyTabOrder() {
