@@ -377,6 +377,26 @@ Bytes levelSound(std::uint32_t frames, std::int16_t level, std::uint32_t rate = 
     return testing::pcmWave(frames, rate, [level](std::uint32_t) { return level; });
 }
 
+// The first tab extracted into the edits folder: what the tab shows of the edits is read again.
+THREADED_TEST(SoundsTab, EditsAreReadAgainWhenAnotherJobWritesIntoTheirFolder) {
+    TabFixture f;
+    f.disk.addFolder("C:\\edits");
+    f.tab->openFolder("C:\\mod");
+    f.tab->setEditsFolder("C:\\edits");
+    f.settle();
+    testing::waitUntil([&] { return !f.tab->checkingEdits(); }, [&] { f.tab->tick(); });
+    ASSERT_EQ(f.tab->cell(2, 0), "rifle_02.smf");
+    EXPECT_EQ(f.tab->cell(2, ui::kEditColumn), "");
+    f.disk.addFile("C:\\edits\\weapons\\rifle_02.wav", levelSound(1600, 20000));
+    f.tab->filesChangedIn("D:\\elsewhere\\");
+    testing::waitUntil([&] { return !f.tab->checkingEdits(); }, [&] { f.tab->tick(); });
+    EXPECT_EQ(f.tab->cell(2, ui::kEditColumn), "") << "another folder: not read again";
+    f.tab->filesChangedIn("c:\\EDITS");
+    testing::waitUntil([&] { return !f.tab->checkingEdits() && f.tab->cell(2, ui::kEditColumn) != ""; }, [&] { f.tab->tick(); },
+                       std::chrono::seconds(20));
+    EXPECT_EQ(f.tab->cell(2, ui::kEditColumn), "same");
+}
+
 THREADED_TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     TabFixture f;
     // rifle_02's edit differs and holds one level (a DC offset); hello's is its original's very sound (no edit);

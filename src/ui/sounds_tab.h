@@ -119,6 +119,9 @@ public:
     /// The third tab's source, proposed when the tab is first shown: taken
     /// when no edits folder was chosen and it exists.
     void proposeEditsFolder(const std::string& folder);
+    /// Another job wrote into folder (the first tab's target): the edits are
+    /// read and checked again where they lie in it, or it in them.
+    void filesChangedIn(const std::string& folder);
     /// The edits are being found or checked.
     bool checkingEdits() const { return editsTask_.running() || checksTask_.running(); }
     /// Enter in the edits line: the folder typed or pasted there (quotes taken off).

@@ -5,6 +5,7 @@
 
 #include "ui/pasted_path.h"
 #include "ui/sounds_tab.h"
+#include "platform/path_text.h"
 
 namespace tamblet::ui {
 
@@ -12,6 +13,13 @@ void SoundsTab::setEditsFolder(const std::string& folder) {
     editsFolder_ = folder;
     s_.view.setEditsText(folder);
     startEdits();
+}
+
+void SoundsTab::filesChangedIn(const std::string& folder) {
+    if (editsFolder_.empty() || folder.empty()) return;
+    const PathStyle style = s_.fileSystem.style();
+    const std::string changed = asciiLowerCase(withFinalSeparator(folder, style)), edits = asciiLowerCase(withFinalSeparator(editsFolder_, style));
+    if (changed.starts_with(edits) || edits.starts_with(changed)) startEdits();
 }
 
 void SoundsTab::proposeEditsFolder(const std::string& folder) {

@@ -251,7 +251,11 @@ void TfrmMain::SpeedButtonClick() {
     form_->SpeedButtonClick(button != nullptr ? button->objectName().toStdString() : std::string());
 }
 
-void TfrmMain::btnStartClick() { form_->btnStartClick(); }
+void TfrmMain::btnStartClick() {
+    const BatchOutcome outcome = form_->btnStartClick();
+    // What the first tab wrote may be the edits the Sounds tab shows.
+    if (soundsShown_ && outcome.converted > 0) Sounds->logic().filesChangedIn(edtTargetFolder->text().toStdString());
+}
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
 

@@ -551,7 +551,11 @@ void TfrmMain::keepingFocus(const std::function<void()>& job) {
 }
 
 void TfrmMain::btnStartClick() {
-    keepingFocus([this] { form_->btnStartClick(); });
+    BatchOutcome outcome;
+    keepingFocus([&] { outcome = form_->btnStartClick(); });
+    // What the first tab wrote may be the edits the Sounds tab shows.
+    if (frmMain_ && soundsShown_ && sounds_ && sounds_->started() && outcome.converted > 0)
+        sounds_->logic().filesChangedIn(text("edtTargetFolder"));
 }
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }
