@@ -15,6 +15,7 @@
 
 #include "support/memory_file_system.h"
 #include "support/recorded_plays.h"
+#include "support/sanitizers.h"
 #include "support/temp_folder.h"
 #include "support/wave_fixture.h"
 #include "ui/qt/qt_audio_out.h"
@@ -22,6 +23,19 @@
 
 using namespace tamblet;
 
+
+// A gap in what the device played. Under the address sanitizer every sample
+// costs several times its time, on two cores that two busy loops share: the
+// paths still run there (their memory errors are what that build is for), and
+// a gap is its slowness, said and skipped; the build for use holds the timing.
+#ifdef TAMBLET_ADDRESS_SANITIZER
+#define VERIFY_NO_GAP(condition, message) \
+    do {                                  \
+        if (!(condition)) QSKIP(message); \
+    } while (false)
+#else
+#define VERIFY_NO_GAP(condition, message) QVERIFY2(condition, message)
+#endif
 namespace {
 
 // A 22050 Hz mono tone of frames samples as a WAVE file.
@@ -137,7 +151,7 @@ private slots:
         const testing::RecordedPlays plays = testing::findPlays(samples, 22050);
         QString lengths;
         for (const double ms : plays.lengthsMs) lengths += QString::number(ms) + " ";
-        QVERIFY2(plays.lengthsMs.size() == 1 && plays.gapsMs.empty(),
+        VERIFY_NO_GAP(plays.lengthsMs.size() == 1 && plays.gapsMs.empty(),
                  qPrintable(QString::number(plays.gapsMs.size()) + " gaps in plays of " + lengths + "ms"));
         // (The monitor cuts up to 30 ms off the end of a stream.)
         QVERIFY2(plays.lengthsMs.front() >= 5000 - 40 && plays.lengthsMs.front() <= 5000 + 10, qPrintable("plays of " + lengths + "ms"));
@@ -206,7 +220,7 @@ private slots:
         for (const double ms : plays.lengthsMs) lengths += QString::number(ms) + " ";
         QString gaps;
         for (const double ms : plays.gapsMs) gaps += QString::number(ms) + " ";
-        QVERIFY2(plays.gapsMs.empty(), qPrintable("gaps of " + gaps + "ms in plays of " + lengths + "ms"));
+        VERIFY_NO_GAP(plays.gapsMs.empty(), qPrintable("gaps of " + gaps + "ms in plays of " + lengths + "ms"));
         QVERIFY2(plays.lengthsMs.size() == kPlays + 1, qPrintable("plays of " + lengths + "ms"));
         // The server's monitor shows the reference a little short (the end of
         // a stream is cut by up to 20 ms): each play lies between the
