@@ -23,7 +23,6 @@
 
 using namespace tamblet;
 
-
 // A gap in what the device played. Under the address sanitizer every sample
 // costs several times its time, on two cores that two busy loops share: the
 // paths still run there (their memory errors are what that build is for), and

@@ -22,5 +22,4 @@ struct CompareRequest {
 // find something, 2 when either sound cannot be found or decoded.
 int runCompare(FileSystem& fileSystem, const CompareRequest& request, std::FILE* out);
 
-
 }  // namespace tamblet::cli

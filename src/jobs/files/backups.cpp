@@ -152,7 +152,6 @@ std::string BackupRun::keepFile(const std::string& path, bool leaveInPlace) {
     return keptAt;
 }
 
-
 void BackupRun::putBack(const std::string& keptAt, const std::string& path) {
     // Still in place (kept under a second name, and the replacement failed): only the second name goes.
     if (fileSystem_.whatStandsAt(path).kind != StandingEntry::Nothing) {
