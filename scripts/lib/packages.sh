@@ -33,7 +33,7 @@ ensure_packages() {
 }
 
 # What building the core, the command line and the tests needs.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev libarchive-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame unzip
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libzip-dev libarchive-dev nettle-dev libsoxr-dev libmp3lame-dev libebur128-dev libmpg123-dev mpg123 qt6-multimedia-dev libpulse-dev pulseaudio libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev qt6-base-dev libgl-dev fonts-dejavu-core desktop-file-utils sox lame unzip
                 xvfb xauth openbox wmctrl xdotool)
 
 # The test run's sanitizer builds compile with clang: its runtimes are in

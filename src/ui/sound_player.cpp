@@ -157,9 +157,17 @@ void SoundPlayer::stop() {
 }
 
 double SoundPlayer::position() const {
-    const std::lock_guard lock(mutex_);
-    if (format_.sampleRate == 0) return 0;
-    return static_cast<double>(startFrame_ + out_.framesPlayed()) / format_.sampleRate;
+    std::uint64_t startFrame = 0;
+    std::uint32_t sampleRate = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        startFrame = startFrame_;
+        sampleRate = format_.sampleRate;
+    }
+    if (sampleRate == 0) return 0;
+    // Asked of the device without the lock: the device's thread may be
+    // waiting in a pull for the decoder, which takes the lock to decode.
+    return static_cast<double>(startFrame + out_.framesPlayed()) / sampleRate;
 }
 
 double SoundPlayer::length() const {

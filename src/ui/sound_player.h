@@ -19,9 +19,10 @@
 namespace tamblet::ui {
 
 // The crossfade of a switch, and the sound queued at the device while two
-// play: a switch is heard within about this much more.
+// play: a switch is heard within about this much more (a device that cannot
+// keep so short a queue without gaps keeps its own least).
 inline constexpr double kCrossfadeSeconds = 0.010;
-inline constexpr unsigned kPairQueueMilliseconds = 100;  // less than that gaps now and then on a quiet machine
+inline constexpr unsigned kPairQueueMilliseconds = 40;
 
 class SoundPlayer {
 public:

@@ -18,7 +18,9 @@
 #include "support/sanitizers.h"
 #include "support/temp_folder.h"
 #include "support/wave_fixture.h"
+#include "ui/qt/pulse_audio_out.h"
 #include "ui/qt/qt_audio_out.h"
+#include "ui/qt/sound_device.h"
 #include "ui/sound_player.h"
 
 using namespace tamblet;
@@ -57,6 +59,8 @@ public:
                                                   QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     }
     bool started() { return recorder_.waitForStarted(); }
+    // True once the monitor gives sound: the sink is awake.
+    bool flowing() { return recorder_.waitForReadyRead(5000); }
     std::vector<std::int16_t> stop() {
         recorder_.terminate();
         recorder_.waitForFinished();
@@ -98,11 +102,20 @@ private:
 class AudioDeviceTest : public QObject {
     Q_OBJECT
 private slots:
+    // The window's device (the sound server's stream) and Qt's sink, its
+    // fallback where no server answers.
+    void playsASoundToItsEndOnARealDevice_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("the sound server's stream") << true;
+        QTest::newRow("Qt's sink") << false;
+    }
     void playsASoundToItsEndOnARealDevice() {
+        QFETCH(bool, server);
         testing::MemoryFileSystem disk;
         disk.addFile("C:\\tone.wav", tone(22050 / 2));
-        ui::QtAudioOut out;
-        ui::SoundPlayer player(out);
+        std::unique_ptr<AudioOut> out = server ? ui::openSoundDevice() : std::make_unique<ui::QtAudioOut>();
+        if (server) QVERIFY2(dynamic_cast<ui::PulseAudioOut*>(out.get()) != nullptr, "the server did not answer");
+        ui::SoundPlayer player(*out);
         std::string whyNot;
         QVERIFY2(player.play(disk, "C:\\tone.wav", 0, whyNot), whyNot.c_str());
         QVERIFY(player.playing());
@@ -121,10 +134,10 @@ private slots:
     // An original and its edit played as one, the edit heard and then the
     // original again, five times: the recording is one play without a gap,
     // and its level is only ever the original's, the edit's, or between them
-    // for the crossfade. (The sound server may queue a second or two when a
-    // stream starts: the switches are heard, some of them late; the
-    // benchmark measures how late. The short queue a quick switch needs is
-    // not held against two busy loops on a two-core machine.)
+    // for the crossfade. Played through the window's device, whose 40 ms in
+    // all a switch is heard within (the benchmark measures it; the null sink
+    // may first keep a new stream waiting for a second or two).
+    // Tried under two busy loops too, which it held; it is run quiet.
     void anABSwitchIsSeamlessAtTheDevice() {
         testing::MemoryFileSystem disk;
         disk.addFile("C:\\original.wav", tone(22050 * 5));
@@ -132,8 +145,8 @@ private slots:
         MonitorRecording recording;
         QVERIFY2(recording.started(), "parec");
         QTest::qWait(300);
-        ui::QtAudioOut out;
-        ui::SoundPlayer player(out);
+        const std::unique_ptr<AudioOut> out = ui::openSoundDevice();
+        ui::SoundPlayer player(*out);
         std::string whyNot;
         QVERIFY2(player.playPair(disk, "C:\\original.wav", disk, "C:\\edit.wav", 0, false, whyNot), whyNot.c_str());
         for (int i = 0; i < 10; ++i) {
@@ -193,8 +206,8 @@ private slots:
         const std::string reference = tmp.write("tone.wav", tone(22050 * 3 / 10));
         QCOMPARE(QProcess::execute(QStringLiteral("paplay"), {QString::fromStdString(reference)}), 0);
         QTest::qWait(150);
-        ui::QtAudioOut out;
-        ui::SoundPlayer player(out);
+        const std::unique_ptr<AudioOut> out = ui::openSoundDevice();
+        ui::SoundPlayer player(*out);
         const int kPlays = 20;
         for (int play = 0; play < kPlays; ++play) {
             std::string whyNot;
@@ -237,7 +250,8 @@ int main(int argc, char** argv) {
         disk.addFile("C:\\tone.wav", tone(22050));
         std::vector<double> times;
         for (int i = 0; i < 15; ++i) {
-            ui::QtAudioOut out;
+            const std::unique_ptr<AudioOut> device = ui::openSoundDevice();
+            AudioOut& out = *device;
             QElapsedTimer clock;
             bool pulled = false;
             std::string whyNot;
@@ -258,11 +272,21 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--ab-switch") == 0) {
         // From the A/B switch to the switched sound played by the device (the
         // first frame pulled after it reported played), over 15 switches: the median.
+        // The null sink, idle, renders two seconds at a time, and a stream
+        // that joins it waits for that block's end (one to two seconds),
+        // whatever its client; a sound card's sink starts a new stream at
+        // once. A recording of its monitor, as the recording tests make,
+        // keeps it awake as a card is.
+        MonitorRecording awake;
+        if (!awake.started() || !awake.flowing()) {
+            std::fprintf(stderr, "parec gave nothing from null.monitor\n");
+            return 1;
+        }
         testing::MemoryFileSystem disk;
         disk.addFile("C:\\original.wav", tone(22050 * 20));
         disk.addFile("C:\\edit.wav", louderEdit(44100 * 20));
-        ui::QtAudioOut device;
-        PullClock out(device);
+        const std::unique_ptr<AudioOut> device = ui::openSoundDevice();
+        PullClock out(*device);
         ui::SoundPlayer player(out);
         std::string whyNot;
         if (!player.playPair(disk, "C:\\original.wav", disk, "C:\\edit.wav", 0, false, whyNot)) {
@@ -281,6 +305,7 @@ int main(int argc, char** argv) {
             times.push_back(clock.nsecsElapsed() / 1e6);
         }
         player.stop();
+        awake.stop();
         std::string inOrder;
         for (const double ms : times) inOrder += std::to_string(static_cast<int>(ms)) + " ";
         std::sort(times.begin(), times.end());

@@ -8,7 +8,7 @@
 #include <QShortcut>
 
 #include "ui/qt/folder_icon.h"
-#include "ui/qt/qt_audio_out.h"
+#include "ui/qt/sound_device.h"
 #include "ui/qt/qt_dialogs.h"
 
 namespace tamblet::ui {
@@ -98,7 +98,7 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
     connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 
-    if (services_.audio == nullptr) ownAudio_ = std::make_unique<QtAudioOut>();
+    if (services_.audio == nullptr) ownAudio_ = openSoundDevice();
     Sounds->start({services_.audio != nullptr ? *services_.audio : *ownAudio_, services_.fileSystem, services_.registry, *dialogs_});
     // The sounds are looked for when their tab is first shown: the window opens as fast as before.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {

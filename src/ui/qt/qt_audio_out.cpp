@@ -78,8 +78,10 @@ bool QtAudioOut::start(std::uint32_t sampleRate, std::uint16_t channels, PullSam
         }
         sink_ = std::make_unique<QAudioSink>(device, format);
         // A quarter of a second queued: enough to ride out a busy moment of
-        // the machine; Stop drops it at once.
-        const std::uint32_t queued = queueMilliseconds_ == 0 ? sampleRate / 4 : std::max<std::uint32_t>(64, sampleRate * queueMilliseconds_ / 1000);
+        // the machine; Stop drops it at once. A shorter queue asked for is
+        // kept to 100 ms: the sink reads once per 20 ms tick, and less than
+        // that gaps now and then on a quiet machine.
+        const std::uint32_t queued = queueMilliseconds_ == 0 ? sampleRate / 4 : sampleRate * std::max(100U, queueMilliseconds_) / 1000;
         sink_->setBufferSize(static_cast<qsizetype>(queued) * channels * 2);
         source_ = std::make_unique<Source>(std::move(pull), channels);
         source_->open(QIODevice::ReadOnly);
