@@ -90,37 +90,21 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
                                      std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}}) {
         auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
-            const int count = PageControl1->count();
-            PageControl1->setCurrentIndex((PageControl1->currentIndex() + step + count) % count);
-        });
+        connect(shortcut, &QShortcut::activated, this,
+                [this, step = step] { PageControl1->setCurrentIndex(tabAfter(PageControl1->currentIndex(), step)); });
     }
     connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
     connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 
     if (services_.audio == nullptr) ownAudio_ = openSoundDevice();
     Sounds->start({services_.audio != nullptr ? *services_.audio : *ownAudio_, services_.fileSystem, services_.registry, *dialogs_});
-    // The sounds are looked for when their tab is first shown: the window opens as fast as before.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl1->widget(index) == Tab4 && !soundsShown_) {
-            soundsShown_ = true;
-            const std::string folder = edtSourceFolder->text().toStdString();
-            Sounds->logic().showFirstTime(folder, folder != services_.startFolder);
-            // The edits: what the third tab packs.
-            Sounds->logic().proposeEditsFolder(edtPackSourceFolder->text().toStdString());
-        }
-        if (PageControl1->widget(index) != Tab4 && Sounds->logic().playing()) Sounds->logic().stop();
-        // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
-        if (PageControl1->widget(index) == Tab4) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
-        if (PageControl1->widget(index) == Tab3) form_->packTabShown();
-        // The mod is made of what the third tab packed: the target of its last finished run is proposed.
-        if (PageControl1->widget(index) == Tab5) {
-            if (!modShown_) Mod->logic().showFirstTime(form_->finishedPackTarget());
-            else Mod->logic().proposeSource(form_->finishedPackTarget());
-            modShown_ = true;
-        }
-    });
     Mod->start(services_.fileSystem, services_.registry, *dialogs_, services_.starter);
+    visits_ = std::make_unique<TabVisits>(TabVisits::Parts{*form_, *this, Sounds->logic(), Mod->logic(), services_.startFolder});
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        visits_->shown(index);
+        // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
+        if (kTabs[index].kind == TabKind::Sounds) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
+    });
 
     FormCreate();
 }
@@ -132,17 +116,14 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::createComponents() {
     PageControl1 = named(new QTabWidget(this), "PageControl1");
 
-    Tab1 = named(new AnchoredPage(kExtractionTab), "Tab1");
-    Tab2 = named(new AnchoredPage(kPackagingTab), "Tab2");
-    Tab3 = named(new AnchoredPage(kPackFolderTab), "Tab3");
-    PageControl1->addTab(Tab1, QLatin1String(kExtractionTabCaption));
-    PageControl1->addTab(Tab2, QLatin1String(kPackagingTabCaption));
-    PageControl1->addTab(Tab3, QLatin1String(kPackFolderTabCaption));
-    Tab4 = named(new AnchoredPage(kSoundsTab), "Tab4");
-    PageControl1->addTab(Tab4, QLatin1String(kSoundsTabCaption));
+    for (const TabDesign& tab : kTabs) PageControl1->addTab(named(new AnchoredPage(tab.layout), tab.page), QLatin1String(tab.caption));
+    const auto page = [this](TabKind kind) { return static_cast<AnchoredPage*>(PageControl1->widget(tabIndex(kind))); };
+    Tab1 = page(TabKind::Extraction);
+    Tab2 = page(TabKind::Packaging);
+    Tab3 = page(TabKind::PackFolder);
+    Tab4 = page(TabKind::Sounds);
+    Tab5 = page(TabKind::Mod);
     Sounds = std::make_unique<SoundsPage>(Tab4, designFont());
-    Tab5 = named(new AnchoredPage(kModTab), "Tab5");
-    PageControl1->addTab(Tab5, QLatin1String(kModTabCaption));
     Mod = std::make_unique<ModPage>(Tab5);
 
     // The first and the third tab: two folders, a log, a gauge, Start and Close.
@@ -252,9 +233,7 @@ void TfrmMain::SpeedButtonClick() {
 }
 
 void TfrmMain::btnStartClick() {
-    const BatchOutcome outcome = form_->btnStartClick();
-    // What the first tab wrote may be the edits the Sounds tab shows.
-    if (soundsShown_ && outcome.converted > 0) Sounds->logic().filesChangedIn(edtTargetFolder->text().toStdString());
+    visits_->extractionEnded(form_->btnStartClick());
 }
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }

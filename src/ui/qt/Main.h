@@ -27,6 +27,7 @@
 #include "ui/qt/qt_batch_view.h"
 #include "ui/qt/mod_page.h"
 #include "ui/qt/sounds_page.h"
+#include "ui/window_tabs.h"
 
 namespace tamblet::ui {
 
@@ -152,8 +153,7 @@ private:
     std::unique_ptr<QtEventPump> pump_;
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<AudioOut> ownAudio_;
-    bool soundsShown_ = false;
-    bool modShown_ = false;
+    std::unique_ptr<TabVisits> visits_;
 };
 
 // The window's caption: the tool and its version.

@@ -80,11 +80,6 @@ const ControlDesign kControls[] = {
     {"btnPackClose", L"BUTTON", L"Close", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 3},
 };
 
-constexpr const char* kPages[] = {"Tab1", "Tab2", "Tab3", "Tab4", "Tab5"};
-constexpr int kPageCount = 5;
-// Each page's layout table and the button Enter presses where the focus is in one of its fields.
-const std::pair<std::span<const ControlLayout>, const char*> kPageDesigns[kPageCount] = {
-    {kExtractionTab, "btnStart"}, {kPackagingTab, nullptr}, {kPackFolderTab, "btnPackStart"}, {kSoundsTab, nullptr}, {kModTab, "btnBuildMod"}};
 // Sent to a top-level window with a key the message loop is about to hand on; 1: the window took it.
 constexpr UINT kWindowKeyMessage = WM_APP + 40;
 
@@ -205,6 +200,7 @@ TfrmMain::TfrmMain(WindowServices services) : services_(std::move(services)) {
     if (services_.audio == nullptr) ownAudio_ = std::make_unique<WaveOutAudioOut>();
     sounds_->start(services_.audio != nullptr ? *services_.audio : *ownAudio_, services_.fileSystem, services_.registry, *dialogs_);
     mod_->start(services_.fileSystem, services_.registry, *dialogs_, services_.starter);
+    visits_ = std::make_unique<TabVisits>(TabVisits::Parts{*form_, *this, sounds_->logic(), mod_->logic(), services_.startFolder});
     SetTimer(frmMain_, kSoundsTimer, 40, nullptr);  // the Sounds tab's progress, place played and end of sound
     FormCreate();
 }
@@ -228,19 +224,18 @@ void TfrmMain::createControls() {
                                 nullptr, instance, nullptr);
     controls_["PageControl1"] = tabs;
     SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    const char* captions[] = {kExtractionTabCaption, kPackagingTabCaption, kPackFolderTabCaption, kSoundsTabCaption, kModTabCaption};
-    for (int i = 0; i < kPageCount; ++i) {
-        std::wstring caption = widen(captions[i]);
+    for (int i = 0; i < kTabCount; ++i) {
+        std::wstring caption = widen(kTabs[i].caption);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = caption.data();
         SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-        controls_[kPages[i]] = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
+        controls_[kTabs[i].page] = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
                                                frmMain_, nullptr, instance, nullptr);
     }
     int id = kFirstControlId;
     for (const ControlDesign& design : kControls) {
-        HWND page = control(kPages[design.page - 1]);
+        HWND page = control(kTabs[design.page - 1].page);
         HWND window = CreateWindowExW(design.exStyle, design.windowClass, design.caption, design.style, 0, 0, 0, 0, page,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -283,7 +278,8 @@ void TfrmMain::layout() {
     RECT page = client;
     SendMessageW(control("PageControl1"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
     const Size actual{page.right - page.left, page.bottom - page.top};
-    for (const char* name : kPages) {
+    for (const TabDesign& tab : kTabs) {
+        const char* name = tab.page;
         MoveWindow(control(name), page.left, page.top, actual.width, actual.height, TRUE);
         SetWindowPos(control(name), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -305,11 +301,8 @@ void TfrmMain::layout() {
         }
         MoveWindow(control(std::string(entry.name)), r.left, r.top, r.width, r.height, TRUE);
     };
-    for (const ControlLayout& entry : kExtractionTab) place(entry);
-    for (const ControlLayout& entry : kPackagingTab) place(entry);
-    for (const ControlLayout& entry : kPackFolderTab) place(entry);
-    for (const ControlLayout& entry : kSoundsTab) place(entry);
-    for (const ControlLayout& entry : kModTab) place(entry);
+    for (const TabDesign& tab : kTabs)
+        for (const ControlLayout& entry : tab.layout) place(entry);
     if (sounds_) sounds_->fitColumns();
     SelectObject(dc, oldFont);
     ReleaseDC(frmMain_, dc);
@@ -318,7 +311,8 @@ void TfrmMain::layout() {
 }
 
 void TfrmMain::applyTabOrder() {
-    for (const auto& [table, mainButton] : kPageDesigns) {
+    for (const TabDesign& tab : kTabs) {
+        const std::span<const ControlLayout> table = tab.layout;
         for (const ControlLayout& entry : table) {
             HWND window = control(std::string(entry.name));
             const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
@@ -340,8 +334,8 @@ void TfrmMain::selectPage(int index) {
     SendMessageW(control("PageControl1"), TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
     showPage(index);
     // The page's first stop has the focus (the Sounds tab gives it to its filter).
-    if (index != 3)
-        if (HWND first = GetNextDlgTabItem(control(kPages[index]), nullptr, FALSE)) SetFocus(first);
+    if (kTabs[index].kind != TabKind::Sounds)
+        if (HWND first = GetNextDlgTabItem(control(kTabs[index].page), nullptr, FALSE)) SetFocus(first);
 }
 
 bool TfrmMain::windowKey(const MSG& message) {
@@ -349,7 +343,7 @@ bool TfrmMain::windowKey(const MSG& message) {
     HWND focus = GetFocus();
     if (message.wParam == VK_TAB && ctrl) {
         const int current = static_cast<int>(SendMessageW(control("PageControl1"), TCM_GETCURSEL, 0, 0));
-        selectPage((current + (shift ? kPageCount - 1 : 1)) % kPageCount);
+        selectPage(tabAfter(current, shift ? -1 : 1));
         return true;
     }
     if (message.wParam == 'A' && ctrl && !shift) {
@@ -380,8 +374,8 @@ bool TfrmMain::windowKey(const MSG& message) {
         sounds_->logic().editsEntered(text("edtEdits"));
         return true;
     }
-    for (int page = 0; page < kPageCount; ++page)
-        if (const char* button = kPageDesigns[page].second; button != nullptr && IsChild(control(kPages[page]), focus)) {
+    for (const TabDesign& tab : kTabs)
+        if (const char* button = tab.enterButton; button != nullptr && IsChild(control(tab.page), focus)) {
             // As a click, but the keyboard stays in the field.
             if (IsWindowEnabled(control(button)))
                 SendMessageW(frmMain_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control(button)), BN_CLICKED), reinterpret_cast<LPARAM>(control(button)));
@@ -397,26 +391,11 @@ bool takeWindowKey(const MSG& message) {
 }
 
 void TfrmMain::showPage(int index) {
-    for (int i = 0; i < kPageCount; ++i) ShowWindow(control(kPages[i]), index == i ? SW_SHOW : SW_HIDE);
-    if (index == 2 && form_) form_->packTabShown();
-    // The mod is made of what the third tab packed: the target of its last finished run is proposed.
-    if (index == 4 && mod_ && mod_->started()) {
-        if (!modShown_) mod_->logic().showFirstTime(form_->finishedPackTarget());
-        else mod_->logic().proposeSource(form_->finishedPackTarget());
-        modShown_ = true;
-    }
-    if (!sounds_ || !sounds_->started()) return;
-    // The sounds are looked for when their tab is first shown; leaving it stops what plays.
-    if (index == 3 && !soundsShown_) {
-        soundsShown_ = true;
-        const std::string folder = text("edtSourceFolder");
-        sounds_->logic().showFirstTime(folder, folder != services_.startFolder);
-        // The edits: what the third tab packs.
-        sounds_->logic().proposeEditsFolder(text("edtPackSourceFolder"));
-    }
-    if (index != 3 && sounds_->logic().playing()) sounds_->logic().stop();
+    for (int i = 0; i < kTabCount; ++i) ShowWindow(control(kTabs[i].page), index == i ? SW_SHOW : SW_HIDE);
+    if (!visits_) return;  // the pages are still being made
+    visits_->shown(index);
     // Typing finds sounds at once: the filter has the focus when the tab opens.
-    if (index == 3) SetFocus(control("edtFilter"));
+    if (kTabs[index].kind == TabKind::Sounds) SetFocus(control("edtFilter"));
 }
 
 void TfrmMain::drawFolderButton(const DRAWITEMSTRUCT& item) {
@@ -554,8 +533,7 @@ void TfrmMain::btnStartClick() {
     BatchOutcome outcome;
     keepingFocus([&] { outcome = form_->btnStartClick(); });
     // What the first tab wrote may be the edits the Sounds tab shows.
-    if (frmMain_ && soundsShown_ && sounds_ && sounds_->started() && outcome.converted > 0)
-        sounds_->logic().filesChangedIn(text("edtTargetFolder"));
+    if (frmMain_ && visits_) visits_->extractionEnded(outcome);
 }
 
 void TfrmMain::btnCloseClick() { form_->btnCloseClick(); }

@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "ui/gauge.h"
 #include "ui/main_form.h"
+#include "ui/window_tabs.h"
 
 namespace tamblet::ui::win32 {
 
@@ -122,8 +123,7 @@ private:
     std::unique_ptr<AudioOut> ownAudio_;
     std::unique_ptr<Win32SoundsPage> sounds_;
     std::unique_ptr<Win32ModPage> mod_;
-    bool soundsShown_ = false;
-    bool modShown_ = false;
+    std::unique_ptr<TabVisits> visits_;
     bool busy_ = false;
     friend class Win32BatchView;
 };
