@@ -444,7 +444,8 @@ THREADED_TEST(SoundsTab, EditsAreMarkedCheckedAndHeardInTurnWithTheOriginal) {
     f.settle(true);
     // The two sounds are measured each on a thread of its own: the line compares them once both are.
     testing::waitUntil([&] { return f.view.compare.find("A (original): ") != std::string::npos; }, [&] { f.tab->tick(); });
-    EXPECT_NE(f.view.compare.find("A (original): "), std::string::npos) << f.view.compare;
+    EXPECT_EQ(f.view.compare.find("A (original): "), 0U) << f.view.compare;
+    EXPECT_NE(f.view.compare.find("\nB (edit): "), std::string::npos) << f.view.compare;
     EXPECT_NE(f.view.compare.find("   B +16.0 LU (the loudest 400 ms of each)\nchecks: a DC offset of +0.610 of full scale"), std::string::npos) << f.view.compare;
 
     // Play: both at once, the original heard; A/B: the edit from the same moment, after a 10 ms crossfade, without a gap.

@@ -88,10 +88,11 @@ inline constexpr ControlLayout kSoundsTab[] = {
     {"lblFilter", {8, 84, 30, 13}, kAnchorLeft | kAnchorTop, -1, true},
     {"edtFilter", {48, 80, 584, 21}, kAnchorLeft | kAnchorTop | kAnchorRight, 6},
     {"chkEditedOnly", {640, 82, 84, 17}, kAnchorTop | kAnchorRight, 7},
-    {"lvSounds", {8, 108, 716, 244}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 8},
+    {"lvSounds", {8, 108, 716, 216}, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, 8},
     // Of a sound with an edit: the original above, the edit below, on one time scale.
-    {"pbWaveform", {8, 358, 716, 80}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
-    {"lblCompare", {8, 442, 716, 14}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    {"pbWaveform", {8, 330, 716, 80}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
+    // Three lines: the original's loudness; the edit's and the difference; what the checks found.
+    {"lblCompare", {8, 414, 716, 44}, kAnchorLeft | kAnchorRight | kAnchorBottom, -1},
     {"btnPlay", {8, 464, 75, 25}, kAnchorLeft | kAnchorBottom, 9},
     {"btnAB", {88, 464, 44, 25}, kAnchorLeft | kAnchorBottom, 10},
     {"lblPosition", {140, 470, 120, 13}, kAnchorLeft | kAnchorBottom, -1},

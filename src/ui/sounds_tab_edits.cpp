@@ -123,7 +123,8 @@ void SoundsTab::showCompareText() {
     std::string text;
     if (waveform_.loudness && editWaveform_.loudness) {
         const audio::MatchedFigures figures = audio::matchedFigures(*editWaveform_.loudness, *waveform_.loudness);
-        text = "A (original): " + audio::loudnessWords(*waveform_.loudness) + "   B (edit): " + audio::loudnessWords(*editWaveform_.loudness) +
+        // A line each: the line's width holds the figures whole.
+        text = "A (original): " + audio::loudnessWords(*waveform_.loudness) + "\nB (edit): " + audio::loudnessWords(*editWaveform_.loudness) +
                "   B " + audio::differenceWords(figures);
     }
     std::string checks = !edit.notChecked.empty() ? "not checked: " + edit.notChecked

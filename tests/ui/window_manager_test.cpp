@@ -483,6 +483,9 @@ private slots:
         QTRY_VERIFY(!logic.editWaveformColumns(10).empty());
         QVERIFY(window.Sounds->btnAB->isEnabled());
         QTRY_VERIFY(window.Sounds->lblCompare->fullText().startsWith(QStringLiteral("A (original): ")));
+        // The original's figures, the edit's, and the checks, each on a line of its own, whole at the window's first size.
+        QCOMPARE(window.Sounds->lblCompare->fullText().count(QLatin1Char('\n')), 2);
+        QVERIFY2(window.Sounds->lblCompare->text() == window.Sounds->lblCompare->fullText(), qPrintable(window.Sounds->lblCompare->text()));
         // B: the pair starts with the edit heard; B again: the original, on the same device.
         pressKeys(QStringLiteral("b"));
         QTRY_VERIFY(logic.hearingEdit() && audio.starts == 1);

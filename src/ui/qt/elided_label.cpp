@@ -15,8 +15,11 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
     elide();
 }
 
+// Each line cut to the width on its own.
 void ElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+    QStringList lines = full_.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+    const QString shown = lines.join(QLatin1Char('\n'));
     setText(shown);
     setToolTip(shown == full_ ? QString() : full_);
 }

@@ -245,10 +245,8 @@ void SoundsPage::setExtractCaption(const std::string& caption) { btnExtractSelec
 void SoundsPage::setEditsText(const std::string& value) { edtEdits->setText(text(value)); }
 void SoundsPage::setAbEnabled(bool enabled) { btnAB->setEnabled(enabled); }
 void SoundsPage::setCompareText(const std::string& value) {
-    // One line: the loudness figures, then what the checks found (whole in the tooltip where it is cut).
-    QString shown = text(value);
-    shown.replace(QLatin1Char('\n'), QStringLiteral("   "));
-    lblCompare->setFullText(shown);
+    // Its lines as they are (whole in the tooltip where one is cut).
+    lblCompare->setFullText(text(value));
 }
 
 }  // namespace tamblet::ui

@@ -71,7 +71,7 @@ Win32SoundsPage::Win32SoundsPage(HWND page, HFONT font, const std::function<void
     waveform_ = make(page, font, kWaveformClass, L"", 0, WS_EX_CLIENTEDGE);
     SetWindowLongPtrW(waveform_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     registerControl("pbWaveform", waveform_);
-    compare_ = make(page, font, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS);
+    compare_ = make(page, font, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX);
     registerControl("lblCompare", compare_);
     play_ = make(page, font, L"BUTTON", L"Play", WS_TABSTOP | BS_PUSHBUTTON);
     registerControl("btnPlay", play_);
@@ -258,10 +258,10 @@ void Win32SoundsPage::setExtractCaption(const std::string& caption) { SetWindowT
 void Win32SoundsPage::setEditsText(const std::string& text) { SetWindowTextW(edits_, widen(text).c_str()); }
 void Win32SoundsPage::setAbEnabled(bool enabled) { EnableWindow(ab_, enabled); }
 void Win32SoundsPage::setCompareText(const std::string& text) {
-    // One line: the loudness figures, then what the checks found.
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    SetWindowTextW(compare_, widen(line).c_str());
+    // Its lines as they are.
+    std::string lines;
+    for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    SetWindowTextW(compare_, widen(lines).c_str());
 }
 
 LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
