@@ -284,6 +284,19 @@ void SoundsTab::filterChanged(const std::string& typed) {
     }
 }
 
+void SoundsTab::filterEntered() {
+    if (filterDown()) rowActivated(current_);
+}
+
+bool SoundsTab::filterDown() {
+    if (rows_.empty()) return false;
+    if (current_ < 0) {
+        currentRowChanged(0);
+        s_.view.selectRow(0);
+    }
+    return true;
+}
+
 void SoundsTab::sortBy(CatalogColumn column, bool descending) {
     order_ = std::make_pair(column, descending);
     if (!builder_.running()) applyRows();

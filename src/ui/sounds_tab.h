@@ -144,6 +144,12 @@ public:
     void seekEdit(double fraction);
 
     void filterChanged(const std::string& typed);
+    /// Enter in the filter: plays the current sound, or the first one found.
+    void filterEntered();
+    /// Down in the filter: true where the list has rows to go into (its
+    /// current row, or the first one made current); the window then moves
+    /// the keyboard into the list.
+    bool filterDown();
     void sortBy(CatalogColumn column, bool descending);
     int rowCount() const { return static_cast<int>(rows_.size()); }
     std::string cell(int row, int column) const;

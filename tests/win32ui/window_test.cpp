@@ -28,6 +28,7 @@
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "support/wave_fixture.h"
 #include "ui/form_layout.h"
 #include "ui/win32/Main.h"
@@ -725,17 +726,22 @@ TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
     ASSERT_TRUE(logic.catalogReady());
     EXPECT_EQ(GetFocus(), w.frmMain.control("edtFilter")) << "typing finds sounds at once";
 
-    typeText(L"rain");
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
     HWND list = w.frmMain.control("lvSounds");
-    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
-    SetFocus(list);
-    ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    typeText(L"rain");
+    EXPECT_TRUE(testing::waitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, pumpAsTheWindow));
+    // Enter in the filter plays what it found.
+    pressKey(VK_RETURN);
+    EXPECT_TRUE(testing::waitUntil([&] { return w.audio.starts == 1; }, pumpAsTheWindow, std::chrono::seconds(5)));
+    logic.stop();
+    // Down goes into the list, at the sound found; Enter there plays it.
+    pressKey(VK_DOWN);
+    EXPECT_TRUE(testing::waitUntil([&] { return GetFocus() == list; }, pumpAsTheWindow, std::chrono::seconds(5)));
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), 0);
     for (const bool keypad : {false, true}) {
         const int before = w.audio.starts;
         pressKey(VK_RETURN, keypad);
-        for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
-        EXPECT_EQ(w.audio.starts, before + 1) << (keypad ? "keypad Enter" : "Enter");
+        EXPECT_TRUE(testing::waitUntil([&] { return w.audio.starts == before + 1; }, pumpAsTheWindow, std::chrono::seconds(5)))
+            << (keypad ? "keypad Enter" : "Enter");
         logic.stop();
     }
 }
@@ -885,7 +891,9 @@ TEST(Win32Window, TheKeyboardGoesOnAfterAJobStartedWithEnter) {
     const std::string log = w.frmMain.text("Memo");
     ASSERT_TRUE(ended()) << log;
     EXPECT_EQ(log.find("300 extracted"), std::string::npos) << log << ": aborted, not run to its end";
-    if (log.find(" skipped") != std::string::npos) EXPECT_NE(log.find("; aborted: "), std::string::npos) << log;
+    if (log.find(" skipped") != std::string::npos) {
+        EXPECT_NE(log.find("; aborted: "), std::string::npos) << log;
+    }
     EXPECT_EQ(GetFocus(), target);
 }
 

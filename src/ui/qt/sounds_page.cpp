@@ -195,18 +195,12 @@ bool SoundsPage::eventFilter(QObject* watched, QEvent* event) {
         tab_->rowActivated(lvSounds->currentIndex().row());
         return true;
     }
-    // Enter in the filter plays the sound chosen, or the first one found.
-    if (watched == edtFilter && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && model_->rowCount() > 0) {
-        if (!lvSounds->currentIndex().isValid())
-            lvSounds->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        tab_->rowActivated(lvSounds->currentIndex().row());
+    if (watched == edtFilter && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        tab_->filterEntered();
         return true;
     }
-    // From the filter, Down goes into the list.
-    if (watched == edtFilter && key->key() == Qt::Key_Down && model_->rowCount() > 0) {
+    if (watched == edtFilter && key->key() == Qt::Key_Down && tab_->filterDown()) {
         lvSounds->setFocus();
-        if (!lvSounds->currentIndex().isValid())
-            lvSounds->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;
     }
     return false;

@@ -357,13 +357,17 @@ bool TfrmMain::windowKey(const MSG& message) {
         form_->btnCloseClick();
         return true;
     }
+    if (message.wParam == VK_DOWN && !ctrl && !shift && focus != nullptr && focus == control("edtFilter")) {
+        sounds_->filterKey(VK_DOWN);
+        return true;
+    }
     if (message.wParam != VK_RETURN || ctrl || focus == nullptr) return false;
     // Enter in a one-line field presses its tab's main button (a disabled one, while a job runs, does nothing).
     const bool field = (classOf(focus) == L"Edit" && (GetWindowLongPtrW(focus, GWL_STYLE) & ES_MULTILINE) == 0) ||
                        classOf(GetParent(focus)) == WC_COMBOBOXW;
     if (!field) return false;
     if (focus == control("edtFilter")) {
-        sounds_->playFromFilter();
+        sounds_->filterKey(VK_RETURN);
         return true;
     }
     if (focus == control("edtSoundsSource")) {

@@ -227,14 +227,10 @@ std::string Win32SoundsPage::statusTip() const {
 void Win32SoundsPage::setPositionText(const std::string& text) { SetWindowTextW(position_, widen(text).c_str()); }
 void Win32SoundsPage::setPlayCaption(const std::string& caption) { SetWindowTextW(play_, widen(caption).c_str()); }
 
-void Win32SoundsPage::playFromFilter() {
-    if (!tab_ || ListView_GetItemCount(list_) == 0) return;
-    int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
-    if (row < 0) {
-        row = 0;
-        ListView_SetItemState(list_, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
-    }
-    tab_->rowActivated(row);
+void Win32SoundsPage::filterKey(WPARAM key) {
+    if (!tab_) return;
+    if (key == VK_RETURN) tab_->filterEntered();
+    else if (key == VK_DOWN && tab_->filterDown()) SetFocus(list_);
 }
 
 void Win32SoundsPage::rowsReset() {

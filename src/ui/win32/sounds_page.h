@@ -33,7 +33,8 @@ public:
     }
 
     /// Enter in the filter: plays the sound chosen, or the first one found.
-    void playFromFilter();
+    // Enter in the filter plays; Down goes into the list.
+    void filterKey(WPARAM key);
     /// Ctrl+A in the list: every row selected.
     void selectAllRows() { ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED); }
     HWND filter() const { return filter_; }
