@@ -31,6 +31,7 @@
 #include "support/wait_until.h"
 #include "support/wave_fixture.h"
 #include "ui/form_layout.h"
+#include "ui/window_tabs.h"
 #include "ui/win32/Main.h"
 #include "ui/sound_player.h"
 #include "ui/win32/mod_page.h"
@@ -684,15 +685,17 @@ void pumpAsTheWindow() {
     }
 }
 
-// A key pressed and let go, as the keyboard sends it.
-void pressKey(WORD key, bool extended = false) {
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-    inputs[0].ki.wScan = inputs[1].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    inputs[0].ki.dwFlags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
-    SendInput(2, inputs, sizeof(INPUT));
+// A key pressed and let go, as the keyboard sends it; times over, all
+// queued before the window takes the first (a fast typist's keys).
+void pressKey(WORD key, bool extended = false, int times = 1) {
+    std::vector<INPUT> inputs(2 * static_cast<std::size_t>(times));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = key;
+        inputs[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        inputs[i].ki.dwFlags = (i % 2 == 1 ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void typeText(const std::wstring& text) {
@@ -782,22 +785,21 @@ TEST(Win32Window, KeyboardAloneReachesEveryControlAndSwitchesTabs) {
     const auto settle = [] {
         for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
     };
-    const std::span<const ControlLayout> pages[] = {kExtractionTab, kPackagingTab, kPackFolderTab, kSoundsTab, kModTab};
     const auto nameOf = [&](HWND window) {
-        for (const auto& page : pages)
-            for (const ControlLayout& control : page)
+        for (const TabDesign& tab : kTabs)
+            for (const ControlLayout& control : tab.layout)
                 if (w.frmMain.control(std::string(control.name)) == window) return std::string(control.name);
         return std::string("<another window>");
     };
     SetFocus(w.frmMain.control("edtSourceFolder"));
-    for (int page = 0; page < 5; ++page) {
+    for (int page = 0; page < kTabCount; ++page) {
         if (page > 0) pressChord({VK_CONTROL, VK_TAB}), settle();
         ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), page);
-        if (page == 3)
-            for (int i = 0; i < 500 && !w.frmMain.sounds().logic().catalogReady(); ++i) settle();
+        if (kTabs[page].kind == TabKind::Sounds)
+            ASSERT_TRUE(testing::waitUntil([&] { return w.frmMain.sounds().logic().catalogReady(); }, pumpAsTheWindow));
         // The stops a user can use now: a disabled button is passed over, and of two radio buttons Tab reaches the one chosen.
         std::vector<std::string> stops;
-        for (const std::string_view name : tabStops(pages[page])) {
+        for (const std::string_view name : tabStops(kTabs[page].layout)) {
             HWND control = w.frmMain.control(std::string(name));
             wchar_t kind[16] = {};
             GetClassNameW(control, kind, 16);
@@ -817,10 +819,17 @@ TEST(Win32Window, KeyboardAloneReachesEveryControlAndSwitchesTabs) {
         pressChord({VK_SHIFT, VK_TAB});
         settle();
         EXPECT_EQ(nameOf(GetFocus()), stops.back()) << "page " << page;
+        // Two Tabs typed quickly, both queued before the window takes the first: two stops on.
+        if (stops.size() >= 3) {
+            SetFocus(w.frmMain.control(stops.front()));
+            pressKey(VK_TAB, false, 2);
+            EXPECT_TRUE(testing::waitUntil([&] { return nameOf(GetFocus()) == stops[2]; }, pumpAsTheWindow, std::chrono::seconds(5)))
+                << "page " << page << ": at " << nameOf(GetFocus());
+        }
     }
     pressChord({VK_CONTROL, VK_SHIFT, VK_TAB});
     settle();
-    ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 3);
+    ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), tabIndex(TabKind::Sounds));
 
     HWND list = w.frmMain.control("lvSounds");
     SetFocus(list);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/error_report.h"
+#include "ui/pasted_path.h"
 #include "platform/win32_text.h"
 #include "ui/win32/Main.h"
 #include "ui/win32/gauge_window.h"
@@ -152,18 +153,6 @@ bool isFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The folder a typed text names: a whole path, or a name below the folder selected; "" when it names none.
-std::wstring typedFolder(const std::wstring& typed, const std::wstring& selected) {
-    if (typed.empty()) return {};
-    const bool whole = typed.size() >= 2 && (typed[1] == L':' || (typed[0] == L'\\' && typed[1] == L'\\'));
-    if (whole) return isFolder(typed) ? typed : std::wstring();
-    // The box shows the selected folder's own name: that is the selection, not a folder below it.
-    const std::size_t name = selected.find_last_of(L'\\');
-    if (name != std::wstring::npos && lstrcmpiW(selected.c_str() + name + 1, typed.c_str()) == 0) return {};
-    const std::wstring below = selected + (selected.empty() || selected.back() == L'\\' ? L"" : L"\\") + typed;
-    return isFolder(below) ? below : std::wstring();
-}
-
 }  // namespace
 
 std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prompt, const std::string& startFolder) {
@@ -195,9 +184,10 @@ std::optional<std::string> Win32Dialogs::browseForFolder(const std::string& prom
     const bool ok = SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
     CoTaskMemFree(item);
     const std::wstring selected = ok ? std::wstring(path.data()) : std::wstring();
-    if (const std::wstring typed = typedFolder(browsing.typed, selected); !typed.empty()) return narrow(typed);
-    if (selected.empty()) return std::nullopt;
-    return narrow(selected);
+    const std::string answer =
+        folderFromBrowser(narrow(browsing.typed), narrow(selected), [](const std::string& folder) { return isFolder(widen(folder)); });
+    if (answer.empty()) return std::nullopt;
+    return answer;
 }
 
 std::optional<std::vector<wchar_t>> Win32Dialogs::fileDialog(bool save, bool several, const std::string& filter,
