@@ -18,6 +18,7 @@
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
+#include "ui/control_hints.h"
 #include "ui/form_layout.h"
 #include "jobs/archives/archive_packing.h"
 #include "jobs/files/make_folders.h"
@@ -239,6 +240,14 @@ private slots:
                                  "edtPackTargetFolder", "SpeedButton3", "SpeedButton4", "Memo2", "Bar2", "lblProgress2",
                                  "btnPackStart", "btnPackClose"})
             QVERIFY2(f.window.findChild<QObject*>(QLatin1String(name)) != nullptr, name);
+        // Every tooltip and grey hint of the shared table, on its control.
+        for (const ControlHint& entry : kControlHints) {
+            const QString name = QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+            auto* widget = f.window.findChild<QWidget*>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            if (entry.tooltip != nullptr) QCOMPARE(widget->toolTip(), QString::fromUtf8(entry.tooltip));
+            if (entry.hint != nullptr) QCOMPARE(qobject_cast<QLineEdit*>(widget)->placeholderText(), QString::fromUtf8(entry.hint));
+        }
     }
 
     void startWithoutTargetOnlyAsksForIt() {

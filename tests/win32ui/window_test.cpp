@@ -30,6 +30,7 @@
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 #include "support/wave_fixture.h"
+#include "ui/control_hints.h"
 #include "ui/form_layout.h"
 #include "ui/window_tabs.h"
 #include "ui/win32/Main.h"
@@ -158,6 +159,26 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     EXPECT_FALSE(IsWindowVisible(w.frmMain.control("lblProgress")));
     for (const char* field : {"edtSourceFolder", "edtTargetFolder", "edtPackSourceFolder", "edtPackTargetFolder"})
         EXPECT_EQ(GetWindowLongW(w.frmMain.control(field), GWL_STYLE) & ES_READONLY, 0) << field << ": a path can be typed or pasted";
+    // Every tooltip and grey hint of the shared table, on its control.
+    for (const ControlHint& entry : kControlHints) {
+        HWND control = w.frmMain.control(std::string(entry.name));
+        ASSERT_NE(control, nullptr) << entry.name;
+        if (entry.tooltip != nullptr) {
+            wchar_t said[512] = L"";
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = GetParent(control);
+            tool.uId = reinterpret_cast<UINT_PTR>(control);
+            tool.lpszText = said;
+            SendMessageW(w.frmMain.tooltips(), TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+            EXPECT_EQ(tamblet::win32::narrow(said), entry.tooltip) << entry.name;
+        }
+        if (entry.hint != nullptr) {
+            wchar_t shown[256] = L"";
+            SendMessageW(control, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(shown), 256);
+            EXPECT_EQ(tamblet::win32::narrow(shown), entry.hint) << entry.name;
+        }
+    }
 }
 
 TEST(Win32Window, StartWithoutTargetOnlyAsksForIt) {

@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "ui/qt/folder_icon.h"
+#include "ui/control_hints.h"
 #include "ui/qt/sound_device.h"
 #include "ui/qt/qt_dialogs.h"
 
@@ -145,28 +146,29 @@ void TfrmMain::createComponents() {
     // The third tab's line of originals: typed, pasted or chosen; empty packs every sound.
     Label5 = named(new QLabel(QLatin1String(kOriginalsCaption), Tab3), "Label5");
     edtPackOriginals = named(new QLineEdit(Tab3), "edtPackOriginals");
-    edtPackOriginals->setToolTip(QLatin1String(kOriginalsHint));
     edtPackOriginals->setClearButtonEnabled(true);
     SpeedButton5 = named(new QToolButton(Tab3), "SpeedButton5");
     SpeedButton5->setIcon(folderIcon());
     SpeedButton5->setIconSize(QSize(kGlyphSize, kGlyphSize));
-    SpeedButton5->setToolTip(QStringLiteral("A folder of the original .smf files"));
     SpeedButton6 = named(new QToolButton(Tab3), "SpeedButton6");
     SpeedButton6->setText(QStringLiteral("sga"));
-    SpeedButton6->setToolTip(QStringLiteral("An archive (.sga) of the original .smf files"));
     btnPackGame = named(new QToolButton(Tab3), "btnPackGame");
     btnPackGame->setText(QLatin1String(kGameCaption));
-    btnPackGame->setToolTip(QStringLiteral("The game's own module: each sound as the game plays it"));
     // What is done to an edit that has an original.
     chkPackConvert = named(new QCheckBox(QLatin1String(kConvertCaption), Tab3), "chkPackConvert");
     chkPackConvert->setChecked(true);
-    chkPackConvert->setToolTip(QStringLiteral("Each edit gets its original's rate, channels, sample format and encoding"));
     chkPackLoudness = named(new QCheckBox(QLatin1String(kLoudnessCaption), Tab3), "chkPackLoudness");
-    chkPackLoudness->setToolTip(QStringLiteral("Each edit is made as loud as its original (EBU R 128), its true peak at most -1 dBTP"));
     btnSourceGame = named(new QToolButton(Tab1), "btnSourceGame");
     btnSourceGame->setText(QLatin1String(kGameCaption));
-    btnSourceGame->setToolTip(QStringLiteral("The game's sounds: its sound folder, or its archives where it keeps them there"));
     for (AnchoredPage* page : {Tab1, Tab2, Tab3, Tab4, Tab5}) page->applyTabOrder();
+    // Tooltips and the grey hints of empty fields.
+    for (const ControlHint& entry : kControlHints) {
+        auto* widget = findChild<QWidget*>(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+        if (widget == nullptr) continue;
+        if (entry.tooltip != nullptr) widget->setToolTip(QString::fromUtf8(entry.tooltip));
+        if (auto* field = qobject_cast<QLineEdit*>(widget); field != nullptr && entry.hint != nullptr)
+            field->setPlaceholderText(QString::fromUtf8(entry.hint));
+    }
 
     OpenDialog = named(new QFileDialog(this), "OpenDialog");
     OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist

@@ -38,7 +38,6 @@ bool QtProgramStarter::start(const ProgramStart& start, std::string& whyNot) {
 ModPage::ModPage(AnchoredPage* page) {
     lblModName = named(new QLabel(QLatin1String(kModNameCaption), page), "lblModName");
     edtModName = named(new QLineEdit(page), "edtModName");
-    edtModName->setPlaceholderText(QStringLiteral("letters, digits, _ - ."));
     lblModSource = named(new QLabel(QLatin1String(kModSourceCaption), page), "lblModSource");
     edtModSource = named(new QLineEdit(page), "edtModSource");
     btnModSource = named(new QToolButton(page), "btnModSource");
@@ -54,7 +53,6 @@ ModPage::ModPage(AnchoredPage* page) {
     rbModArchives->setChecked(true);
     lblModInto = named(new QLabel(QLatin1String(kModIntoCaption), page), "lblModInto");
     cbModInto = named(new QComboBox(page), "cbModInto");
-    cbModInto->setToolTip(QStringLiteral("Put the sounds at the front of another mod's module, so they play with that mod"));
     btnBuildMod = named(new QPushButton(QLatin1String(kBuildModCaption), page), "btnBuildMod");
     lblInstalledMods = named(new QLabel(QLatin1String(kInstalledModsCaption), page), "lblInstalledMods");
     lvMods = named(new QTreeWidget(page), "lvMods");
@@ -64,11 +62,8 @@ ModPage::ModPage(AnchoredPage* page) {
     lvMods->setColumnWidth(0, 130);
     lvMods->setColumnWidth(1, 260);
     btnModExport = named(new QPushButton(QLatin1String(kModExportCaption), page), "btnModExport");
-    btnModExport->setToolTip(QStringLiteral("The mod chosen above as one zip for its players"));
     btnModInstall = named(new QPushButton(QLatin1String(kModInstallCaption), page), "btnModInstall");
-    btnModInstall->setToolTip(QStringLiteral("A mod's zip into the game's folder (into the mod of \"add to mod:\", where one is chosen)"));
     btnModRemove = named(new QPushButton(QLatin1String(kModRemoveCaption), page), "btnModRemove");
-    btnModRemove->setToolTip(QStringLiteral("Exactly what the mod chosen above put into the game's folder"));
     memModLog = named(new QPlainTextEdit(page), "memModLog");
     memModLog->setReadOnly(true);
     memModLog->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/win32_text.h"
+#include "ui/control_hints.h"
 #include "ui/folder_glyph.h"
 #include "ui/form_layout.h"
 #include "ui/win32/gauge_window.h"
@@ -252,7 +253,31 @@ void TfrmMain::createControls() {
     setGaugeLabel(control("Bar2"), control("lblProgress2"));
     tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, frmMain_, nullptr, instance, nullptr);
+    addHints();
     showPage(0);
+}
+
+// Tooltips and the grey hints of empty fields; a long tooltip wraps.
+void TfrmMain::addHints() {
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(420));
+    for (const ControlHint& entry : kControlHints) {
+        HWND window = control(std::string(entry.name));
+        if (window == nullptr) continue;
+        if (entry.tooltip != nullptr) {
+            hintTexts_.push_back(widen(entry.tooltip));
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = GetParent(window);
+            tool.uId = reinterpret_cast<UINT_PTR>(window);
+            tool.lpszText = hintTexts_.back().data();
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+        if (entry.hint != nullptr) {
+            hintTexts_.push_back(widen(entry.hint));
+            SendMessageW(window, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(hintTexts_.back().c_str()));
+        }
+    }
 }
 
 HWND TfrmMain::control(const std::string& name) const {

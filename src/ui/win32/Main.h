@@ -6,6 +6,7 @@
 #include <functional>
 #include <windows.h>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ public:
     double scale() const { return scale_; }
     Win32SoundsPage& sounds() { return *sounds_; }
     Win32ModPage& mod() { return *mod_; }
+    HWND tooltips() const { return tooltip_; }
 
     // The handlers.
     void FormCreate();
@@ -78,6 +80,7 @@ private:
     void selectPage(int index);
     // Each page's tab stops and their order, from the layout table.
     void applyTabOrder();
+    void addHints();
     // The keys the window handles itself before the dialog manager: Ctrl+Tab, Ctrl+A, Enter in a field.
     bool windowKey(const MSG& message);
     // Runs a job of a tab's button; the keyboard is given back to the control that had it.
@@ -111,6 +114,7 @@ private:
     HFONT font_ = nullptr;
     HBITMAP glyphs_[2] = {nullptr, nullptr};  // enabled, disabled
     HWND tooltip_ = nullptr;
+    std::list<std::wstring> hintTexts_;  // what the tooltips and hints point at, for the window's life
     double scale_ = 1.0;
     SIZE referencePage_{};  // the page's size while the window has its design size
     AbortFlag abort_;
