@@ -26,6 +26,7 @@
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wave_fixture.h"
+#include "support/window_driver.h"
 #include "ui/qt/qt_dialogs.h"
 #include "ui/qt/Main.h"
 #include "ui/sounds_tab.h"
@@ -97,6 +98,60 @@ QString focusName() {
     return focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
 }
 
+
+// The Qt window as the shared scenarios drive it: keys through the X server
+// (xdotool), as the keyboard sends them, and Qt's own event loop.
+class QtDriver final : public testing::WindowDriver {
+public:
+    QtDriver(TfrmMain& window, testing::ScriptedDialogs& dialogs, testing::RecordingAudioOut& audio)
+        : window_(window), dialogs_(dialogs), audio_(audio) {}
+    testing::ScriptedDialogs& dialogs() override { return dialogs_; }
+    testing::RecordingAudioOut& audio() override { return audio_; }
+    void press(testing::Key key, int times) override {
+        const char* names[] = {"Tab", "shift+Tab", "ctrl+Tab", "ctrl+shift+Tab", "Return", "Escape", "Down", "ctrl+a"};
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+        for (int i = 0; i < times; ++i) arguments << QLatin1String(names[static_cast<int>(key)]);
+        QProcess::execute(QStringLiteral("xdotool"), arguments);
+    }
+    void focusOn(const std::string& control) override { widget(control)->setFocus(Qt::MouseFocusReason); }
+    void setText(const std::string& control, const std::string& text) override {
+        if (auto* field = qobject_cast<QLineEdit*>(widget(control))) field->setText(QString::fromStdString(text));
+        else if (auto* log = qobject_cast<QPlainTextEdit*>(widget(control))) log->setPlainText(QString::fromStdString(text));
+    }
+    std::string text(const std::string& control) override {
+        QWidget* shown = widget(control);
+        if (auto* field = qobject_cast<QLineEdit*>(shown)) return field->text().toStdString();
+        if (auto* log = qobject_cast<QPlainTextEdit*>(shown)) return log->toPlainText().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(shown)) return button->text().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(shown)) return label->text().toStdString();
+        return {};
+    }
+    bool enabled(const std::string& control) override { return widget(control)->isEnabled(); }
+    bool chosenIfRadio(const std::string& control) override {
+        const auto* radio = qobject_cast<QRadioButton*>(widget(control));
+        return radio == nullptr || radio->isChecked();
+    }
+    std::string focus() override {
+        const QString name = focusName();
+        if (name == QStringLiteral("qt_tabwidget_tabbar")) return kTabBar;
+        return name == QStringLiteral("<none>") ? std::string() : name.toStdString();
+    }
+    int currentTab() override { return window_.PageControl1->currentIndex(); }
+    int selectedSounds() override { return static_cast<int>(window_.Sounds->lvSounds->selectionModel()->selectedRows().size()); }
+    bool soundsReady() override { return window_.Sounds->logic().catalogReady(); }
+    bool tabBarIsAStop() const override { return true; }
+    void pump() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+
+private:
+    QWidget* widget(const std::string& control) {
+        QWidget* found = window_.findChild<QWidget*>(QString::fromStdString(control));
+        if (found == nullptr) throw std::runtime_error("no control called " + control);
+        return found;
+    }
+    TfrmMain& window_;
+    testing::ScriptedDialogs& dialogs_;
+    testing::RecordingAudioOut& audio_;
+};
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -519,72 +574,31 @@ private slots:
     // control a user works with in the design's order, past the page's tab
     // header and round to the first again (no list or log keeps it), and
     // Shift+Tab walks back. Enter in a field presses the tab's main button.
-    void everyControlIsReachedByTabAndCtrlTabSwitchesTabs() {
+    // The scenarios both windows share, through the X server.
+    void sharedScenario_data() {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < testing::windowScenarios().size(); ++i)
+            QTest::newRow(testing::windowScenarios()[i].name) << static_cast<int>(i);
+    }
+    void sharedScenario() {
+        QFETCH(int, index);
+        const testing::Scenario& scenario = testing::windowScenarios()[static_cast<std::size_t>(index)];
         testing::MemoryFileSystem fs;
+        scenario.files(fs);
         testing::ScriptedRegistry registry;
         testing::ScriptedDialogs dialogs;
         testing::RecordingAudioOut audio;
-        for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
-            fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(testing::pcmWave(2205, 22050, [](std::uint32_t i) { return static_cast<std::int16_t>(i * 31); })));
         TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
-        window.edtSourceFolder->setText(QStringLiteral("C:\\sound\\"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
         QTRY_VERIFY(window.isActiveWindow());
-        clickThroughTheServer(window, *window.edtSourceFolder);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.edtSourceFolder));
-
-        const std::span<const ControlLayout> pages[] = {kExtractionTab, kPackagingTab, kPackFolderTab, kSoundsTab, kModTab};
-        for (int page = 0; page < 5; ++page) {
-            if (page > 0) pressKeys(QStringLiteral("ctrl+Tab"));
-            QTRY_COMPARE(window.PageControl1->currentIndex(), page);
-            if (page == 3) QTRY_VERIFY(window.Sounds->logic().catalogReady());
-            // The stops a user can use now: a disabled button is passed over, and of two
-            // radio buttons Tab reaches the one chosen (the arrow keys move between them).
-            QStringList stops;
-            for (const std::string_view name : tabStops(pages[page])) {
-                QWidget* control = window.PageControl1->widget(page)->findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
-                QVERIFY2(control != nullptr, name.data());
-                const auto* radio = qobject_cast<QRadioButton*>(control);
-                if (control->isEnabled() && (radio == nullptr || radio->isChecked())) stops << control->objectName();
-            }
-            window.PageControl1->widget(page)->findChild<QWidget*>(stops.front())->setFocus(Qt::TabFocusReason);
-            QTRY_COMPARE(focusName(), stops.front());
-            QStringList walked;
-            for (int i = 0; i < stops.size() + 1; ++i) {
-                const QString before = focusName();
-                pressKeys(QStringLiteral("Tab"));
-                QTRY_VERIFY2(focusName() != before, qPrintable("Tab stays in " + before + " after " + walked.join(", ")));
-                walked << focusName();
-            }
-            const QStringList expected = stops.mid(1) + QStringList{QStringLiteral("qt_tabwidget_tabbar"), stops.front()};
-            QCOMPARE(walked, expected);
-            pressKeys(QStringLiteral("shift+Tab"));
-            QTRY_COMPARE(focusName(), QStringLiteral("qt_tabwidget_tabbar"));
-            pressKeys(QStringLiteral("shift+Tab"));
-            QTRY_COMPARE(focusName(), stops.back());
-        }
-        pressKeys(QStringLiteral("ctrl+shift+Tab"));
-        QTRY_COMPARE(window.PageControl1->currentIndex(), 3);
-        QTRY_COMPARE(focusName(), QStringLiteral("edtFilter"));  // as the tab opens
-
-        // Ctrl+A in the list selects every sound; Enter in the filter plays one.
-        pressKeys(QStringLiteral("Down"));
-        QTRY_COMPARE(focusName(), QStringLiteral("lvSounds"));
-        pressKeys(QStringLiteral("ctrl+a"));
-        QTRY_COMPARE(window.Sounds->lvSounds->selectionModel()->selectedRows().size(), 3);
-        window.Sounds->edtFilter->setFocus(Qt::TabFocusReason);
-        pressKeys(QStringLiteral("Return"));
-        QTRY_COMPARE(audio.starts, 1);
-
-        // Enter in a folder field starts the tab's job: here it says the target is missing.
-        for (int i = 0; i < 2; ++i) pressKeys(QStringLiteral("ctrl+Tab"));  // past the last tab to the first
-        QTRY_COMPARE(window.PageControl1->currentIndex(), 0);
-        window.edtSourceFolder->setFocus(Qt::TabFocusReason);
-        pressKeys(QStringLiteral("Return"));
-        QTRY_COMPARE(dialogs.boxes.size(), std::size_t(1));
-        QCOMPARE(dialogs.boxes[0].second, std::string("Select target folder first."));
+        QtDriver driver(window, dialogs, audio);
+        testing::Findings found;
+        scenario.run(driver, fs, found);
+        QString wrong;
+        for (const std::string& what : found.wrong) wrong += QStringLiteral("\n  ") + QString::fromStdString(what);
+        QVERIFY2(found.wrong.empty(), qPrintable(wrong));
     }
 
     // Closing the window while "Extract selected" runs, or just after it ended:

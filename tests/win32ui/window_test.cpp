@@ -29,6 +29,7 @@
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
+#include "support/window_driver.h"
 #include "support/wave_fixture.h"
 #include "ui/control_hints.h"
 #include "ui/form_layout.h"
@@ -791,141 +792,74 @@ void pressChord(std::initializer_list<WORD> keys) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-// Keyboard alone: Ctrl+Tab goes from tab to tab; on each, Tab walks every
-// control a user works with in the design's order and round to the first
-// again (no log keeps it), and Shift+Tab walks back. Ctrl+A selects every
-// sound, Enter in the filter plays one, Enter in a folder field starts the tab's job.
-TEST(Win32Window, KeyboardAloneReachesEveryControlAndSwitchesTabs) {
-    testing::MemoryFileSystem fs;
-    for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
-        fs.addFile(std::string("C:\\sound\\") + name + ".smf", smf::wrap(shot(0.2, 1)));
-    Window w(fs);
-    SetWindowTextW(w.frmMain.control("edtSourceFolder"), L"C:\\sound\\");
-    ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
-    SetForegroundWindow(w.frmMain.handle());
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
-    };
-    const auto nameOf = [&](HWND window) {
+// The Windows window as the shared scenarios drive it: keys through
+// SendInput, as the keyboard sends them, and the window's own message loop.
+class Win32Driver final : public testing::WindowDriver {
+public:
+    explicit Win32Driver(Window& w) : w_(w) {}
+    testing::ScriptedDialogs& dialogs() override { return w_.dialogs; }
+    testing::RecordingAudioOut& audio() override { return w_.audio; }
+    void press(testing::Key key, int times) override {
+        for (int i = 0; i < times; ++i) switch (key) {
+                case testing::Key::Tab: pressKey(VK_TAB); break;
+                case testing::Key::ShiftTab: pressChord({VK_SHIFT, VK_TAB}); break;
+                case testing::Key::CtrlTab: pressChord({VK_CONTROL, VK_TAB}); break;
+                case testing::Key::CtrlShiftTab: pressChord({VK_CONTROL, VK_SHIFT, VK_TAB}); break;
+                case testing::Key::Enter: pressKey(VK_RETURN); break;
+                case testing::Key::Escape: pressKey(VK_ESCAPE); break;
+                case testing::Key::Down: pressKey(VK_DOWN); break;
+                case testing::Key::CtrlA: pressChord({VK_CONTROL, 'A'}); break;
+            }
+    }
+    void focusOn(const std::string& control) override { SetFocus(w_.frmMain.control(control)); }
+    void setText(const std::string& control, const std::string& text) override {
+        SetWindowTextW(w_.frmMain.control(control), tamblet::win32::widen(text).c_str());
+    }
+    std::string text(const std::string& control) override { return w_.frmMain.text(control); }
+    bool enabled(const std::string& control) override { return IsWindowEnabled(w_.frmMain.control(control)) != FALSE; }
+    bool chosenIfRadio(const std::string& control) override {
+        HWND window = w_.frmMain.control(control);
+        wchar_t kind[16] = {};
+        GetClassNameW(window, kind, 16);
+        const bool radio = lstrcmpiW(kind, L"Button") == 0 && (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+        return !radio || SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    std::string focus() override {
+        HWND focus = GetFocus();
+        if (focus == nullptr) return "";
+        if (focus == w_.frmMain.control("PageControl1")) return kTabBar;
         for (const TabDesign& tab : kTabs)
             for (const ControlLayout& control : tab.layout)
-                if (w.frmMain.control(std::string(control.name)) == window) return std::string(control.name);
-        return std::string("<another window>");
-    };
-    SetFocus(w.frmMain.control("edtSourceFolder"));
-    for (int page = 0; page < kTabCount; ++page) {
-        if (page > 0) pressChord({VK_CONTROL, VK_TAB}), settle();
-        ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), page);
-        if (kTabs[page].kind == TabKind::Sounds)
-            ASSERT_TRUE(testing::waitUntil([&] { return w.frmMain.sounds().logic().catalogReady(); }, pumpAsTheWindow));
-        // The stops a user can use now: a disabled button is passed over, and of two radio buttons Tab reaches the one chosen.
-        std::vector<std::string> stops;
-        for (const std::string_view name : tabStops(kTabs[page].layout)) {
-            HWND control = w.frmMain.control(std::string(name));
-            wchar_t kind[16] = {};
-            GetClassNameW(control, kind, 16);
-            const bool radio = lstrcmpiW(kind, L"Button") == 0 && (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
-            if (IsWindowEnabled(control) && (!radio || SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED)) stops.emplace_back(name);
-        }
-        SetFocus(w.frmMain.control(stops.front()));
-        std::vector<std::string> walked;
-        for (std::size_t i = 0; i < stops.size(); ++i) {
-            pressKey(VK_TAB);
-            settle();
-            walked.push_back(nameOf(GetFocus()));
-        }
-        std::vector<std::string> expected(stops.begin() + 1, stops.end());
-        expected.push_back(stops.front());
-        EXPECT_EQ(walked, expected) << "page " << page;
-        pressChord({VK_SHIFT, VK_TAB});
-        settle();
-        EXPECT_EQ(nameOf(GetFocus()), stops.back()) << "page " << page;
-        // Two Tabs typed quickly, both queued before the window takes the first: two stops on.
-        if (stops.size() >= 3) {
-            SetFocus(w.frmMain.control(stops.front()));
-            pressKey(VK_TAB, false, 2);
-            EXPECT_TRUE(testing::waitUntil([&] { return nameOf(GetFocus()) == stops[2]; }, pumpAsTheWindow, std::chrono::seconds(5)))
-                << "page " << page << ": at " << nameOf(GetFocus());
-        }
+                if (w_.frmMain.control(std::string(control.name)) == focus) return std::string(control.name);
+        return IsChild(w_.frmMain.handle(), focus) ? "<a window of no design name>" : "";
     }
-    pressChord({VK_CONTROL, VK_SHIFT, VK_TAB});
-    settle();
-    ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), tabIndex(TabKind::Sounds));
+    int currentTab() override { return static_cast<int>(SendMessageW(w_.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0)); }
+    int selectedSounds() override { return static_cast<int>(ListView_GetSelectedCount(w_.frmMain.control("lvSounds"))); }
+    bool soundsReady() override { return w_.frmMain.sounds().logic().catalogReady(); }
+    bool tabBarIsAStop() const override { return false; }
+    void pump() override { pumpAsTheWindow(); }
 
-    HWND list = w.frmMain.control("lvSounds");
-    SetFocus(list);
-    pressChord({VK_CONTROL, 'A'});
-    settle();
-    EXPECT_EQ(ListView_GetSelectedCount(list), 3u);
-    SetFocus(w.frmMain.control("edtFilter"));
-    const int before = w.audio.starts;
-    pressKey(VK_RETURN);
-    settle();
-    EXPECT_EQ(w.audio.starts, before + 1) << "Enter in the filter plays";
-    w.frmMain.sounds().logic().stop();
+private:
+    Window& w_;
+};
 
-    for (int i = 0; i < 2; ++i) pressChord({VK_CONTROL, VK_TAB}), settle();
-    ASSERT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 0);
-    SetFocus(w.frmMain.control("edtSourceFolder"));
-    pressKey(VK_RETURN);
-    settle();
-    EXPECT_EQ(w.dialogs.boxes, (Boxes{{"message Tamblet", "Select target folder first."}})) << "Enter presses Start";
-}
+class SharedScenario : public ::testing::TestWithParam<std::size_t> {};
 
-// A job started with Enter: when it ends the keyboard is where the user left
-// it, and Tab, Shift+Tab and Ctrl+Tab go on from there.
-TEST(Win32Window, TheKeyboardGoesOnAfterAJobStartedWithEnter) {
+TEST_P(SharedScenario, OnTheWindowsWindow) {
+    const testing::Scenario& scenario = testing::windowScenarios()[GetParam()];
     testing::MemoryFileSystem fs;
-    fs.addFile("C:\\sound\\a.smf", smf::wrap(shot(0.2, 1)));
-    fs.addFolder("C:\\out");
+    scenario.files(fs);
     Window w(fs);
-    SetWindowTextW(w.frmMain.control("edtSourceFolder"), L"C:\\sound\\");
-    SetWindowTextW(w.frmMain.control("edtTargetFolder"), L"C:\\out\\");
     ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
     SetForegroundWindow(w.frmMain.handle());
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
-    };
-    HWND target = w.frmMain.control("edtTargetFolder");
-    SetFocus(target);
-    pressKey(VK_RETURN);
-    for (int i = 0; i < 400 && w.frmMain.text("Memo").find("Finished.") == std::string::npos; ++i) settle();
-    ASSERT_NE(w.frmMain.text("Memo").find("Finished."), std::string::npos) << "Enter pressed Start";
-    settle();
-    EXPECT_EQ(GetFocus(), target) << "the keyboard is where the user left it";
-    pressKey(VK_TAB);
-    settle();
-    EXPECT_NE(GetFocus(), target) << "Tab goes on";
-    EXPECT_TRUE(GetFocus() != nullptr && IsChild(w.frmMain.handle(), GetFocus()));
-    pressChord({VK_SHIFT, VK_TAB});
-    settle();
-    EXPECT_EQ(GetFocus(), target) << "and Shift+Tab back";
-    pressChord({VK_CONTROL, VK_TAB});
-    settle();
-    EXPECT_EQ(SendMessageW(w.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0), 1) << "Ctrl+Tab switches tabs";
-
-    // Esc while a job runs is Abort: Enter and Esc typed at once, the run stops in its search or after a file or two.
-    pressChord({VK_CONTROL, VK_SHIFT, VK_TAB});
-    settle();
-    for (int i = 0; i < 300; ++i) fs.addFile("C:\\sound\\many\\s" + std::to_string(i) + ".smf", smf::wrap(shot(0.01, 1)));
-    SetWindowTextW(w.frmMain.control("Memo"), L"");
-    SetFocus(target);
-    pressKey(VK_RETURN);
-    pressKey(VK_ESCAPE);
-    const auto ended = [&] {
-        const std::string log = w.frmMain.text("Memo");
-        return w.frmMain.text("btnClose") == "Close" &&
-               (log.find("No .smf files found.") != std::string::npos || log.find(" skipped") != std::string::npos);
-    };
-    for (int i = 0; i < 400 && !ended(); ++i) settle();
-    const std::string log = w.frmMain.text("Memo");
-    ASSERT_TRUE(ended()) << log;
-    EXPECT_EQ(log.find("300 extracted"), std::string::npos) << log << ": aborted, not run to its end";
-    if (log.find(" skipped") != std::string::npos) {
-        EXPECT_NE(log.find("; aborted: "), std::string::npos) << log;
-    }
-    EXPECT_EQ(GetFocus(), target);
+    Win32Driver driver(w);
+    testing::Findings found;
+    scenario.run(driver, fs, found);
+    for (const std::string& wrong : found.wrong) ADD_FAILURE() << wrong;
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, SharedScenario, ::testing::Range<std::size_t>(0, testing::windowScenarios().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(testing::windowScenarios()[info.param].name); });
 
 TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     Tree tree(0);

@@ -94,6 +94,10 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         connect(shortcut, &QShortcut::activated, this,
                 [this, step = step] { PageControl1->setCurrentIndex(tabAfter(PageControl1->currentIndex(), step)); });
     }
+    // Esc while a job runs is Abort, as the Close button then says.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (form_->jobRunning()) form_->btnCloseClick();
+    });
     connect(btnPackStart, &QPushButton::clicked, this, &TfrmMain::btnPackStartClick);
     connect(btnPackClose, &QPushButton::clicked, this, &TfrmMain::btnPackCloseClick);
 

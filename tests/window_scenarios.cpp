@@ -1,0 +1,168 @@
+// The window's scenarios, written once and run on both windows (the Qt one
+// under a virtual X server, the Windows one under wine) through each
+// toolkit's WindowDriver: what a keyboard user meets.
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "support/sound_containers.h"
+#include "support/wait_until.h"
+#include "support/window_driver.h"
+#include "ui/window_tabs.h"
+
+namespace tamblet::testing {
+
+bool waitFor(WindowDriver& window, const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return waitUntil(done, [&] { window.pump(); }, limit);
+}
+
+namespace {
+
+using ui::kTabCount;
+using ui::kTabs;
+using ui::TabKind;
+using ui::tabIndex;
+
+constexpr std::chrono::seconds kKeyTaken{5};  // a key the window does not act on within this is lost
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// A key, then the wait for what it does.
+bool pressAndSee(WindowDriver& w, Key key, const std::function<bool()>& done) {
+    w.press(key);
+    return waitFor(w, done, kKeyTaken);
+}
+
+// The stops a user can use on page now: a disabled control is passed over,
+// and of two radio buttons Tab reaches the one chosen.
+std::vector<std::string> stopsOf(WindowDriver& w, int page) {
+    std::vector<std::string> stops;
+    for (const std::string_view name : ui::tabStops(kTabs[page].layout))
+        if (w.enabled(std::string(name)) && w.chosenIfRadio(std::string(name))) stops.emplace_back(name);
+    return stops;
+}
+
+// Ctrl+Tab goes from tab to tab; on each, Tab walks every control a user
+// works with in the design's order and round to the first again (no log
+// keeps it), two Tabs typed at once go two stops on, and Shift+Tab walks
+// back. Then the Sounds tab's keys (Down from the filter into the list,
+// Ctrl+A, Enter plays) and Enter in a folder field, which starts its tab's job.
+void everyControlIsReachedByTheKeyboard(WindowDriver& w, MemoryFileSystem&, Findings& found) {
+    w.setText("edtSourceFolder", "C:\\sound\\");
+    w.focusOn("edtSourceFolder");
+    found.expect(waitFor(w, [&] { return w.focus() == "edtSourceFolder"; }), "the source field takes the keyboard");
+    for (int page = 0; page < kTabCount; ++page) {
+        const std::string where = std::string("on ") + kTabs[page].caption + ": ";
+        if (page > 0) found.expect(pressAndSee(w, Key::CtrlTab, [&] { return w.currentTab() == page; }), where + "Ctrl+Tab opens it");
+        if (w.currentTab() != page) return;
+        if (kTabs[page].kind == TabKind::Sounds) found.expect(waitFor(w, [&] { return w.soundsReady(); }), "the sounds are found");
+        const std::vector<std::string> stops = stopsOf(w, page);
+        w.focusOn(stops.front());
+        found.expect(waitFor(w, [&] { return w.focus() == stops.front(); }), where + stops.front() + " takes the keyboard");
+        std::vector<std::string> expected(stops.begin() + 1, stops.end());
+        if (w.tabBarIsAStop()) expected.push_back(WindowDriver::kTabBar);
+        expected.push_back(stops.front());
+        std::vector<std::string> walked;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            // (A page of one stop keeps it.)
+            const std::string before = w.focus();
+            if (!pressAndSee(w, Key::Tab, [&] { return w.focus() != before || w.focus() == expected[i]; })) {
+                found.wrong.push_back(where + "Tab stays in " + before + " after " + joined(walked));
+                break;
+            }
+            walked.push_back(w.focus());
+        }
+        found.expect(walked == expected, where + "Tab walked " + joined(walked) + "; the design's order is " + joined(expected));
+        if (w.tabBarIsAStop()) pressAndSee(w, Key::ShiftTab, [&] { return w.focus() == WindowDriver::kTabBar; });
+        found.expect(pressAndSee(w, Key::ShiftTab, [&] { return w.focus() == stops.back(); }), where + "Shift+Tab walks back, to " + w.focus());
+        if (stops.size() >= 3) {
+            w.focusOn(stops.front());
+            waitFor(w, [&] { return w.focus() == stops.front(); });
+            w.press(Key::Tab, 2);
+            found.expect(waitFor(w, [&] { return w.focus() == stops[2]; }, kKeyTaken), where + "two quick Tabs went to " + w.focus());
+        }
+    }
+
+    const int sounds = tabIndex(TabKind::Sounds);
+    found.expect(pressAndSee(w, Key::CtrlShiftTab, [&] { return w.currentTab() == sounds; }), "Ctrl+Shift+Tab goes back a tab");
+    found.expect(waitFor(w, [&] { return w.focus() == "edtFilter"; }), "the Sounds tab opens with the keyboard in its filter");
+    found.expect(pressAndSee(w, Key::Down, [&] { return w.focus() == "lvSounds"; }), "Down goes from the filter into the list");
+    found.expect(pressAndSee(w, Key::CtrlA, [&] { return w.selectedSounds() == 3; }), "Ctrl+A selects every sound");
+    w.focusOn("edtFilter");
+    waitFor(w, [&] { return w.focus() == "edtFilter"; });
+    found.expect(pressAndSee(w, Key::Enter, [&] { return w.audio().starts == 1; }), "Enter in the filter plays");
+
+    // Past the last tab to the first.
+    w.press(Key::CtrlTab, 2);
+    found.expect(waitFor(w, [&] { return w.currentTab() == 0; }, kKeyTaken), "Ctrl+Tab goes round to the first tab");
+    w.focusOn("edtSourceFolder");
+    waitFor(w, [&] { return w.focus() == "edtSourceFolder"; });
+    found.expect(pressAndSee(w, Key::Enter, [&] { return !w.dialogs().boxes.empty(); }), "Enter in a folder field presses Start");
+    found.expect(w.dialogs().boxes == std::vector<std::pair<std::string, std::string>>{{"message Tamblet", "Select target folder first."}},
+                 "Start without a target only asks for one");
+}
+
+// A job started with Enter: when it ends the keyboard is where the user left
+// it, and Tab, Shift+Tab and Ctrl+Tab go on from there. Esc while a job runs
+// is Abort: Enter and Esc typed at once, the run stops in its search or
+// after a file or two, and the keyboard stays.
+void theKeyboardGoesOnAfterAJobAndEscAborts(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
+    w.setText("edtSourceFolder", "C:\\sound\\");
+    w.setText("edtTargetFolder", "C:\\out\\");
+    w.focusOn("edtTargetFolder");
+    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
+    w.press(Key::Enter);
+    if (!waitFor(w, [&] { return w.text("Memo").find("Finished.") != std::string::npos; })) {
+        found.wrong.push_back("Enter in the target field did not run the extraction: " + w.text("Memo"));
+        return;
+    }
+    found.expect(waitFor(w, [&] { return w.enabled("btnStart"); }), "Start is enabled again");
+    found.expect(w.focus() == "edtTargetFolder", "after the job the keyboard is in " + w.focus() + ", not where the user left it");
+    found.expect(pressAndSee(w, Key::Tab, [&] { return w.focus() != "edtTargetFolder" && !w.focus().empty(); }), "Tab goes on after a job");
+    found.expect(pressAndSee(w, Key::ShiftTab, [&] { return w.focus() == "edtTargetFolder"; }), "and Shift+Tab back");
+    found.expect(pressAndSee(w, Key::CtrlTab, [&] { return w.currentTab() == 1; }), "Ctrl+Tab switches tabs after a job");
+    found.expect(pressAndSee(w, Key::CtrlShiftTab, [&] { return w.currentTab() == 0; }), "and Ctrl+Shift+Tab back");
+
+    for (int i = 0; i < 300; ++i) fs.addFile("C:\\sound\\many\\s" + std::to_string(i) + ".smf", toneContainer(440, 22050, 1, 0.01));
+    w.setText("Memo", "");
+    w.focusOn("edtTargetFolder");
+    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
+    w.press(Key::Enter);
+    w.press(Key::Escape);
+    const auto ended = [&] {
+        const std::string log = w.text("Memo");
+        return w.text("btnClose") == "Close" && (log.find("No .smf files found.") != std::string::npos || log.find(" skipped") != std::string::npos);
+    };
+    const bool done = waitFor(w, ended);
+    const std::string log = w.text("Memo");
+    found.expect(done, "the aborted run ended: " + log);
+    found.expect(log.find("300 extracted") == std::string::npos, "Esc did not abort: " + log);
+    if (log.find(" skipped") != std::string::npos) found.expect(log.find("; aborted: ") != std::string::npos, "the log says it was aborted: " + log);
+    found.expect(waitFor(w, [&] { return w.focus() == "edtTargetFolder"; }), "after Abort the keyboard is in " + w.focus());
+}
+
+}  // namespace
+
+const std::vector<Scenario>& windowScenarios() {
+    static const std::vector<Scenario> scenarios = {
+        {"EveryControlIsReachedByTheKeyboard",
+         [](MemoryFileSystem& fs) {
+             for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
+                 fs.addFile(std::string("C:\\sound\\") + name + ".smf", toneContainer(440, 22050, 1, 0.1));
+         },
+         everyControlIsReachedByTheKeyboard},
+        {"TheKeyboardGoesOnAfterAJobAndEscAborts",
+         [](MemoryFileSystem& fs) {
+             fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
+             fs.addFolder("C:\\out");
+         },
+         theKeyboardGoesOnAfterAJobAndEscAborts},
+    };
+    return scenarios;
+}
+
+}  // namespace tamblet::testing
