@@ -747,7 +747,7 @@ TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
     clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
     SoundsTab& logic = w.frmMain.sounds().logic();
-    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return logic.catalogReady(); }, pumpAsTheWindow);
     ASSERT_TRUE(logic.catalogReady());
     EXPECT_EQ(GetFocus(), w.frmMain.control("edtFilter")) << "typing finds sounds at once";
 
@@ -975,7 +975,7 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
         if (path.find("Sound.sga") == std::string::npos) return;
         waiting = true;
         if (GetCurrentThreadId() == windowThread) onTheWindowsThread = true;
-        for (int i = 0; i < 500 && held; ++i) Sleep(10);
+        testing::waitUntil([&] { return !held; });
     };
     Window w(fs);
     w.registry.value = "C:\\Game";
@@ -992,7 +992,7 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
     EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Searching sounds...");
     held = false;
     SoundsTab& logic = w.frmMain.sounds().logic();
-    for (int i = 0; i < 1000 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return logic.catalogReady(); }, pumpAsTheWindow);
     ASSERT_TRUE(logic.catalogReady());
 
     // All 3000 selected, extracted, and aborted with the same button.
@@ -1042,7 +1042,7 @@ TEST(Win32Window, ClosingDuringOrRightAfterExtractSelectedAbortsItAndCloses) {
             ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
             showTab(w, 3);
             SoundsTab& logic = w.frmMain.sounds().logic();
-            for (int i = 0; i < 1000 && !logic.catalogReady(); ++i) pumpAsTheWindow(), Sleep(5);
+            testing::waitUntil([&] { return logic.catalogReady(); }, pumpAsTheWindow);
             ASSERT_TRUE(logic.catalogReady());
             ListView_SetItemState(w.frmMain.control("lvSounds"), -1, LVIS_SELECTED, LVIS_SELECTED);
             HWND window = w.frmMain.handle();
@@ -1052,7 +1052,7 @@ TEST(Win32Window, ClosingDuringOrRightAfterExtractSelectedAbortsItAndCloses) {
             };
             w.dialogs.folderAnswers = {"D:\\out"};
             w.click("btnExtractSelected");
-            for (int i = 0; i < 2000 && !w.frmMain.closed(); ++i) pumpAsTheWindow(), Sleep(2);
+            testing::waitUntil([&] { return w.frmMain.closed(); }, pumpAsTheWindow);
             EXPECT_TRUE(w.frmMain.closed()) << (duringIt ? "during" : "after");
         }  // the window's object ends here, as the program does after its last message
         if (duringIt) {
@@ -1102,14 +1102,14 @@ TEST(Win32Window, MessageBoxesShowTheirWholeTitleAndEscAnswersNo) {
         needed = extent.cx + 2 * metrics.iCaptionWidth;  // the title beside the caption's icon and close button
         SetForegroundWindow(box);
         pressKey(VK_ESCAPE);
-        for (int i = 0; i < 40 && IsWindowVisible(box); ++i) Sleep(50);
+        testing::waitUntil([&] { return !IsWindowVisible(box); }, {}, std::chrono::seconds(2));
         if (IsWindowVisible(box)) PostMessageW(box, WM_COMMAND, IDYES, 0);  // Esc not taken: Yes, so the test fails
     });
     const bool yes = dialogs.askYesNo(tamblet::win32::narrow(title), "Go?");
     user.join();
     EXPECT_FALSE(yes) << "Esc says No";
     EXPECT_GE(width, needed) << "the whole title fits";
-    for (int i = 0; i < 40 && GetFocus() != field; ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return GetFocus() == field; }, pumpAsTheWindow);
     EXPECT_EQ(GetFocus(), field) << "the keyboard is back in the field the user was in";
 }
 
@@ -1177,10 +1177,10 @@ TEST(Win32Window, TheFolderBrowserOpensAtItsFolderAndTakesAPastedPath) {
             if (!boxShowsIt()) SetWindowTextW(box, pasted.c_str());
         }
         pressKey(VK_RETURN);
-        for (int i = 0; i < 20 && IsWindowVisible(dialog); ++i) Sleep(50);
+        testing::waitUntil([&] { return !IsWindowVisible(dialog); }, {}, std::chrono::seconds(1));
         // OK as its button gives it, where Enter did not reach the dialog; the box's text must still win.
         if (IsWindowVisible(dialog)) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 40 && IsWindowVisible(dialog); ++i) Sleep(50);
+        testing::waitUntil([&] { return !IsWindowVisible(dialog); }, {}, std::chrono::seconds(2));
         if (IsWindowVisible(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     const std::optional<std::string> chosen =
@@ -1216,7 +1216,7 @@ TEST(Win32Window, RestorePutsBackTheRunChosenFromAListOfRuns) {
     w.dialogs.folderAnswers = {"C:\\out"};
     w.dialogs.chooseAnswers = {0};
     clickAsUser(w.frmMain.control("btnRestore"));
-    for (int i = 0; i < 100 && w.dialogs.boxes.empty(); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return !w.dialogs.boxes.empty(); }, pumpAsTheWindow);
     EXPECT_EQ(fs.fileBytes("C:\\out\\a.wav"), std::vector<std::uint8_t>{1});
     ASSERT_EQ(w.dialogs.boxes.size(), 1u);
     EXPECT_EQ(w.dialogs.boxes[0].first, "information Restore");
@@ -1239,7 +1239,7 @@ TEST(Win32Window, RestoreThroughTheWindowWhateverMarksTheBackupCarries) {
     w.click("SpeedButton1");
     w.click("SpeedButton2");
     clickAsUser(w.frmMain.control("btnStart"));
-    for (int i = 0; i < 200 && w.frmMain.text("Memo").find("Finished.") == std::string::npos; ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return w.frmMain.text("Memo").find("Finished.") != std::string::npos; }, pumpAsTheWindow);
     ASSERT_EQ(testing::readWholeFile(tmp / "out/a.wav"), testing::riffFile("original"));
     EXPECT_NE(w.frmMain.text("Memo").find("1 replaced, replaced files kept in " + tmp / "out\\.tamblet-backup\\"), std::string::npos)
         << w.frmMain.text("Memo");
@@ -1252,7 +1252,7 @@ TEST(Win32Window, RestoreThroughTheWindowWhateverMarksTheBackupCarries) {
     w.dialogs.folderAnswers = {tmp / "out"};
     w.dialogs.chooseAnswers = {0};
     clickAsUser(w.frmMain.control("btnRestore"));
-    for (int i = 0; i < 200 && w.dialogs.boxes.empty(); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return !w.dialogs.boxes.empty(); }, pumpAsTheWindow);
     ASSERT_EQ(w.dialogs.boxes.size(), 1u);
     EXPECT_EQ(w.dialogs.boxes[0].first, "information Restore") << w.dialogs.boxes[0].second;
     EXPECT_EQ(testing::readWholeFile(tmp / "out/a.wav"), testing::riffFile("my edit")) << w.dialogs.boxes[0].second;
@@ -1458,7 +1458,7 @@ TEST(Win32Window, AnEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks) {
     w.click("SpeedButton3");  // the third tab's: the edits, proposed to the Sounds tab
     showTab(w, 3);
     SoundsTab& logic = w.frmMain.sounds().logic();
-    for (int i = 0; i < 1000 && (!logic.catalogReady() || logic.checkingEdits()); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return logic.catalogReady() && !logic.checkingEdits(); }, pumpAsTheWindow);
     ASSERT_TRUE(logic.catalogReady());
     EXPECT_EQ(w.frmMain.text("edtEdits"), "C:\\edits\\");
     HWND list = w.frmMain.control("lvSounds");
@@ -1471,7 +1471,7 @@ TEST(Win32Window, AnEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks) {
     ListView_SetItemState(list, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     // The two sounds are measured each on a thread of its own: the line compares them once both are.
     const auto compared = [&] { return w.frmMain.text("lblCompare").find("A (original): ") != std::string::npos; };
-    for (int i = 0; i < 1000 && !compared(); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return compared(); }, pumpAsTheWindow);
     EXPECT_FALSE(logic.editWaveformColumns(10).empty());
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnAB")));
     EXPECT_TRUE(compared()) << w.frmMain.text("lblCompare");
@@ -1527,7 +1527,7 @@ TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {
     std::string whyNot;
     if (!player.play(fs, "C:\\tone.wav", 0, whyNot)) GTEST_SKIP() << "no device to play on: " << whyNot;
     EXPECT_TRUE(player.playing());
-    for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+    testing::waitUntil([&] { return !player.playing(); });
     EXPECT_FALSE(player.playing()) << "still playing after 3 s";
     EXPECT_GT(player.position(), 0.35);
     // Stop is at once, and the next sound plays after it.
@@ -1536,7 +1536,7 @@ TEST(Win32Audio, PlaysASoundToItsEndThroughWaveOut) {
     player.stop();
     EXPECT_FALSE(player.playing());
     ASSERT_TRUE(player.play(fs, "C:\\tone.wav", 0, whyNot)) << whyNot;
-    for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+    testing::waitUntil([&] { return !player.playing(); });
     EXPECT_FALSE(player.playing());
 }
 
@@ -1616,7 +1616,7 @@ TEST(Win32Audio, AnABSwitchIsHeardThroughWaveOut) {
         Sleep(200);
         player.hear(!player.hearingEdit());
     }
-    for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+    testing::waitUntil([&] { return !player.playing(); });
     Sleep(200);
     const std::vector<std::int16_t> recorded = recording.stop();
     const std::vector<int> peaks = testing::peaksPerMillisecond(recorded, kRate);
@@ -1666,7 +1666,7 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
             while (loaded) spin = spin + 1;
         });
     // The recording runs before the plays start (wine's first connection to the server takes a while).
-    for (int i = 0; i < 500 && recording.recorded() <= kRate / 5; ++i) Sleep(10);
+    testing::waitUntil([&] { return recording.recorded() > kRate / 5; });
     testing::MemoryFileSystem fs;
     fs.addFile("C:\\tone.wav", testing::pcmWave(kRate * 3 / 10, kRate, [](std::uint32_t i) {
                    return static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / kRate));
@@ -1679,7 +1679,7 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
         silent.addFile("C:\\silence.wav", testing::pcmWave(kRate / 5, kRate, [](std::uint32_t) { return std::int16_t(0); }));
         std::string whyNot;
         ASSERT_TRUE(player.play(silent, "C:\\silence.wav", 0, whyNot)) << whyNot;
-        for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+        testing::waitUntil([&] { return !player.playing(); });
         player.stop();
     }
     Sleep(300);
@@ -1687,7 +1687,7 @@ TEST(Win32Audio, PlaysEverySoundWholeUnderLoad) {
     for (int play = 0; play < kPlays; ++play) {
         std::string whyNot;
         ASSERT_TRUE(player.play(fs, "C:\\tone.wav", 0, whyNot)) << whyNot;
-        for (int i = 0; i < 300 && player.playing(); ++i) Sleep(10);
+        testing::waitUntil([&] { return !player.playing(); });
         Sleep(150);
     }
     Sleep(200);
@@ -1757,7 +1757,7 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     typeText(L"MyMod");
     for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
     clickAsUser(w.frmMain.control("btnBuildMod"));
-    for (int i = 0; i < 1000 && !IsWindowEnabled(w.frmMain.control("btnModStart")); ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return IsWindowEnabled(w.frmMain.control("btnModStart")); }, pumpAsTheWindow);
     ASSERT_TRUE(IsWindowEnabled(w.frmMain.control("btnModStart"))) << w.frmMain.text("memModLog");
     EXPECT_NE(w.frmMain.text("memModLog").find("checked: 1 file found through MyMod.module in the mod's copies, 1 archive verified"),
               std::string::npos)
@@ -1796,7 +1796,7 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     MapWindowPoints(mods, nullptr, reinterpret_cast<POINT*>(&row), 2);
     clickScreenAt({(row.left + row.right) / 2, (row.top + row.bottom) / 2});
     const auto settleUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) pumpAsTheWindow(), Sleep(5);
+        testing::waitUntil([&] { return done(); }, pumpAsTheWindow);
     };
     const std::string package = tmp / "MyMod.zip";
     w.dialogs.saveAnswers = {package};
