@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/qt/folder_icon.h"
+#include "ui/waveform_drawing.h"
 
 namespace tamblet::ui {
 namespace {
@@ -36,52 +37,30 @@ QVariant SoundsModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+// Inside the frame.
+Rect WaveformStrip::area() const { return {1, 1, std::max(0, width() - 2), std::max(0, height() - 2)}; }
+
 void WaveformStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!tab_) return;
-    const int width = std::max(0, this->width() - 2), height = this->height() - 2;
-    const std::vector<Peak> edit = tab_->editWaveformColumns(static_cast<std::size_t>(width));
-    // One strip, or two halves: A (the original) above B (the edit).
-    const int strips = edit.empty() ? 1 : 2, stripHeight = height / strips;
-    const auto draw = [&](const std::vector<Peak>& columns, int top, const QColor& color) {
-        const double middle = 1 + top + stripHeight / 2.0, scale = stripHeight / 65536.0;
-        painter.setPen(color);
-        for (int x = 0; x < width && x < static_cast<int>(columns.size()); ++x) {
-            const Peak& peak = columns[static_cast<std::size_t>(x)];
-            if (peak.low == 0 && peak.high == 0) continue;
-            painter.drawLine(1 + x, static_cast<int>(middle - peak.high * scale), 1 + x, static_cast<int>(middle - peak.low * scale));
-        }
-    };
-    const bool hearingEdit = tab_->hearingEdit();
-    const QColor heard = palette().color(QPalette::Highlight), other = palette().color(QPalette::Mid);
-    draw(tab_->waveformColumns(static_cast<std::size_t>(width)), 0, strips == 2 && hearingEdit ? other : heard);
-    if (strips == 2) {
-        draw(edit, stripHeight, hearingEdit ? heard : other);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawLine(1, 1 + stripHeight, width, 1 + stripHeight);
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(4, 2 + painter.fontMetrics().ascent(), QStringLiteral("A"));
-        painter.drawText(4, 2 + stripHeight + painter.fontMetrics().ascent(), QStringLiteral("B"));
+    const WaveformDrawing drawing = drawWaveform(*tab_, area());
+    for (const WaveformLine& line : drawing.lines) {
+        const QPalette::ColorRole ink = line.ink == WaveformInk::Heard    ? QPalette::Highlight
+                                        : line.ink == WaveformInk::Cursor ? QPalette::Text
+                                                                          : QPalette::Mid;
+        painter.setPen(palette().color(ink));
+        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
     }
-    const double played = tab_->playedFraction();
-    if (played >= 0) {
-        painter.setPen(palette().color(QPalette::Text));
-        const int x = 1 + static_cast<int>(played * width);
-        painter.drawLine(x, 1, x, height);
-    }
+    painter.setPen(palette().color(QPalette::Text));
+    for (const WaveformLetter& letter : drawing.letters)
+        painter.drawText(letter.x, letter.y + painter.fontMetrics().ascent(), QString(QLatin1Char(letter.letter)));
 }
 
 void WaveformStrip::mousePressEvent(QMouseEvent* event) {
-    if (!tab_ || width() <= 2) return;
-    const double fraction = (event->position().x() - 1) / (width() - 2);
-    // Of two strips, the lower one is the edit's.
-    if (tab_->currentHasEdit() && event->position().y() >= height() / 2.0)
-        tab_->seekEdit(fraction);
-    else
-        tab_->seek(fraction);
+    if (tab_) clickWaveform(*tab_, area(), static_cast<int>(event->position().x()), static_cast<int>(event->position().y()));
 }
 
 SoundsPage::SoundsPage(AnchoredPage* page, QFont font) {

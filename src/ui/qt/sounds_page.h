@@ -42,6 +42,7 @@ private:
 class WaveformStrip final : public QWidget {
 public:
     WaveformStrip(SoundsTab*& tab, QWidget* parent) : QWidget(parent), tab_(tab) {}
+    Rect area() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

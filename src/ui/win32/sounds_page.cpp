@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32_text.h"
+#include "ui/waveform_drawing.h"
 
 namespace tamblet::ui::win32 {
 namespace {
@@ -275,12 +276,7 @@ LRESULT CALLBACK Win32SoundsPage::waveformProc(HWND window, UINT message, WPARAM
             if (page != nullptr && page->tab_) {
                 RECT area;
                 GetClientRect(window, &area);
-                const double fraction = area.right > 0 ? static_cast<double>(static_cast<short>(LOWORD(lParam))) / area.right : 0;
-                // Of two strips, the lower one is the edit's.
-                if (page->tab_->currentHasEdit() && static_cast<short>(HIWORD(lParam)) >= area.bottom / 2)
-                    page->tab_->seekEdit(fraction);
-                else
-                    page->tab_->seek(fraction);
+                clickWaveform(*page->tab_, {0, 0, area.right, area.bottom}, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
             }
             return 0;
     }
@@ -298,50 +294,26 @@ void Win32SoundsPage::paintWaveform(HWND window) {
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
     if (tab_) {
-        const int width = area.right, height = area.bottom;
-        const std::vector<Peak> edit = tab_->editWaveformColumns(static_cast<std::size_t>(std::max(0, width)));
-        // One strip, or two halves: A (the original) above B (the edit); the one heard in the highlight's colour.
-        const int strips = edit.empty() ? 1 : 2, stripHeight = height / strips;
-        HPEN heard = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HIGHLIGHT));
-        HPEN other = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT));
-        HGDIOBJ oldPen = SelectObject(dc, heard);
-        const auto draw = [&](const std::vector<Peak>& columns, int top, HPEN pen) {
-            SelectObject(dc, pen);
-            const double middle = top + stripHeight / 2.0, scale = stripHeight / 65536.0;
-            for (int x = 0; x < width && x < static_cast<int>(columns.size()); ++x) {
-                const Peak& peak = columns[static_cast<std::size_t>(x)];
-                if (peak.low == 0 && peak.high == 0) continue;
-                MoveToEx(dc, x, static_cast<int>(middle - peak.high * scale), nullptr);
-                LineTo(dc, x, static_cast<int>(middle - peak.low * scale) + 1);
-            }
-        };
-        const bool hearingEdit = tab_->hearingEdit();
-        draw(tab_->waveformColumns(static_cast<std::size_t>(std::max(0, width))), 0, strips == 2 && hearingEdit ? other : heard);
-        if (strips == 2) {
-            draw(edit, stripHeight, hearingEdit ? heard : other);
-            SelectObject(dc, other);
-            MoveToEx(dc, 0, stripHeight, nullptr);
-            LineTo(dc, width, stripHeight);
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(compare_, WM_GETFONT, 0, 0)));
-            TextOutW(dc, 3, 1, L"A", 1);
-            TextOutW(dc, 3, stripHeight + 1, L"B", 1);
-            SelectObject(dc, oldFont);
-        }
-        const double played = tab_->playedFraction();
-        if (played >= 0) {
-            HPEN cursor = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-            SelectObject(dc, cursor);
-            const int x = static_cast<int>(played * width);
-            MoveToEx(dc, x, 0, nullptr);
-            LineTo(dc, x, height);
-            SelectObject(dc, heard);
-            DeleteObject(cursor);
+        const WaveformDrawing drawing = drawWaveform(*tab_, {0, 0, area.right, area.bottom});
+        HPEN pens[] = {CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HIGHLIGHT)), CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT)),
+                       CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT)), CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT))};
+        HGDIOBJ oldPen = SelectObject(dc, pens[0]);
+        for (const WaveformLine& line : drawing.lines) {
+            SelectObject(dc, pens[static_cast<int>(line.ink)]);
+            // LineTo leaves out its end point.
+            MoveToEx(dc, line.x1, line.y1, nullptr);
+            LineTo(dc, line.x1 == line.x2 ? line.x2 : line.x2 + 1, line.x1 == line.x2 ? line.y2 + 1 : line.y2);
         }
         SelectObject(dc, oldPen);
-        DeleteObject(heard);
-        DeleteObject(other);
+        for (HPEN pen : pens) DeleteObject(pen);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(compare_, WM_GETFONT, 0, 0)));
+        for (const WaveformLetter& letter : drawing.letters) {
+            const wchar_t text[2] = {static_cast<wchar_t>(letter.letter), 0};
+            TextOutW(dc, letter.x, letter.y, text, 1);
+        }
+        SelectObject(dc, oldFont);
     }
     BitBlt(screen, 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldBitmap);
