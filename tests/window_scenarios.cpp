@@ -59,7 +59,7 @@ void everyControlIsReachedByTheKeyboard(WindowDriver& w, MemoryFileSystem&, Find
         const std::string where = std::string("on ") + kTabs[page].caption + ": ";
         if (page > 0) found.expect(pressAndSee(w, Key::CtrlTab, [&] { return w.currentTab() == page; }), where + "Ctrl+Tab opens it");
         if (w.currentTab() != page) return;
-        if (kTabs[page].kind == TabKind::Sounds) found.expect(waitFor(w, [&] { return w.soundsReady(); }), "the sounds are found");
+        if (kTabs[page].kind == TabKind::Sounds) found.expect(waitFor(w, [&] { return w.soundsTab().catalogReady(); }), "the sounds are found");
         const std::vector<std::string> stops = stopsOf(w, page);
         w.focusOn(stops.front());
         found.expect(waitFor(w, [&] { return w.focus() == stops.front(); }), where + stops.front() + " takes the keyboard");
@@ -145,6 +145,48 @@ void theKeyboardGoesOnAfterAJobAndEscAborts(WindowDriver& w, MemoryFileSystem& f
     found.expect(waitFor(w, [&] { return w.focus() == "edtTargetFolder"; }), "after Abort the keyboard is in " + w.focus());
 }
 
+// A path pasted with quotes around it (Explorer's "Copy as path") is taken
+// without them in every folder field: the first and third tabs' jobs run,
+// and the Sounds tab opens its sounds and reads its edits.
+void aQuotedPathIsTakenInEveryField(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
+    w.setText("edtSourceFolder", "\"C:\\sound\"");
+    w.setText("edtTargetFolder", "\"C:\\out\"");
+    w.focusOn("edtTargetFolder");
+    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
+    w.press(Key::Enter);
+    found.expect(waitFor(w, [&] { return w.text("Memo").find("Finished.") != std::string::npos; }), "the first tab ran: " + w.text("Memo"));
+    found.expect(fs.fileExists("C:\\out\\a.wav"), "the first tab extracted into the quoted target: " + w.text("Memo"));
+    found.expect(w.text("edtSourceFolder") == "C:\\sound" && w.text("edtTargetFolder") == "C:\\out",
+                 "the fields show the paths without quotes: " + w.text("edtSourceFolder") + " and " + w.text("edtTargetFolder"));
+
+    const int third = tabIndex(TabKind::PackFolder);
+    w.press(Key::CtrlTab, third);
+    found.expect(waitFor(w, [&] { return w.currentTab() == third; }, kKeyTaken), "Ctrl+Tab reaches the third tab");
+    w.setText("edtPackSourceFolder", "\"C:\\out\"");
+    w.setText("edtPackTargetFolder", "  \"C:\\packed\"  ");
+    w.focusOn("edtPackTargetFolder");
+    waitFor(w, [&] { return w.focus() == "edtPackTargetFolder"; });
+    w.press(Key::Enter);
+    found.expect(waitFor(w, [&] { return w.text("Memo2").find("Finished.") != std::string::npos; }), "the third tab ran: " + w.text("Memo2"));
+    found.expect(fs.fileExists("C:\\packed\\a.smf"), "the third tab packed into the quoted target: " + w.text("Memo2"));
+
+    const int sounds = tabIndex(TabKind::Sounds);
+    w.press(Key::CtrlTab, sounds - third);
+    found.expect(waitFor(w, [&] { return w.currentTab() == sounds; }, kKeyTaken), "Ctrl+Tab reaches the Sounds tab");
+    waitFor(w, [&] { return w.soundsTab().catalogReady(); });
+    w.setText("edtSoundsSource", "\"C:\\packed\"");
+    w.focusOn("edtSoundsSource");
+    waitFor(w, [&] { return w.focus() == "edtSoundsSource"; });
+    w.press(Key::Enter);
+    found.expect(waitFor(w, [&] { return w.soundsTab().catalogReady() && w.soundsTab().rowCount() == 1 && w.soundsTab().cell(0, 0) == "a.smf"; }),
+                 "the Sounds tab opened the quoted folder: " + w.text("lblSoundsStatus"));
+    w.setText("edtEdits", "\"C:\\out\"");
+    w.focusOn("edtEdits");
+    waitFor(w, [&] { return w.focus() == "edtEdits"; });
+    w.press(Key::Enter);
+    found.expect(waitFor(w, [&] { return w.text("edtEdits") == "C:\\out"; }), "the Sounds tab read the quoted edits folder: " + w.text("edtEdits"));
+}
+
 }  // namespace
 
 const std::vector<Scenario>& windowScenarios() {
@@ -161,6 +203,13 @@ const std::vector<Scenario>& windowScenarios() {
              fs.addFolder("C:\\out");
          },
          theKeyboardGoesOnAfterAJobAndEscAborts},
+        {"AQuotedPathIsTakenInEveryField",
+         [](MemoryFileSystem& fs) {
+             fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
+             fs.addFolder("C:\\out");
+             fs.addFolder("C:\\packed");
+         },
+         aQuotedPathIsTakenInEveryField},
     };
     return scenarios;
 }

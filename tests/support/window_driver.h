@@ -12,6 +12,7 @@
 #include "support/memory_file_system.h"
 #include "support/recording_audio_out.h"
 #include "support/recording_view.h"
+#include "ui/sounds_tab.h"
 
 namespace tamblet::testing {
 
@@ -38,7 +39,8 @@ public:
     virtual std::string focus() = 0;
     virtual int currentTab() = 0;
     virtual int selectedSounds() = 0;
-    virtual bool soundsReady() = 0;
+    /// The Sounds tab's logic, shared by both windows.
+    virtual ui::SoundsTab& soundsTab() = 0;
     /// Whether Tab stops at the tabs' headers after a page's last control (Qt's tab widget does).
     virtual bool tabBarIsAStop() const = 0;
     /// One pass of the window's events, as its loop makes.

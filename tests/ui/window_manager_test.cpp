@@ -138,7 +138,7 @@ public:
     }
     int currentTab() override { return window_.PageControl1->currentIndex(); }
     int selectedSounds() override { return static_cast<int>(window_.Sounds->lvSounds->selectionModel()->selectedRows().size()); }
-    bool soundsReady() override { return window_.Sounds->logic().catalogReady(); }
+    SoundsTab& soundsTab() override { return window_.Sounds->logic(); }
     bool tabBarIsAStop() const override { return true; }
     void pump() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 

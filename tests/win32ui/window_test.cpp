@@ -835,7 +835,7 @@ public:
     }
     int currentTab() override { return static_cast<int>(SendMessageW(w_.frmMain.control("PageControl1"), TCM_GETCURSEL, 0, 0)); }
     int selectedSounds() override { return static_cast<int>(ListView_GetSelectedCount(w_.frmMain.control("lvSounds"))); }
-    bool soundsReady() override { return w_.frmMain.sounds().logic().catalogReady(); }
+    SoundsTab& soundsTab() override { return w_.frmMain.sounds().logic(); }
     bool tabBarIsAStop() const override { return false; }
     void pump() override { pumpAsTheWindow(); }
 
