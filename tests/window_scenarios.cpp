@@ -187,6 +187,44 @@ void aQuotedPathIsTakenInEveryField(WindowDriver& w, MemoryFileSystem& fs, Findi
     found.expect(waitFor(w, [&] { return w.text("edtEdits") == "C:\\out"; }), "the Sounds tab read the quoted edits folder: " + w.text("edtEdits"));
 }
 
+// What one tab made is proposed where the next step needs it: the first
+// tab's typed target as the third tab's source, the third tab's finished
+// target as the Mod tab's sounds, the third tab's source as the Sounds tab's
+// edits; and a folder button's browser opens at its field's folder.
+void eachTabProposesWhatTheLastOneMade(WindowDriver& w, MemoryFileSystem&, Findings& found) {
+    w.setText("edtSourceFolder", "C:\\sound\\");
+    w.setText("edtTargetFolder", "C:\\out");
+    w.dialogs().folderAnswers = {std::nullopt};  // the browser is closed without a choice
+    w.click("SpeedButton2");
+    found.expect(waitFor(w, [&] { return !w.dialogs().folderStarts.empty(); }), "the target's folder button opens the browser");
+    found.expect(!w.dialogs().folderStarts.empty() && w.dialogs().folderStarts.back().starts_with("C:\\out"),
+                 "the browser opens at its field's folder, not at " + (w.dialogs().folderStarts.empty() ? std::string() : w.dialogs().folderStarts.back()));
+    w.focusOn("edtTargetFolder");
+    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
+    w.press(Key::Enter);
+    found.expect(waitFor(w, [&] { return w.text("Memo").find("Finished.") != std::string::npos; }), "the first tab ran: " + w.text("Memo"));
+
+    const int third = tabIndex(TabKind::PackFolder);
+    w.press(Key::CtrlTab, third);
+    found.expect(waitFor(w, [&] { return w.currentTab() == third; }, kKeyTaken), "Ctrl+Tab reaches the third tab");
+    found.expect(w.text("edtPackSourceFolder").starts_with("C:\\out"), "the third tab's source is the first tab's target, not " + w.text("edtPackSourceFolder"));
+    w.setText("edtPackTargetFolder", "C:\\packed");
+    w.focusOn("edtPackTargetFolder");
+    waitFor(w, [&] { return w.focus() == "edtPackTargetFolder"; });
+    w.press(Key::Enter);
+    found.expect(waitFor(w, [&] { return w.text("Memo2").find("Finished.") != std::string::npos; }), "the third tab ran: " + w.text("Memo2"));
+
+    const int sounds = tabIndex(TabKind::Sounds), mod = tabIndex(TabKind::Mod);
+    w.press(Key::CtrlTab, sounds - third);
+    found.expect(waitFor(w, [&] { return w.currentTab() == sounds; }, kKeyTaken), "Ctrl+Tab reaches the Sounds tab");
+    found.expect(waitFor(w, [&] { return w.text("edtEdits").starts_with("C:\\out"); }),
+                 "the Sounds tab's edits are the third tab's source, not " + w.text("edtEdits"));
+    w.press(Key::CtrlTab, mod - sounds);
+    found.expect(waitFor(w, [&] { return w.currentTab() == mod; }, kKeyTaken), "Ctrl+Tab reaches the Mod tab");
+    found.expect(waitFor(w, [&] { return w.text("edtModSource").starts_with("C:\\packed"); }),
+                 "the Mod tab's sounds are what the third tab packed, not " + w.text("edtModSource"));
+}
+
 }  // namespace
 
 const std::vector<Scenario>& windowScenarios() {
@@ -210,6 +248,13 @@ const std::vector<Scenario>& windowScenarios() {
              fs.addFolder("C:\\packed");
          },
          aQuotedPathIsTakenInEveryField},
+        {"EachTabProposesWhatTheLastOneMade",
+         [](MemoryFileSystem& fs) {
+             fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
+             fs.addFolder("C:\\out");
+             fs.addFolder("C:\\packed");
+         },
+         eachTabProposesWhatTheLastOneMade},
     };
     return scenarios;
 }

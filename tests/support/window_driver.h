@@ -26,6 +26,8 @@ public:
 
     /// key pressed and let go; times over, all queued before the window takes the first (a fast typist).
     virtual void press(Key key, int times = 1) = 0;
+    /// A click in the middle of control, as the mouse gives it.
+    virtual void click(const std::string& control) = 0;
     /// The keyboard put into control, as a click there would.
     virtual void focusOn(const std::string& control) = 0;
     virtual void setText(const std::string& control, const std::string& text) = 0;

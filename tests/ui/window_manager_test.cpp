@@ -113,6 +113,7 @@ public:
         for (int i = 0; i < times; ++i) arguments << QLatin1String(names[static_cast<int>(key)]);
         QProcess::execute(QStringLiteral("xdotool"), arguments);
     }
+    void click(const std::string& control) override { clickThroughTheServer(window_, *widget(control)); }
     void focusOn(const std::string& control) override { widget(control)->setFocus(Qt::MouseFocusReason); }
     void setText(const std::string& control, const std::string& text) override {
         if (auto* field = qobject_cast<QLineEdit*>(widget(control))) field->setText(QString::fromStdString(text));

@@ -811,6 +811,7 @@ public:
                 case testing::Key::CtrlA: pressChord({VK_CONTROL, 'A'}); break;
             }
     }
+    void click(const std::string& control) override { clickAsUser(w_.frmMain.control(control)); }
     void focusOn(const std::string& control) override { SetFocus(w_.frmMain.control(control)); }
     void setText(const std::string& control, const std::string& text) override {
         SetWindowTextW(w_.frmMain.control(control), tamblet::win32::widen(text).c_str());
