@@ -671,16 +671,15 @@ TEST(Win32Window, ThirdTabPacksOnlyChangedSoundsAndKeepsWhatItReplaces) {
     tmp.write("game/s1.smf", smf::wrap(shot(1.0, 9)));
     ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
     SetForegroundWindow(w.frmMain.handle());
-    // Input goes through the X server: the window's turns come until it has arrived.
-    const auto settle = [] {
-        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
-    };
+    // Input goes through the X server: the window's turns come until what it does is seen.
     showTab(w, 2);
     clickAsUser(w.frmMain.control("chkPackLoudness"));
-    settle();
-    EXPECT_EQ(SendMessageW(w.frmMain.control("chkPackLoudness"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(testing::waitUntil([&] { return SendMessageW(w.frmMain.control("chkPackLoudness"), BM_GETCHECK, 0, 0) == BST_CHECKED; },
+                                   pumpAsTheWindow, std::chrono::seconds(5)));
+    const std::string before = w.frmMain.text("Memo2");
     clickAsUser(w.frmMain.control("btnPackStart"));
-    settle();
+    testing::waitUntil([&] { const std::string log = w.frmMain.text("Memo2"); return log != before && log.find("Finished.") != std::string::npos; },
+                       pumpAsTheWindow, std::chrono::seconds(20));
     const std::string louder = w.frmMain.text("Memo2");
     EXPECT_NE(louder.find("s1.smf  (22050 Hz 16 bit mono -> 22050 Hz 16 bit mono; loudness "), std::string::npos) << louder;
 }
@@ -873,15 +872,15 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     Window w(fs);
     ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
     SetForegroundWindow(w.frmMain.handle());
-    // Input goes through the X server: the window's turns come until it has arrived.
-    const auto settle = [] {
-        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    // Input goes through the X server: the window's turns come until what it does is seen.
+    const auto logEnded = [&](const char* log) {
+        return [&w, log] { return w.frmMain.text(log).find("Finished.\r\n") != std::string::npos && !w.frmMain.jobRunning(); };
     };
     w.dialogs.folderAnswers = {tree.tmp / "game", tree.tmp / "out", tree.tmp / "out", tree.tmp / "packed"};
     w.click("SpeedButton1");
     w.click("SpeedButton2");
     clickAsUser(w.frmMain.control("btnStart"));
-    settle();
+    testing::waitUntil(logEnded("Memo"), pumpAsTheWindow, std::chrono::seconds(20));
     const std::string log = w.frmMain.text("Memo");
     const std::string designed = "Searching .smf files...\r\n\r\nStarting...\r\n\r\nspeech\\a.wav\r\nspeech\\b.wav\r\n\r\nFinished.\r\n";
     EXPECT_EQ(log.substr(0, designed.size()), designed) << "the log as designed";
@@ -903,13 +902,13 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
     w.click("SpeedButton3");
     w.click("SpeedButton4");
     clickAsUser(w.frmMain.control("edtPackOriginals"));
-    settle();
+    testing::waitUntil([&] { return GetFocus() == w.frmMain.control("edtPackOriginals"); }, pumpAsTheWindow, std::chrono::seconds(5));
     std::string quoted = "\"" + tree.tmp / "game" + "\"";
     std::replace(quoted.begin(), quoted.end(), '/', '\\');
     typeText(tamblet::win32::widen(quoted));
-    settle();
+    testing::waitUntil([&] { return w.frmMain.text("edtPackOriginals") == quoted; }, pumpAsTheWindow, std::chrono::seconds(5));
     clickAsUser(w.frmMain.control("btnPackStart"));
-    settle();
+    testing::waitUntil(logEnded("Memo2"), pumpAsTheWindow, std::chrono::seconds(20));
     EXPECT_EQ(w.frmMain.text("edtPackOriginals"), quoted.substr(1, quoted.size() - 2));
     EXPECT_NE(w.frmMain.text("Memo2").find("0 packed (0 new), 2 unchanged (not packed)"), std::string::npos)
         << w.frmMain.text("Memo2") << (w.dialogs.boxes.empty() ? "" : w.dialogs.boxes.back().second);
@@ -1272,16 +1271,14 @@ TEST(Win32Window, LongTextsAreShownWhole) {
     w.audio.deviceReason = "no sound output device was found; the sound server refused the connection, and no other device is configured";
     ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
     SetForegroundWindow(w.frmMain.handle());
-    const auto settle = [] {
-        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
-    };
+    const auto until = [](const std::function<bool()>& done) { testing::waitUntil(done, pumpAsTheWindow, std::chrono::seconds(20)); };
     // The third tab's log: the warning's end can be scrolled to.
     w.dialogs.folderAnswers = {"C:\\edits\\", "D:\\packed\\", "C:\\sound\\"};
     showTab(w, 2);
     w.click("SpeedButton3");
     w.click("SpeedButton4");
     clickAsUser(w.frmMain.control("btnPackStart"));
-    settle();
+    until([&] { return w.frmMain.text("Memo2").find("Finished.") != std::string::npos && !w.frmMain.jobRunning(); });
     HWND log = w.frmMain.control("Memo2");
     ASSERT_NE(w.frmMain.text("Memo2").find("Warning: "), std::string::npos) << w.frmMain.text("Memo2");
     SCROLLINFO horizontal{};
@@ -1294,11 +1291,11 @@ TEST(Win32Window, LongTextsAreShownWhole) {
     w.click("SpeedButton1");
     showTab(w, 3);
     SoundsTab& logic = w.frmMain.sounds().logic();
-    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) settle();
+    until([&] { return logic.catalogReady(); });
     HWND list = w.frmMain.control("lvSounds");
     ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     clickAsUser(w.frmMain.control("btnPlay"));
-    settle();
+    until([&] { return w.frmMain.sounds().statusTip().find("no other device is configured") != std::string::npos; });
     EXPECT_NE(w.frmMain.sounds().statusTip().find("no other device is configured"), std::string::npos) << w.frmMain.text("lblSoundsStatus");
 }
 
@@ -1309,14 +1306,12 @@ TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
     Window w(fs);
     ShowWindow(w.frmMain.handle(), SW_SHOWNORMAL);
     SetForegroundWindow(w.frmMain.handle());
-    const auto settle = [] {
-        for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
-    };
+    const auto until = [](const std::function<bool()>& done) { testing::waitUntil(done, pumpAsTheWindow, std::chrono::seconds(20)); };
     w.dialogs.folderAnswers = {"C:\\sound"};
     w.click("SpeedButton1");
     showTab(w, 3);
     SoundsTab& logic = w.frmMain.sounds().logic();
-    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) settle();
+    until([&] { return logic.catalogReady(); });
     HWND list = w.frmMain.control("lvSounds");
     const auto rowOf = [&](const std::string& name) {
         for (int row = 0; row < ListView_GetItemCount(list); ++row)
@@ -1333,9 +1328,9 @@ TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
     POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
     ClientToScreen(list, &at);
     clickScreenAt(at);
-    settle();
+    until([&] { return selectedName() == "rain_loop.smf"; });
     ASSERT_EQ(selectedName(), "rain_loop.smf");
-    for (int i = 0; i < 100 && logic.waveformColumns(10)[0].high == 0; ++i) settle();
+    until([&] { return logic.waveformColumns(10)[0].high != 0; });
     HWND header = ListView_GetHeader(list);
     SendMessageW(list, LVM_SCROLL, 1000, 0);  // the Length column in view
     RECT column{};
@@ -1343,7 +1338,7 @@ TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
     POINT atHeader{column.left + 10, (column.top + column.bottom) / 2};
     ClientToScreen(header, &atHeader);
     clickScreenAt(atHeader);
-    settle();
+    until([&] { return listText(list, 0, 0) == "move.smf"; });
     EXPECT_EQ(listText(list, 0, 0), "move.smf") << "the shortest first";
     EXPECT_EQ(selectedName(), "rain_loop.smf");
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnPlay")));
@@ -1351,14 +1346,14 @@ TEST(Win32Window, TheSelectionFollowsItsSoundThroughASortAndAFilter) {
 
     // Filtered out: nothing of it stays; the first sound found is the current one, so that Space plays it.
     clickAsUser(w.frmMain.control("edtFilter"));
-    settle();
+    until([&] { return GetFocus() == w.frmMain.control("edtFilter"); });
     typeText(L"fire");
-    settle();
+    until([&] { return w.frmMain.text("edtFilter") == "fire" && ListView_GetItemCount(list) == 1; });
     EXPECT_EQ(ListView_GetItemCount(list), 1);
     EXPECT_NE(listText(list, 0, 0), "rain_loop.smf");
     EXPECT_EQ(selectedName(), listText(list, 0, 0));
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnPlay")));
-    for (int i = 0; i < 500 && w.frmMain.text("lblPosition").rfind("0:00.000 / ", 0) != 0; ++i) settle();
+    until([&] { return w.frmMain.text("lblPosition").rfind("0:00.000 / ", 0) == 0; });
     EXPECT_EQ(w.frmMain.text("lblPosition").rfind("0:00.000 / ", 0), 0u) << w.frmMain.text("lblPosition") << ": its own length, nothing played";
 }
 
