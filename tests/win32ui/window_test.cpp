@@ -1212,7 +1212,7 @@ TEST(Win32Window, RestorePutsBackTheRunChosenFromAListOfRuns) {
 
     // The button, clicked as a user does.
     showTab(w, 3);
-    for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return IsWindowVisible(w.frmMain.control("btnRestore")) != FALSE; }, pumpAsTheWindow, std::chrono::seconds(5));
     w.dialogs.folderAnswers = {"C:\\out"};
     w.dialogs.chooseAnswers = {0};
     clickAsUser(w.frmMain.control("btnRestore"));
@@ -1248,7 +1248,7 @@ TEST(Win32Window, RestoreThroughTheWindowWhateverMarksTheBackupCarries) {
                                                                       : FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
 
     showTab(w, 3);
-    for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    testing::waitUntil([&] { return IsWindowVisible(w.frmMain.control("btnRestore")) != FALSE; }, pumpAsTheWindow, std::chrono::seconds(5));
     w.dialogs.folderAnswers = {tmp / "out"};
     w.dialogs.chooseAnswers = {0};
     clickAsUser(w.frmMain.control("btnRestore"));
@@ -1472,30 +1472,31 @@ TEST(Win32Window, AnEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks) {
     EXPECT_TRUE(IsWindowEnabled(w.frmMain.control("btnAB")));
     EXPECT_TRUE(compared()) << w.frmMain.text("lblCompare");
     // B: the pair starts with the edit heard; B again: the original, on the same device.
+    const auto until = [](const std::function<bool()>& done) { testing::waitUntil(done, pumpAsTheWindow, std::chrono::seconds(5)); };
     pressKey('B');
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return w.audio.starts == 1 && logic.hearingEdit(); });
     EXPECT_EQ(w.audio.starts, 1);
     EXPECT_TRUE(logic.hearingEdit());
     EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Playing B, the edit: C:\\edits\\weapons\\rifle.wav");
     w.audio.play(2205);
     pressKey('B');
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return !logic.hearingEdit(); });
     EXPECT_FALSE(logic.hearingEdit());
     EXPECT_EQ(w.audio.starts, 1);
     EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Playing A, the original");
     clickAsUser(w.frmMain.control("btnAB"));
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return logic.hearingEdit(); });
     EXPECT_TRUE(logic.hearingEdit());
     EXPECT_EQ(w.audio.starts, 1);
     // A click in the upper strip plays the original from there, in the lower one the edit.
     RECT strip;
     GetWindowRect(w.frmMain.control("pbWaveform"), &strip);
     clickScreenAt({strip.left + (strip.right - strip.left) / 2, strip.top + 8});
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return w.audio.starts == 2; });
     EXPECT_FALSE(logic.hearingEdit());
     EXPECT_EQ(w.audio.starts, 2);
     clickScreenAt({strip.left + (strip.right - strip.left) / 2, strip.bottom - 8});
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return w.audio.starts == 3; });
     EXPECT_TRUE(logic.hearingEdit());
     EXPECT_EQ(w.audio.starts, 3);
     EXPECT_NEAR(logic.playedFraction(), 0.5, 0.05);
@@ -1509,7 +1510,7 @@ TEST(Win32Window, AnEditIsHeardInTurnWithItsOriginalThroughKeysAndClicks) {
     }
     logic.stop();
     clickAsUser(w.frmMain.control("chkEditedOnly"));
-    for (int i = 0; i < 10; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 1; });
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
 }
 
@@ -1742,16 +1743,17 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
     SendMessageW(tabs, TCM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&header));
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
     clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
-    for (int i = 0; i < 20; ++i) pumpAsTheWindow(), Sleep(5);
+    const auto until = [](const std::function<bool()>& done) { testing::waitUntil(done, pumpAsTheWindow, std::chrono::seconds(10)); };
+    until([&] { return w.frmMain.text("edtModGame") == game; });
     EXPECT_EQ(w.frmMain.text("edtModGame"), game);
     EXPECT_EQ(w.frmMain.text("edtModSource"), "") << "the third tab's target is proposed only after a run that ended";
     SetWindowTextW(w.frmMain.control("edtModSource"), tamblet::win32::widen(tmp / "packed").c_str());
     EXPECT_FALSE(IsWindowEnabled(w.frmMain.control("btnModStart")));
 
     clickAsUser(w.frmMain.control("edtModName"));
-    for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return GetFocus() == w.frmMain.control("edtModName"); });
     typeText(L"MyMod");
-    for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return w.frmMain.text("edtModName") == "MyMod"; });
     clickAsUser(w.frmMain.control("btnBuildMod"));
     testing::waitUntil([&] { return IsWindowEnabled(w.frmMain.control("btnModStart")); }, pumpAsTheWindow);
     ASSERT_TRUE(IsWindowEnabled(w.frmMain.control("btnModStart"))) << w.frmMain.text("memModLog");
@@ -1767,8 +1769,9 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
         saveBitmap(capture(w.frmMain.handle(), area), std::string(folder) + "/window-windows-mod.bmp");
     }
 
+    const DWORD clipboardBefore = GetClipboardSequenceNumber();
     clickAsUser(w.frmMain.control("btnModCopy"));
-    for (int i = 0; i < 5; ++i) pumpAsTheWindow(), Sleep(5);
+    until([&] { return GetClipboardSequenceNumber() != clipboardBefore; });
     ASSERT_TRUE(OpenClipboard(w.frmMain.handle()));
     HANDLE copied = GetClipboardData(CF_UNICODETEXT);
     EXPECT_EQ(copied != nullptr ? tamblet::win32::narrow(static_cast<const wchar_t*>(GlobalLock(copied))) : "", line);
@@ -1777,9 +1780,11 @@ TEST(Win32Window, TheModTabBuildsTheModAndStartsTheGameInItsFolder) {
 
     clickAsUser(w.frmMain.control("btnModStart"));
     const std::string record = game + "\\started.txt";
-    for (int i = 0; i < 1000 && GetFileAttributesW(tamblet::win32::widen(record).c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-        pumpAsTheWindow(), Sleep(10);
-    Sleep(200);
+    // The stand-in game writes its record and ends: read once it has its whole first line and the command line.
+    until([&] {
+        return GetFileAttributesW(tamblet::win32::widen(record).c_str()) != INVALID_FILE_ATTRIBUTES &&
+               fileText(record).find("-mod MyMod") != std::string::npos;
+    });
     const std::string started = fileText(record);
     EXPECT_EQ(started.substr(0, started.find_first_of("\r\n")), game);
     EXPECT_NE(started.find("RelicCoH.exe -dev -mod MyMod"), std::string::npos) << started;
