@@ -986,7 +986,9 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
     SendMessageW(tabs, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&header));
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&header), 2);
     clickScreenAt({(header.left + header.right) / 2, (header.top + header.bottom) / 2});
-    for (int i = 0; i < 40; ++i) pumpAsTheWindow(), Sleep(5);
+    // The window goes on taking its turns while the catalog's thread waits in the archive.
+    testing::waitUntil([&] { return waiting && w.frmMain.text("lblSoundsStatus") == "Searching sounds..."; }, pumpAsTheWindow,
+                       std::chrono::seconds(10));
     EXPECT_TRUE(waiting && held && !onTheWindowsThread) << "the archive is opened on the catalog's thread, the window's thread is free";
     EXPECT_TRUE(IsWindowVisible(w.frmMain.control("lvSounds")));
     EXPECT_EQ(w.frmMain.text("lblSoundsStatus"), "Searching sounds...");
@@ -1371,10 +1373,8 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     NMHDR change{w.frmMain.control("PageControl1"), 0, static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageW(w.frmMain.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
     SoundsTab& logic = w.frmMain.sounds().logic();
-    for (int i = 0; i < 500 && !logic.catalogReady(); ++i) {
-        w.pumpMessages();
-        Sleep(5);
-    }
+    const auto until = [&](const std::function<bool()>& done) { testing::waitUntil(done, [&] { w.pumpMessages(); }, std::chrono::seconds(10)); };
+    until([&] { return logic.catalogReady(); });
     ASSERT_TRUE(logic.catalogReady());
     HWND list = w.frmMain.control("lvSounds");
     EXPECT_EQ(w.frmMain.text("edtSoundsSource"), "C:\\sound\\");
@@ -1390,16 +1390,13 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
 
     SetFocus(list);
     ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
-    for (int i = 0; i < 500 && logic.waveformColumns(10)[0].high == 0; ++i) {
-        w.pumpMessages();
-        Sleep(5);
-    }
+    until([&] { return logic.waveformColumns(10)[0].high != 0; });
     EXPECT_GT(logic.waveformColumns(10)[0].high, 0);
     SendMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_EQ(w.audio.starts, 1);
     EXPECT_EQ(w.frmMain.text("btnPlay"), "Stop");
     w.audio.play(4000);
-    for (int i = 0; i < 20; ++i) w.pumpMessages(), Sleep(10);
+    until([&] { return w.frmMain.text("lblPosition") == "0:00.181 / 0:00.500"; });
     EXPECT_EQ(w.frmMain.text("lblPosition"), "0:00.181 / 0:00.500");
     if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
         RedrawWindow(w.frmMain.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -1411,7 +1408,7 @@ TEST(Win32Window, SoundsTabListsFiltersPlaysAndShowsTheWaveform) {
     ListView_SetItemState(list, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     EXPECT_EQ(w.audio.starts, 2);
     w.audio.play(1000000);
-    for (int i = 0; i < 20; ++i) w.pumpMessages(), Sleep(10);
+    until([&] { return w.frmMain.text("btnPlay") == "Play"; });
     EXPECT_EQ(w.frmMain.text("btnPlay"), "Play");
 
     // A click on Length orders by it; a second click turns the order round.
