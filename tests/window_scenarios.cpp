@@ -37,6 +37,18 @@ bool pressAndSee(WindowDriver& w, Key key, const std::function<bool()>& done) {
     return waitFor(w, done, kKeyTaken);
 }
 
+// The keyboard put into field, and Enter pressed there.
+void enterIn(WindowDriver& w, const std::string& field) {
+    w.focusOn(field);
+    waitFor(w, [&] { return w.focus() == field; });
+    w.press(Key::Enter);
+}
+
+// The job whose log is log has said "Finished.".
+bool finished(WindowDriver& w, const std::string& log) {
+    return waitFor(w, [&] { return w.text(log).find("Finished.") != std::string::npos; });
+}
+
 // The stops a user can use on page now: a disabled control is passed over,
 // and of two radio buttons Tab reaches the one chosen.
 std::vector<std::string> stopsOf(WindowDriver& w, int page) {
@@ -113,10 +125,8 @@ void everyControlIsReachedByTheKeyboard(WindowDriver& w, MemoryFileSystem&, Find
 void theKeyboardGoesOnAfterAJobAndEscAborts(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
     w.setText("edtSourceFolder", "C:\\sound\\");
     w.setText("edtTargetFolder", "C:\\out\\");
-    w.focusOn("edtTargetFolder");
-    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
-    w.press(Key::Enter);
-    if (!waitFor(w, [&] { return w.text("Memo").find("Finished.") != std::string::npos; })) {
+    enterIn(w, "edtTargetFolder");
+    if (!finished(w, "Memo")) {
         found.wrong.push_back("Enter in the target field did not run the extraction: " + w.text("Memo"));
         return;
     }
@@ -129,9 +139,7 @@ void theKeyboardGoesOnAfterAJobAndEscAborts(WindowDriver& w, MemoryFileSystem& f
 
     for (int i = 0; i < 300; ++i) fs.addFile("C:\\sound\\many\\s" + std::to_string(i) + ".smf", toneContainer(440, 22050, 1, 0.01));
     w.setText("Memo", "");
-    w.focusOn("edtTargetFolder");
-    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
-    w.press(Key::Enter);
+    enterIn(w, "edtTargetFolder");
     w.press(Key::Escape);
     const auto ended = [&] {
         const std::string log = w.text("Memo");
@@ -151,10 +159,8 @@ void theKeyboardGoesOnAfterAJobAndEscAborts(WindowDriver& w, MemoryFileSystem& f
 void aQuotedPathIsTakenInEveryField(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
     w.setText("edtSourceFolder", "\"C:\\sound\"");
     w.setText("edtTargetFolder", "\"C:\\out\"");
-    w.focusOn("edtTargetFolder");
-    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
-    w.press(Key::Enter);
-    found.expect(waitFor(w, [&] { return w.text("Memo").find("Finished.") != std::string::npos; }), "the first tab ran: " + w.text("Memo"));
+    enterIn(w, "edtTargetFolder");
+    found.expect(finished(w, "Memo"), "the first tab ran: " + w.text("Memo"));
     found.expect(fs.fileExists("C:\\out\\a.wav"), "the first tab extracted into the quoted target: " + w.text("Memo"));
     found.expect(w.text("edtSourceFolder") == "C:\\sound" && w.text("edtTargetFolder") == "C:\\out",
                  "the fields show the paths without quotes: " + w.text("edtSourceFolder") + " and " + w.text("edtTargetFolder"));
@@ -164,10 +170,8 @@ void aQuotedPathIsTakenInEveryField(WindowDriver& w, MemoryFileSystem& fs, Findi
     found.expect(waitFor(w, [&] { return w.currentTab() == third; }, kKeyTaken), "Ctrl+Tab reaches the third tab");
     w.setText("edtPackSourceFolder", "\"C:\\out\"");
     w.setText("edtPackTargetFolder", "  \"C:\\packed\"  ");
-    w.focusOn("edtPackTargetFolder");
-    waitFor(w, [&] { return w.focus() == "edtPackTargetFolder"; });
-    w.press(Key::Enter);
-    found.expect(waitFor(w, [&] { return w.text("Memo2").find("Finished.") != std::string::npos; }), "the third tab ran: " + w.text("Memo2"));
+    enterIn(w, "edtPackTargetFolder");
+    found.expect(finished(w, "Memo2"), "the third tab ran: " + w.text("Memo2"));
     found.expect(fs.fileExists("C:\\packed\\a.smf"), "the third tab packed into the quoted target: " + w.text("Memo2"));
 
     const int sounds = tabIndex(TabKind::Sounds);
@@ -175,15 +179,11 @@ void aQuotedPathIsTakenInEveryField(WindowDriver& w, MemoryFileSystem& fs, Findi
     found.expect(waitFor(w, [&] { return w.currentTab() == sounds; }, kKeyTaken), "Ctrl+Tab reaches the Sounds tab");
     waitFor(w, [&] { return w.soundsTab().catalogReady(); });
     w.setText("edtSoundsSource", "\"C:\\packed\"");
-    w.focusOn("edtSoundsSource");
-    waitFor(w, [&] { return w.focus() == "edtSoundsSource"; });
-    w.press(Key::Enter);
+    enterIn(w, "edtSoundsSource");
     found.expect(waitFor(w, [&] { return w.soundsTab().catalogReady() && w.soundsTab().rowCount() == 1 && w.soundsTab().cell(0, 0) == "a.smf"; }),
                  "the Sounds tab opened the quoted folder: " + w.text("lblSoundsStatus"));
     w.setText("edtEdits", "\"C:\\out\"");
-    w.focusOn("edtEdits");
-    waitFor(w, [&] { return w.focus() == "edtEdits"; });
-    w.press(Key::Enter);
+    enterIn(w, "edtEdits");
     found.expect(waitFor(w, [&] { return w.text("edtEdits") == "C:\\out"; }), "the Sounds tab read the quoted edits folder: " + w.text("edtEdits"));
 }
 
@@ -199,20 +199,16 @@ void eachTabProposesWhatTheLastOneMade(WindowDriver& w, MemoryFileSystem&, Findi
     found.expect(waitFor(w, [&] { return !w.dialogs().folderStarts.empty(); }), "the target's folder button opens the browser");
     found.expect(!w.dialogs().folderStarts.empty() && w.dialogs().folderStarts.back().starts_with("C:\\out"),
                  "the browser opens at its field's folder, not at " + (w.dialogs().folderStarts.empty() ? std::string() : w.dialogs().folderStarts.back()));
-    w.focusOn("edtTargetFolder");
-    waitFor(w, [&] { return w.focus() == "edtTargetFolder"; });
-    w.press(Key::Enter);
-    found.expect(waitFor(w, [&] { return w.text("Memo").find("Finished.") != std::string::npos; }), "the first tab ran: " + w.text("Memo"));
+    enterIn(w, "edtTargetFolder");
+    found.expect(finished(w, "Memo"), "the first tab ran: " + w.text("Memo"));
 
     const int third = tabIndex(TabKind::PackFolder);
     w.press(Key::CtrlTab, third);
     found.expect(waitFor(w, [&] { return w.currentTab() == third; }, kKeyTaken), "Ctrl+Tab reaches the third tab");
     found.expect(w.text("edtPackSourceFolder").starts_with("C:\\out"), "the third tab's source is the first tab's target, not " + w.text("edtPackSourceFolder"));
     w.setText("edtPackTargetFolder", "C:\\packed");
-    w.focusOn("edtPackTargetFolder");
-    waitFor(w, [&] { return w.focus() == "edtPackTargetFolder"; });
-    w.press(Key::Enter);
-    found.expect(waitFor(w, [&] { return w.text("Memo2").find("Finished.") != std::string::npos; }), "the third tab ran: " + w.text("Memo2"));
+    enterIn(w, "edtPackTargetFolder");
+    found.expect(finished(w, "Memo2"), "the third tab ran: " + w.text("Memo2"));
 
     const int sounds = tabIndex(TabKind::Sounds), mod = tabIndex(TabKind::Mod);
     w.press(Key::CtrlTab, sounds - third);
@@ -225,6 +221,13 @@ void eachTabProposesWhatTheLastOneMade(WindowDriver& w, MemoryFileSystem&, Findi
                  "the Mod tab's sounds are what the third tab packed, not " + w.text("edtModSource"));
 }
 
+// One sound to extract, and the folders a run writes to.
+void oneSoundAndItsFolders(MemoryFileSystem& fs) {
+    fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
+    fs.addFolder("C:\\out");
+    fs.addFolder("C:\\packed");
+}
+
 }  // namespace
 
 const std::vector<Scenario>& windowScenarios() {
@@ -235,26 +238,9 @@ const std::vector<Scenario>& windowScenarios() {
                  fs.addFile(std::string("C:\\sound\\") + name + ".smf", toneContainer(440, 22050, 1, 0.1));
          },
          everyControlIsReachedByTheKeyboard},
-        {"TheKeyboardGoesOnAfterAJobAndEscAborts",
-         [](MemoryFileSystem& fs) {
-             fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
-             fs.addFolder("C:\\out");
-         },
-         theKeyboardGoesOnAfterAJobAndEscAborts},
-        {"AQuotedPathIsTakenInEveryField",
-         [](MemoryFileSystem& fs) {
-             fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
-             fs.addFolder("C:\\out");
-             fs.addFolder("C:\\packed");
-         },
-         aQuotedPathIsTakenInEveryField},
-        {"EachTabProposesWhatTheLastOneMade",
-         [](MemoryFileSystem& fs) {
-             fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
-             fs.addFolder("C:\\out");
-             fs.addFolder("C:\\packed");
-         },
-         eachTabProposesWhatTheLastOneMade},
+        {"TheKeyboardGoesOnAfterAJobAndEscAborts", oneSoundAndItsFolders, theKeyboardGoesOnAfterAJobAndEscAborts},
+        {"AQuotedPathIsTakenInEveryField", oneSoundAndItsFolders, aQuotedPathIsTakenInEveryField},
+        {"EachTabProposesWhatTheLastOneMade", oneSoundAndItsFolders, eachTabProposesWhatTheLastOneMade},
     };
     return scenarios;
 }

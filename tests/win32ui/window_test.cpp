@@ -34,6 +34,7 @@
 #include "ui/control_hints.h"
 #include "ui/form_layout.h"
 #include "ui/window_tabs.h"
+#include "ui/win32/tool_tips.h"
 #include "ui/win32/Main.h"
 #include "ui/sound_player.h"
 #include "ui/win32/mod_page.h"
@@ -164,16 +165,7 @@ TEST(Win32Window, CaptionsAndDesignTexts) {
     for (const ControlHint& entry : kControlHints) {
         HWND control = w.frmMain.control(std::string(entry.name));
         ASSERT_NE(control, nullptr) << entry.name;
-        if (entry.tooltip != nullptr) {
-            wchar_t said[512] = L"";
-            TOOLINFOW tool{};
-            tool.cbSize = sizeof tool;
-            tool.hwnd = GetParent(control);
-            tool.uId = reinterpret_cast<UINT_PTR>(control);
-            tool.lpszText = said;
-            SendMessageW(w.frmMain.tooltips(), TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
-            EXPECT_EQ(tamblet::win32::narrow(said), entry.tooltip) << entry.name;
-        }
+        if (entry.tooltip != nullptr) EXPECT_EQ(toolTipText(w.frmMain.tooltips(), control), entry.tooltip) << entry.name;
         if (entry.hint != nullptr) {
             wchar_t shown[256] = L"";
             SendMessageW(control, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(shown), 256);

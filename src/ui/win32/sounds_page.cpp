@@ -6,6 +6,7 @@
 
 #include "platform/win32_text.h"
 #include "ui/waveform_drawing.h"
+#include "ui/win32/tool_tips.h"
 
 namespace tamblet::ui::win32 {
 namespace {
@@ -216,14 +217,7 @@ void Win32SoundsPage::setStatusText(const std::string& text) {
 }
 
 std::string Win32SoundsPage::statusTip() const {
-    wchar_t text[1024] = L"";
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = GetParent(status_);
-    tool.uId = reinterpret_cast<UINT_PTR>(status_);
-    tool.lpszText = text;
-    SendMessageW(statusTip_, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
-    return narrow(text);
+    return toolTipText(statusTip_, status_);
 }
 void Win32SoundsPage::setPositionText(const std::string& text) { SetWindowTextW(position_, widen(text).c_str()); }
 void Win32SoundsPage::setPlayCaption(const std::string& caption) { SetWindowTextW(play_, widen(caption).c_str()); }
