@@ -221,6 +221,41 @@ void eachTabProposesWhatTheLastOneMade(WindowDriver& w, MemoryFileSystem&, Findi
                  "the Mod tab's sounds are what the third tab packed, not " + w.text("edtModSource"));
 }
 
+// A target folder typed that is not there is offered to be made, as the
+// folder browser's "Make New Folder" would: No leaves it be (the job asks
+// for a target), Yes makes it and the job runs; in the first and third tabs.
+void aTypedMissingTargetIsOfferedToBeMade(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    w.setText("edtSourceFolder", "C:\\sound\\");
+    w.setText("edtTargetFolder", "C:\\new");
+    w.dialogs().yesAnswers = {false};
+    enterIn(w, "edtTargetFolder");
+    found.expect(waitFor(w, [&] { return w.dialogs().boxes.size() == 2; }), "No: the question, then the target asked for");
+    found.expect(w.dialogs().boxes == Boxes{{"question Tamblet", "The folder C:\\new does not exist.\n\nMake it?"},
+                                            {"message Tamblet", "Select target folder first."}},
+                 "the boxes after No: " + (w.dialogs().boxes.empty() ? std::string() : w.dialogs().boxes.back().second));
+    found.expect(!fs.folderExists("C:\\new"), "No makes nothing");
+
+    w.dialogs().boxes.clear();
+    w.dialogs().yesAnswers = {true};
+    enterIn(w, "edtTargetFolder");
+    found.expect(finished(w, "Memo"), "Yes: the first tab ran: " + w.text("Memo"));
+    found.expect(fs.fileExists("C:\\new\\a.wav"), "Yes made the folder and the job wrote into it: " + w.text("Memo"));
+
+    const int third = tabIndex(TabKind::PackFolder);
+    w.press(Key::CtrlTab, third);
+    found.expect(waitFor(w, [&] { return w.currentTab() == third; }, kKeyTaken), "Ctrl+Tab reaches the third tab");
+    w.setText("edtPackSourceFolder", "C:\\new\\");
+    w.setText("edtPackTargetFolder", "C:\\packed\\new");
+    w.dialogs().boxes.clear();
+    w.dialogs().yesAnswers = {true};
+    enterIn(w, "edtPackTargetFolder");
+    found.expect(finished(w, "Memo2"), "Yes: the third tab ran: " + w.text("Memo2"));
+    found.expect(!w.dialogs().boxes.empty() && w.dialogs().boxes.front().second == "The folder C:\\packed\\new does not exist.\n\nMake it?",
+                 "the third tab asked too");
+    found.expect(fs.fileExists("C:\\packed\\new\\a.smf"), "and packed into the folder it made: " + w.text("Memo2"));
+}
+
 // One sound to extract, and the folders a run writes to.
 void oneSoundAndItsFolders(MemoryFileSystem& fs) {
     fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
@@ -241,6 +276,7 @@ const std::vector<Scenario>& windowScenarios() {
         {"TheKeyboardGoesOnAfterAJobAndEscAborts", oneSoundAndItsFolders, theKeyboardGoesOnAfterAJobAndEscAborts},
         {"AQuotedPathIsTakenInEveryField", oneSoundAndItsFolders, aQuotedPathIsTakenInEveryField},
         {"EachTabProposesWhatTheLastOneMade", oneSoundAndItsFolders, eachTabProposesWhatTheLastOneMade},
+        {"ATypedMissingTargetIsOfferedToBeMade", oneSoundAndItsFolders, aTypedMissingTargetIsOfferedToBeMade},
     };
     return scenarios;
 }
