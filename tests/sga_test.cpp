@@ -105,6 +105,21 @@ TEST(Archive, GivesEveryMemberBackWithItsPathSizesAndBytes) {
     // A folder's files come before its subfolders, each section's from its root.
     EXPECT_EQ(archive.members().front().path(), "readme.txt");
     }
+    // As an extraction reads, in every way of inflating: told that all will be read, then a head, then the rest.
+    for (const sga::Inflating how : {sga::Inflating::Auto, sga::Inflating::Whole, sga::Inflating::Streamed}) {
+        const sga::Archive archive = openArchive(makeArchive(kSounds), how);
+        for (std::size_t index = 0; index < archive.members().size(); ++index) {
+            const std::unique_ptr<InputFile> file = archive.open(index, archive.members()[index].path());
+            file->willReadWhole();
+            std::vector<std::uint8_t> bytes(file->size());
+            const std::size_t head = std::min<std::size_t>(13, bytes.size());
+            ASSERT_EQ(file->readAt(0, {bytes.data(), head}), head);
+            ASSERT_EQ(file->readAt(head, {bytes.data() + head, bytes.size() - head}), bytes.size() - head);
+            const auto expected = std::find_if(kSounds.begin(), kSounds.end(), [&](const ArchiveMember& m) { return m.path == archive.members()[index].path(); });
+            ASSERT_NE(expected, kSounds.end());
+            EXPECT_EQ(bytes, expected->bytes) << expected->path << " inflated " << static_cast<int>(how);
+        }
+    }
 }
 
 // Faults of the tables make the whole archive fail, with the archive's path and what is wrong.

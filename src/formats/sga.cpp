@@ -280,6 +280,8 @@ public:
         return given;
     }
 
+    void willReadWhole() override { wholeWanted_ = true; }
+
     std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t wanted) override {
         if (offset >= member_.size || wanted == 0) return {};
         // A member held whole gives all the rest at once; a larger one at most half a window, so that a slide keeps what is read.
@@ -314,7 +316,7 @@ private:
             // More than a head of a member that fits the window: inflated whole, in one call.
             const Inflating how = archive_.inflating();
             if (stream_ && !triedWhole_ && member_.size <= kWindow && how != Inflating::Streamed &&
-                (how == Inflating::Whole || offset + wanted > kStep)) {
+                (how == Inflating::Whole || wholeWanted_ || offset + wanted > kStep)) {
                 triedWhole_ = true;
                 if (inflateWhole()) {
                     if (!checked_) checkWhole();
@@ -367,17 +369,26 @@ private:
         if (std::uint64_t{member_.storedSize} > std::uint64_t{member_.size} + kStep ||
             member_.size > std::uint64_t{member_.storedSize} * kLikelyInflation + kStep)
             return false;
-        ByteBuffer stored, whole;
+        // Both buffers kept between members (a thread's stored bytes, the pool's
+        // inflated ones), and one decompressor for each thread: thousands of
+        // small members ask for no new memory.
+        thread_local ByteBuffer stored;
+        thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        if (decompressor == nullptr) throw std::bad_alloc();
         stored.resize(member_.storedSize);
         if (archive_.file().readAt(member_.dataAt, {stored.data(), stored.size()}) != stored.size()) throw changedWhileRead(archive_.path());
+        ByteBuffer whole = archive_.buffers().take();
         whole.resize(member_.size);
-        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-        if (decompressor == nullptr) throw std::bad_alloc();
         std::size_t used = 0, made = 0;
         const libdeflate_result result =
-            libdeflate_zlib_decompress_ex(decompressor, stored.data(), stored.size(), whole.data(), whole.size(), &used, &made);
-        libdeflate_free_decompressor(decompressor);
-        if (result != LIBDEFLATE_SUCCESS || made != member_.size) return false;
+            libdeflate_zlib_decompress_ex(decompressor.get(), stored.data(), stored.size(), whole.data(), whole.size(), &used, &made);
+        // A large member's stored bytes are not kept for the thread's life.
+        if (stored.capacity() > kWindow / 4) stored = ByteBuffer();
+        if (result != LIBDEFLATE_SUCCESS || made != member_.size) {
+            archive_.buffers().give(std::move(whole));
+            return false;
+        }
         archive_.buffers().give(std::move(bytes_));
         bytes_ = std::move(whole);
         windowStart_ = 0;
@@ -460,6 +471,7 @@ private:
     bool ended_ = false;
     bool checked_ = false;
     bool triedWhole_ = false;
+    bool wholeWanted_ = false;  // every byte will be read: inflated whole from the first read
     std::string failure_;
 };
 

@@ -83,6 +83,10 @@ public:
     /// member): up to wanted bytes from offset in place, valid until the next
     /// call on this file. Empty where the file keeps no bytes: use readAt.
     virtual std::span<const std::uint8_t> bytesAt(std::uint64_t /*offset*/, std::size_t /*wanted*/) { return {}; }
+    /// A hint that every byte will be read, from the first on: a file that
+    /// makes its bytes (an archive's compressed member) makes them in one go
+    /// rather than a head first and then the whole again.
+    virtual void willReadWhole() {}
 };
 
 // True when sound holds exactly the bytes of other from offset on (a
