@@ -190,7 +190,8 @@ void PulseAudioOut::stopLocked() {
 bool PulseAudioOut::playing() const {
     if (loop_ == nullptr) return false;
     const LoopLock lock(loop_);
-    return stream_ != nullptr && !drained_;
+    // A stream the server dropped (it stopped, the device went) plays no more.
+    return stream_ != nullptr && !drained_ && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
 }
 
 std::uint64_t PulseAudioOut::framesPlayed() const {
