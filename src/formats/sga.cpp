@@ -369,22 +369,24 @@ private:
         if (std::uint64_t{member_.storedSize} > std::uint64_t{member_.size} + kStep ||
             member_.size > std::uint64_t{member_.storedSize} * kLikelyInflation + kStep)
             return false;
-        // Both buffers kept between members (a thread's stored bytes, the pool's
-        // inflated ones), and one decompressor for each thread: thousands of
-        // small members ask for no new memory.
-        thread_local ByteBuffer stored;
-        thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
-            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-        if (decompressor == nullptr) throw std::bad_alloc();
+        // Both buffers from the archive's pool, kept between members: thousands
+        // of small members ask for no new memory. (Not thread_local: MinGW's
+        // thread-local objects with destructors can corrupt the heap at thread exit.)
+        ByteBuffer stored = archive_.buffers().take();
         stored.resize(member_.storedSize);
-        if (archive_.file().readAt(member_.dataAt, {stored.data(), stored.size()}) != stored.size()) throw changedWhileRead(archive_.path());
+        if (archive_.file().readAt(member_.dataAt, {stored.data(), stored.size()}) != stored.size()) {
+            archive_.buffers().give(std::move(stored));
+            throw changedWhileRead(archive_.path());
+        }
         ByteBuffer whole = archive_.buffers().take();
         whole.resize(member_.size);
+        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(libdeflate_alloc_decompressor(),
+                                                                                                      libdeflate_free_decompressor);
+        if (decompressor == nullptr) throw std::bad_alloc();
         std::size_t used = 0, made = 0;
         const libdeflate_result result =
             libdeflate_zlib_decompress_ex(decompressor.get(), stored.data(), stored.size(), whole.data(), whole.size(), &used, &made);
-        // A large member's stored bytes are not kept for the thread's life.
-        if (stored.capacity() > kWindow / 4) stored = ByteBuffer();
+        archive_.buffers().give(std::move(stored));
         if (result != LIBDEFLATE_SUCCESS || made != member_.size) {
             archive_.buffers().give(std::move(whole));
             return false;
