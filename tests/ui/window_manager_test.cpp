@@ -370,20 +370,21 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
-        const auto settle = [] { QTest::qWait(50); };
-
         // The third tab's source follows the first tab's target until a source of its own is picked.
+        // (Each click has been taken in once its folder browser has had its answer.)
         dialogs.folderAnswers = {"C:\\game\\", "D:\\other\\", "D:\\out\\", "D:\\mine\\", "D:\\out\\"};
-        for (QWidget* button : {window.SpeedButton1, window.SpeedButton2, window.SpeedButton2}) clickThroughTheServer(window, *button), settle();
+        for (QWidget* button : {window.SpeedButton1, window.SpeedButton2, window.SpeedButton2}) {
+            const std::size_t left = dialogs.folderAnswers.size();
+            clickThroughTheServer(window, *button);
+            QTRY_COMPARE(dialogs.folderAnswers.size(), left - 1);
+        }
         QCOMPARE(window.edtPackSourceFolder->text(), QStringLiteral("D:\\out\\"));
         window.PageControl1->setCurrentIndex(2);
-        settle();
         clickThroughTheServer(window, *window.SpeedButton3);
-        settle();
+        QTRY_COMPARE(dialogs.folderAnswers.size(), std::size_t(1));
         window.PageControl1->setCurrentIndex(0);
-        settle();
         clickThroughTheServer(window, *window.SpeedButton2);
-        settle();
+        QTRY_COMPARE(dialogs.folderAnswers.size(), std::size_t(0));
         QCOMPARE(window.edtPackSourceFolder->text(), QStringLiteral("D:\\mine\\"));
 
         // Extracting again over an edit keeps it.
@@ -401,8 +402,9 @@ private slots:
         window.PageControl1->setCurrentIndex(2);
         dialogs.folderAnswers = {"D:\\packed\\"};
         clickThroughTheServer(window, *window.SpeedButton4);
+        QTRY_COMPARE(dialogs.folderAnswers.size(), std::size_t(0));
         clickThroughTheServer(window, *window.edtPackOriginals);
-        settle();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.edtPackOriginals));
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
                                                               QStringLiteral("\"D:\\empty\\\"")}),
                  0);
