@@ -98,18 +98,19 @@ bool PulseAudioOut::start(std::uint32_t sampleRate, std::uint16_t channels, Pull
     }
     const LoopLock lock(loop_);
     stopLocked();
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, static_cast<std::uint8_t>(std::min<std::uint16_t>(channels, 255))};
-    if (channels == 0 || channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
+    if (channels == 0 || channels > PA_CHANNELS_MAX || sampleRate == 0 || sampleRate > PA_RATE_MAX) {
         whyNot = "the sound server cannot play " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) + " channels";
         return false;
     }
-    stream_ = pa_stream_new(context_, "Tamblet", &spec, nullptr);
+    // 16-bit little-endian samples at the rate and channels asked for.
+    const pa_sample_spec samples{PA_SAMPLE_S16LE, sampleRate, static_cast<std::uint8_t>(channels)};
+    stream_ = pa_stream_new(context_, "Tamblet", &samples, nullptr);
     if (stream_ == nullptr) {
         whyNot = std::string("the sound server refused the sound: ") + pa_strerror(pa_context_errno(context_));
         return false;
     }
     pull_ = std::move(pull);
-    frameBytes_ = pa_frame_size(&spec);
+    frameBytes_ = pa_frame_size(&samples);
     sampleRate_ = sampleRate;
     ended_ = false;
     drained_ = false;
@@ -118,7 +119,7 @@ bool PulseAudioOut::start(std::uint32_t sampleRate, std::uint16_t channels, Pull
     // The whole latency asked for, the device's included (ADJUST_LATENCY):
     // the server asks for a quarter of it at a time.
     const unsigned milliseconds = queueMilliseconds_ == 0 ? kUsualQueueMilliseconds : queueMilliseconds_;
-    const auto length = static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{milliseconds} * 1000, &spec));
+    const auto length = static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{milliseconds} * 1000, &samples));
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = length;
