@@ -277,11 +277,8 @@ void SoundsTab::filterChanged(const std::string& typed) {
     typed_ = typed;
     if (builder_.running()) return;
     applyRows();
-    // A filter leaves a sound to play: the first found is the current one where none was kept, so that Space, Enter and B act at once.
-    if (current_ < 0 && !rows_.empty()) {
-        currentRowChanged(0);
-        s_.view.selectRow(0);
-    }
+    // A filter leaves a sound to play, so that Space, Enter and B act at once.
+    chooseFirstWhereNone();
 }
 
 void SoundsTab::filterEntered() {
@@ -289,12 +286,15 @@ void SoundsTab::filterEntered() {
 }
 
 bool SoundsTab::filterDown() {
-    if (rows_.empty()) return false;
-    if (current_ < 0) {
-        currentRowChanged(0);
-        s_.view.selectRow(0);
-    }
-    return true;
+    chooseFirstWhereNone();
+    return !rows_.empty();
+}
+
+// The first row found is the current one where none was kept.
+void SoundsTab::chooseFirstWhereNone() {
+    if (current_ >= 0 || rows_.empty()) return;
+    currentRowChanged(0);
+    s_.view.selectRow(0);
 }
 
 void SoundsTab::sortBy(CatalogColumn column, bool descending) {

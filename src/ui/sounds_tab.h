@@ -194,6 +194,7 @@ public:
     bool searching() const { return builder_.running(); }
 
 private:
+    void chooseFirstWhereNone();
     struct Extraction;
     // Runs on the catalog's thread: the catalog to build (null: none, and
     // problem says why), and the source line's text.
