@@ -16,7 +16,9 @@ ContainerConversion::ContainerConversion(FileSystem& sources, FileSystem& fileSy
 void ContainerConversion::prepare(const std::string& sourcePath, ConvertedFile& file) {
     // Only the header and the kind byte are read here; the payload goes from file to file.
     file.input = sources_.openForReading(sourcePath);
-    file.input->willReadWhole();  // its head, then all of it after the header
+    // Its head, then all of it after the header: unless an output already
+    // there may be kept, when most files are only looked at (a second run).
+    if (!keepsExisting()) file.input->willReadWhole();
     // One read for the kind byte and, when someone looks into the container, its first bytes.
     std::array<std::uint8_t, kInspectedHead> head;  // filled by the read, as far as it reaches
     // Every size is the one the file had when it was opened: a file that grows

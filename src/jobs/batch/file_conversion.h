@@ -102,6 +102,8 @@ protected:
     PathStyle style_;
     std::string source_;
     std::string target_;
+    /// An output already there may be kept (the run only fills what is missing).
+    bool keepsExisting() const { return keepExisting_; }
 
 private:
     bool keepsExistingOutput(const ConvertedFile& file);
