@@ -8,6 +8,7 @@
 #include "support/sound_containers.h"
 #include "support/wait_until.h"
 #include "support/window_driver.h"
+#include "ui/main_form.h"
 #include "ui/window_tabs.h"
 
 namespace tamblet::testing {
@@ -256,6 +257,32 @@ void aTypedMissingTargetIsOfferedToBeMade(WindowDriver& w, MemoryFileSystem& fs,
     found.expect(fs.fileExists("C:\\packed\\new\\a.smf"), "and packed into the folder it made: " + w.text("Memo2"));
 }
 
+// The window closed during a first-tab run: the run goes on to its end (its
+// files are all written), the log says the window closes then, and it does.
+void closingDuringARunWaitsForItsEndAndSaysSo(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
+    w.setText("edtSourceFolder", "C:\\sound\\");
+    w.setText("edtTargetFolder", "C:\\out\\");
+    int written = 0;
+    bool openAfterClose = false;
+    std::string logAfterClose;
+    // A disk's pace: the log, shown a few times a second, shows lines written after the close before the run ends.
+    fs.slowWrites(std::chrono::milliseconds(50));
+    fs.afterEachWrite([&](const std::string&) {
+        ++written;
+        if (written == 2) {
+            w.requestClose();  // arrives while the job lets the window's events run
+            openAfterClose = !w.closed();
+        } else if (written > 2) {
+            logAfterClose = w.text("Memo");
+        }
+    });
+    enterIn(w, "edtTargetFolder");
+    found.expect(waitFor(w, [&] { return w.closed(); }), "the window closed after the run");
+    found.expect(openAfterClose, "the window stayed open while the run went on");
+    found.expect(written == 5 && fs.fileExists("C:\\out\\s4.wav"), "the run went on to its end: " + std::to_string(written) + " written");
+    found.expect(logAfterClose.find(ui::kClosesAfterTheRun) != std::string::npos, "the log says when the window closes: " + logAfterClose);
+}
+
 // One sound to extract, and the folders a run writes to.
 void oneSoundAndItsFolders(MemoryFileSystem& fs) {
     fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
@@ -277,6 +304,12 @@ const std::vector<Scenario>& windowScenarios() {
         {"AQuotedPathIsTakenInEveryField", oneSoundAndItsFolders, aQuotedPathIsTakenInEveryField},
         {"EachTabProposesWhatTheLastOneMade", oneSoundAndItsFolders, eachTabProposesWhatTheLastOneMade},
         {"ATypedMissingTargetIsOfferedToBeMade", oneSoundAndItsFolders, aTypedMissingTargetIsOfferedToBeMade},
+        {"ClosingDuringARunWaitsForItsEndAndSaysSo",
+         [](MemoryFileSystem& fs) {
+             for (int i = 0; i < 5; ++i) fs.addFile("C:\\sound\\s" + std::to_string(i) + ".smf", toneContainer(440, 22050, 1, 0.01));
+             fs.addFolder("C:\\out");
+         },
+         closingDuringARunWaitsForItsEndAndSaysSo},
     };
     return scenarios;
 }

@@ -257,6 +257,7 @@ BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other, const std::str
     offerToMake(target);
     BatchOutcome outcome;
     jobRunning_ = true;
+    runningLog_ = &own;
     // Only a job that starts (its target exists) holds the other tab; the
     // error report catches every failure, so the release below always runs.
     const bool held = s_.fileSystem.folderExists(target);
@@ -264,6 +265,7 @@ BatchOutcome MainForm::runBatch(BatchView& own, BatchView& other, const std::str
     runReportingErrors(s_.dialogs, [&] { outcome = job({own, s_.fileSystem, s_.events, s_.abort, source, target}); });
     if (held) holdOther(false);
     jobRunning_ = false;
+    runningLog_ = nullptr;
     if (closePending_) {
         closePending_ = false;
         s_.controls.closeWindow();
@@ -284,6 +286,8 @@ void MainForm::offerToMake(const std::string& target) {
 
 bool MainForm::closeRequested() {
     if (!jobRunning_) return true;
+    // The run goes on to its end; the log says why the window stays (once, however often the user asks).
+    if (!closePending_ && runningLog_ != nullptr) runningLog_->appendLog(kClosesAfterTheRun);
     closePending_ = true;
     return false;
 }

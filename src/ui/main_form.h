@@ -36,6 +36,8 @@ inline constexpr const char* kGameCaption = "game";
 inline constexpr const char* kConvertCaption = "Convert to the original's format";
 inline constexpr const char* kLoudnessCaption = "Match the original's loudness";
 inline constexpr const char* kOriginalsPrompt = "Select the folder of the original .smf files:";
+// Logged when the window is closed while a run goes on (the run is not cut short).
+inline constexpr const char* kClosesAfterTheRun = "The window closes when this run has ended.";
 inline constexpr const char* kOriginalsHint =
     "The game's original .smf files (a folder, or a .sga archive): sounds with the same bytes are not packed, and sounds "
     "of another format are named in the log. Empty: every sound is packed.";
@@ -105,7 +107,7 @@ public:
 
     // The window is asked to close (title bar, system menu). True when it may
     // close now; while the extraction job runs, the request is recorded and
-    // carried out when the job has ended.
+    // carried out when the job has ended, and the job's log says so.
     bool closeRequested();
     // The third tab is shown: at the first time, the game's module is proposed as what the sounds differ from.
     void packTabShown();
@@ -142,6 +144,7 @@ private:
     bool packTabShown_ = false;
     bool packSourceChosen_ = false;  // the third tab's source was picked: the first tab's target no longer proposes it
     bool jobRunning_ = false;
+    BatchView* runningLog_ = nullptr;  // the running job's tab, whose log says when the window closes
     bool closePending_ = false;
 };
 

@@ -234,6 +234,8 @@ void SoundsTab::tick() {
     if (extraction_) {
         if (extraction_->task.ready())
             finishExtraction();
+        else if (extraction_->task.cancelled())
+            s_.view.setStatusText(kAbortingStatus);
         else
             s_.view.setStatusText("Extracting " + std::to_string(std::min(extraction_->task.progress().done() + 1, extraction_->items.size())) +
                                   " of " + std::to_string(extraction_->items.size()) + "...");
@@ -476,6 +478,8 @@ double SoundsTab::playedFraction() const {
     const double length = waveform_.frames > 0 ? scaleSeconds() : player_.length();
     return length > 0 ? std::clamp(player_.position() / length, 0.0, 1.0) : -1;
 }
+
+bool SoundsTab::extractionAborting() const { return extraction_ && extraction_->task.cancelled(); }
 
 void SoundsTab::extractSelected(const std::vector<int>& rows) {
     if (extraction_) {

@@ -27,6 +27,7 @@ inline constexpr const char* kSoundsSourceCaption = "Sounds from:";
 inline constexpr const char* kFilterCaption = "Filter:";
 inline constexpr const char* kExtractSelectedCaption = "Extract selected...";
 inline constexpr const char* kAbortExtractionCaption = "Abort";
+inline constexpr const char* kAbortingStatus = "Aborting...";
 inline constexpr const char* kRestoreCaption = "Restore...";
 inline constexpr const char* kRestoreFolderPrompt = "Select the folder whose replaced files are to be put back:";
 inline constexpr const char* kSoundsFolderPrompt = "Select a folder of .smf, .wav and .mp3 files:";
@@ -178,6 +179,9 @@ public:
     /// While an extraction runs: aborts it.
     void extractSelected(const std::vector<int>& rows);
     bool extracting() const { return extraction_ != nullptr; }
+    /// An extraction runs and has been asked to abort: it stops after the
+    /// sound it writes (the status line says "Aborting...").
+    bool extractionAborting() const;
     /// The window closes: playback, "Extract selected" and every search are
     /// stopped and waited for, and nothing more is shown.
     void windowClosing();

@@ -45,6 +45,9 @@ public:
     virtual ui::SoundsTab& soundsTab() = 0;
     /// Whether Tab stops at the tabs' headers after a page's last control (Qt's tab widget does).
     virtual bool tabBarIsAStop() const = 0;
+    /// The title bar's close button, as the window manager passes it on.
+    virtual void requestClose() = 0;
+    virtual bool closed() = 0;
     /// One pass of the window's events, as its loop makes.
     virtual void pump() = 0;
 

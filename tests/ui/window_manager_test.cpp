@@ -25,6 +25,7 @@
 #include "support/recording_view.h"
 #include "support/sga_writer.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "support/wave_fixture.h"
 #include "support/window_driver.h"
 #include "ui/qt/qt_dialogs.h"
@@ -141,6 +142,8 @@ public:
     int selectedSounds() override { return static_cast<int>(window_.Sounds->lvSounds->selectionModel()->selectedRows().size()); }
     SoundsTab& soundsTab() override { return window_.Sounds->logic(); }
     bool tabBarIsAStop() const override { return true; }
+    void requestClose() override { window_.close(); }
+    bool closed() override { return !window_.isVisible(); }
     void pump() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
 private:
@@ -243,7 +246,7 @@ private slots:
             if (path.find("Sound.sga") == std::string::npos) return;
             waiting = true;
             if (std::this_thread::get_id() == windowThread) onTheWindowsThread = true;
-            for (int i = 0; i < 500 && held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            testing::waitUntil([&] { return !held; }, {}, std::chrono::seconds(5));
         };
         TfrmMain window({fs, registry, &dialogs, "/home/me/", &audio});
         window.show();
@@ -271,15 +274,16 @@ private slots:
             if (++written != 200) return;
             seenCounting = window.Sounds->btnExtractSelected->text() == QStringLiteral("Abort");
             clickThroughTheServer(window, *window.Sounds->btnExtractSelected);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window's thread takes the click in
+            // Until the window's thread has taken the click in.
+            testing::waitUntil([&] { return logic.extractionAborting(); }, {}, std::chrono::seconds(10));
         };
         dialogs.folderAnswers = {"D:\\out"};
         clickThroughTheServer(window, *window.Sounds->btnExtractSelected);
         QString status;
-        for (int i = 0; i < 2000 && dialogs.boxes.empty(); ++i) {
-            QTest::qWait(2);
-            if (logic.extracting()) status = window.Sounds->lblSoundsStatus->fullText();
-        }
+        testing::waitUntil([&] {
+            if (logic.extracting() && !logic.extractionAborting()) status = window.Sounds->lblSoundsStatus->fullText();
+            return !dialogs.boxes.empty();
+        }, [] { QCoreApplication::processEvents(); }, std::chrono::seconds(30));
         QVERIFY(seenCounting);
         QVERIFY2(status.startsWith("Extracting ") && status.endsWith(" of 3000..."), qPrintable(status));
         QCOMPARE(dialogs.boxes.size(), std::size_t(1));

@@ -722,6 +722,55 @@ void typeText(const std::wstring& text) {
     }
 }
 
+// The system's dialog or box (window class #32770) of that title, or of any
+// where none is given, once it shows; nullptr when none shows within limit.
+HWND shownDialog(const wchar_t* title = nullptr, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    HWND dialog = nullptr;
+    testing::waitUntil(
+        [&] {
+            HWND found = FindWindowW(L"#32770", title);
+            if (found != nullptr && IsWindowVisible(found)) dialog = found;
+            return dialog != nullptr;
+        },
+        {}, limit);
+    return dialog;
+}
+
+// The control of dialog that has its thread's keyboard; nullptr before one has.
+HWND keyboardIn(HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+    return info.hwndFocus != nullptr && IsChild(dialog, info.hwndFocus) ? info.hwndFocus : nullptr;
+}
+
+// Whether the dialog has set itself up for the user: a control of its own
+// has the keyboard, and a list of files in it, if it has one, is filled
+// (keys typed before are lost or overwritten).
+bool readyForKeys(HWND dialog) {
+    if (keyboardIn(dialog) == nullptr) return false;
+    struct Lists {
+        bool empty = false;
+    } lists;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t kind[32] = {};
+            GetClassNameW(child, kind, 32);
+            if (std::wstring(kind) == L"SysListView32" && IsWindowVisible(child) && SendMessageW(child, LVM_GETITEMCOUNT, 0, 0) == 0)
+                reinterpret_cast<Lists*>(found)->empty = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&lists));
+    return !lists.empty;
+}
+
+std::wstring textOf(HWND control) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(control, text, 1024);
+    return text;
+}
+
 TEST(Win32Window, TheSoundsTabTakesKeysAsTypedAndEnterPlays) {
     testing::MemoryFileSystem fs;
     for (const char* name : {"weapons\\kar98_fire", "ambience\\rain_loop", "speech\\move"})
@@ -829,6 +878,8 @@ public:
     int selectedSounds() override { return static_cast<int>(ListView_GetSelectedCount(w_.frmMain.control("lvSounds"))); }
     SoundsTab& soundsTab() override { return w_.frmMain.sounds().logic(); }
     bool tabBarIsAStop() const override { return false; }
+    void requestClose() override { SendMessageW(w_.frmMain.handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+    bool closed() override { return w_.frmMain.closed(); }
     void pump() override { pumpAsTheWindow(); }
 
 private:
@@ -910,22 +961,16 @@ TEST(Win32Window, ExtractingAgainKeepsEditsAndAPastedQuotedPathIsTaken) {
 // it shows: keys, then Enter.
 std::thread answerDialog(const std::function<void()>& keys) {
     return std::thread([keys] {
-        HWND dialog = nullptr;
-        for (int i = 0; i < 400 && dialog == nullptr; ++i) {
-            Sleep(25);
-            HWND found = FindWindowW(L"#32770", nullptr);
-            if (found != nullptr && IsWindowVisible(found)) dialog = found;
-        }
+        HWND dialog = shownDialog();
         if (dialog == nullptr) return;
-        Sleep(300);  // its folder is listed
+        testing::waitUntil([&] { return readyForKeys(dialog); }, {}, std::chrono::seconds(10));
         SetForegroundWindow(dialog);
         keys();
         pressKey(VK_RETURN);
         // Not taken (a box says why): closed, so the test fails rather than waits.
-        for (int i = 0; i < 60 && IsWindowVisible(dialog); ++i) {
-            Sleep(50);
-            if (HWND open = FindWindowW(L"#32770", nullptr); i >= 40 && open != nullptr) PostMessageW(open, WM_CLOSE, 0, 0);
-        }
+        if (testing::waitUntil([&] { return !IsWindowVisible(dialog); }, {}, std::chrono::seconds(2))) return;
+        if (HWND open = FindWindowW(L"#32770", nullptr); open != nullptr) PostMessageW(open, WM_CLOSE, 0, 0);
+        testing::waitUntil([&] { return !IsWindowVisible(dialog); }, {}, std::chrono::seconds(1));
     });
 }
 
@@ -999,16 +1044,16 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
         if (++written != 200) return;
         seenCounting = w.frmMain.text("btnExtractSelected") == "Abort";
         clickAsUser(w.frmMain.control("btnExtractSelected"));
-        Sleep(1000);  // the click comes round through the X server to the window's thread
+        // Until the click has come round through the X server to the window's thread.
+        testing::waitUntil([&] { return logic.extractionAborting(); }, {}, std::chrono::seconds(10));
     };
     w.dialogs.folderAnswers = {"D:\\out"};
     clickAsUser(w.frmMain.control("btnExtractSelected"));
     std::string status;
-    for (int i = 0; i < 2000 && w.dialogs.boxes.empty(); ++i) {
-        pumpAsTheWindow();
-        if (logic.extracting()) status = w.frmMain.text("lblSoundsStatus");
-        Sleep(2);
-    }
+    testing::waitUntil([&] {
+        if (logic.extracting() && !logic.extractionAborting()) status = w.frmMain.text("lblSoundsStatus");
+        return !w.dialogs.boxes.empty();
+    }, pumpAsTheWindow, std::chrono::seconds(30));
     EXPECT_TRUE(seenCounting);
     EXPECT_EQ(status.rfind("Extracting ", 0), 0u) << status;
     EXPECT_NE(status.find(" of 3000..."), std::string::npos) << status;
@@ -1071,14 +1116,9 @@ TEST(Win32Window, MessageBoxesShowTheirWholeTitleAndEscAnswersNo) {
     const std::wstring title = L"Tamblet: a title longer than its text";
     int width = 0, needed = 0;
     std::thread user([&] {
-        HWND box = nullptr;
-        for (int i = 0; i < 400 && box == nullptr; ++i) {
-            Sleep(25);
-            HWND found = FindWindowW(L"#32770", title.c_str());
-            if (found != nullptr && IsWindowVisible(found)) box = found;
-        }
+        HWND box = shownDialog(title.c_str());
         if (box == nullptr) return;
-        Sleep(200);
+        testing::waitUntil([&] { return keyboardIn(box) != nullptr; }, {}, std::chrono::seconds(5));  // sized and set up
         RECT frame{};
         GetWindowRect(box, &frame);
         width = frame.right - frame.left;
@@ -1120,12 +1160,7 @@ TEST(Win32Window, TheFolderBrowserOpensAtItsFolderAndTakesAPastedPath) {
     Win32Dialogs dialogs(w.frmMain.handle());
     std::wstring shown;
     std::thread user([&] {
-        HWND dialog = nullptr;
-        for (int i = 0; i < 400 && dialog == nullptr; ++i) {
-            Sleep(25);
-            HWND found = FindWindowW(L"#32770", nullptr);
-            if (found != nullptr && IsWindowVisible(found)) dialog = found;
-        }
+        HWND dialog = shownDialog();
         if (dialog == nullptr) return;
         HWND box = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
         if (box == nullptr) {
@@ -1133,12 +1168,7 @@ TEST(Win32Window, TheFolderBrowserOpensAtItsFolderAndTakesAPastedPath) {
             return;
         }
         // The tree opens folder by folder down to the one given (slowly in a new Wine prefix); the box names it once it is selected.
-        for (int i = 0; i < 500 && shown != L"start"; ++i) {
-            Sleep(30);
-            wchar_t text[1024] = {};
-            GetWindowTextW(box, text, 1024);
-            shown = text;
-        }
+        testing::waitUntil([&] { return (shown = textOf(box)) == L"start"; }, {}, std::chrono::seconds(15));
         // A path copied elsewhere, pasted over the box's text with the keys.
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
@@ -1150,20 +1180,12 @@ TEST(Win32Window, TheFolderBrowserOpensAtItsFolderAndTakesAPastedPath) {
         }
         SetForegroundWindow(dialog);
         clickAsUser(box);
-        Sleep(100);
+        testing::waitUntil([&] { return keyboardIn(dialog) == box; }, {}, std::chrono::seconds(2));
         SendMessageW(box, EM_SETSEL, 0, -1);
         pressChord({VK_CONTROL, 'V'});
         // Enter once the box shows the path. (Wine's clipboard, kept in step with the X server's, now and
         // then still holds what it held before: the path is then typed over the box's text.)
-        const auto boxShowsIt = [&] {
-            for (int i = 0; i < 50; ++i) {
-                Sleep(20);
-                wchar_t text[1024] = {};
-                GetWindowTextW(box, text, 1024);
-                if (pasted == text) return true;
-            }
-            return false;
-        };
+        const auto boxShowsIt = [&] { return testing::waitUntil([&] { return textOf(box) == pasted; }, {}, std::chrono::seconds(1)); };
         if (!boxShowsIt()) {
             SendMessageW(box, EM_SETSEL, 0, -1);
             typeText(pasted);

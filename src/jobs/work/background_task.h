@@ -67,6 +67,8 @@ public:
     bool ready() const { return started_ && ready_.load(std::memory_order_acquire); }
     /// Asks the work to stop at its next look; take() or discard() waits for it.
     void cancel() { cancel_.set(); }
+    /// Cancel has been asked for (the work may still run to its next look).
+    bool cancelled() const { return cancel_.isSet(); }
     const TaskProgress& progress() const { return progress_; }
 
     /// Waits for the work to end and gives its result; a failure of the work
