@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "support/sga_writer.h"
 #include "support/sound_containers.h"
 #include "support/wait_until.h"
 #include "support/window_driver.h"
@@ -283,6 +284,34 @@ void closingDuringARunWaitsForItsEndAndSaysSo(WindowDriver& w, MemoryFileSystem&
     found.expect(logAfterClose.find(ui::kClosesAfterTheRun) != std::string::npos, "the log says when the window closes: " + logAfterClose);
 }
 
+// The Mod tab reads folders pasted with quotes as the other tabs do: Enter
+// in the name builds the mod from a quoted sounds folder into a quoted game
+// folder, and the fields show both without their quotes.
+void theModTabTakesQuotedFolders(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
+    const int mod = tabIndex(TabKind::Mod);
+    w.press(Key::CtrlTab, mod);
+    found.expect(waitFor(w, [&] { return w.currentTab() == mod; }, kKeyTaken), "Ctrl+Tab reaches the Mod tab");
+    w.setText("edtModGame", "\"C:\\Games\\CoH\"");
+    w.setText("edtModSource", " \"C:\\packed\" ");
+    w.setText("edtModName", "MyMod");
+    enterIn(w, "edtModName");
+    found.expect(waitFor(w, [&] { return fs.fileExists("C:\\Games\\CoH\\MyMod.module") && w.enabled("btnBuildMod"); }),
+                 "the mod was built into the quoted game folder: " + w.text("memModLog"));
+    found.expect(w.text("edtModGame") == "C:\\Games\\CoH" && w.text("edtModSource") == "C:\\packed",
+                 "the fields show the folders without quotes: " + w.text("edtModGame") + " and " + w.text("edtModSource"));
+    found.expect(w.text("memModLog").find("does not exist") == std::string::npos, "no folder was missed: " + w.text("memModLog"));
+}
+
+// A game with its sounds' archive and module, another mod's module, and a folder of packed sounds.
+void aGameAndPackedSounds(MemoryFileSystem& fs) {
+    fs.addFile("C:\\Games\\CoH\\RelicCoH.exe", std::vector<std::uint8_t>{'M', 'Z'});
+    fs.addFile("C:\\Games\\CoH\\WW2\\Archives\\WW2Sound.sga",
+               makeArchive({{"sound\\wav\\weapons\\rifle.smf", toneContainer(300, 22050, 1, 0.1), true}}));
+    const std::string module = "[global]\r\nModFolder = WW2\\Data\r\n[data:common:01]\r\narchive.01 = WW2\\Archives\\WW2Sound\r\n";
+    fs.addFile("C:\\Games\\CoH\\WW2.module", std::vector<std::uint8_t>(module.begin(), module.end()));
+    fs.addFile("C:\\packed\\sound\\wav\\weapons\\rifle.smf", toneContainer(310, 22050, 1, 0.1));
+}
+
 // One sound to extract, and the folders a run writes to.
 void oneSoundAndItsFolders(MemoryFileSystem& fs) {
     fs.addFile("C:\\sound\\a.smf", toneContainer(440, 22050, 1, 0.1));
@@ -310,6 +339,7 @@ const std::vector<Scenario>& windowScenarios() {
              fs.addFolder("C:\\out");
          },
          closingDuringARunWaitsForItsEndAndSaysSo},
+        {"TheModTabTakesQuotedFolders", aGameAndPackedSounds, theModTabTakesQuotedFolders},
     };
     return scenarios;
 }

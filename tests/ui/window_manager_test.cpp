@@ -67,13 +67,13 @@ void clickThroughTheServer(QWidget& window, QWidget& widget) {
     }
     free(xcb_get_input_focus_reply(server, xcb_get_input_focus(server), nullptr));  // the server has them
     xcb_disconnect(server);
-    // Until the program's own connection has taken them in (Qt reads it on a thread of its own).
+    // Until the program's own connection has read them (Qt reads it on a thread of its own); what
+    // they do, the caller waits for.
     const int ours = xcb_get_file_descriptor(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    for (int waited = 0, pending = 1; pending > 0 && waited < 500; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (::ioctl(ours, FIONREAD, &pending) != 0) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testing::waitUntil([ours] {
+        int pending = 0;
+        return ::ioctl(ours, FIONREAD, &pending) != 0 || pending == 0;
+    }, {}, std::chrono::milliseconds(500));
 }
 
 // The same at a point of the window.
@@ -303,7 +303,10 @@ private slots:
             if (dialog == nullptr || !dialog->isActiveWindow() || QApplication::focusWidget() == nullptr) return;
             poll->stop();
             poll->deleteLater();
-            QTest::qWait(200);
+            // Keys typed while the dialog still lists its folder are overwritten by its completion.
+            const auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            testing::waitUntil([list] { return list == nullptr || list->model()->rowCount(list->rootIndex()) > 0; },
+                               [] { QCoreApplication::processEvents(); }, std::chrono::seconds(3));
             if (!typed.isEmpty())
                 QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), typed});
             QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys + QStringList{QStringLiteral("Return")});
