@@ -286,7 +286,8 @@ void closingDuringARunWaitsForItsEndAndSaysSo(WindowDriver& w, MemoryFileSystem&
 
 // The Mod tab reads folders pasted with quotes as the other tabs do: Enter
 // in the name builds the mod from a quoted sounds folder into a quoted game
-// folder, and the fields show both without their quotes.
+// folder, and the fields show both without their quotes. Then the keyboard
+// chooses an installed mod.
 void theModTabTakesQuotedFolders(WindowDriver& w, MemoryFileSystem& fs, Findings& found) {
     const int mod = tabIndex(TabKind::Mod);
     w.press(Key::CtrlTab, mod);
@@ -300,6 +301,15 @@ void theModTabTakesQuotedFolders(WindowDriver& w, MemoryFileSystem& fs, Findings
     found.expect(w.text("edtModGame") == "C:\\Games\\CoH" && w.text("edtModSource") == "C:\\packed",
                  "the fields show the folders without quotes: " + w.text("edtModGame") + " and " + w.text("edtModSource"));
     found.expect(w.text("memModLog").find("does not exist") == std::string::npos, "no folder was missed: " + w.text("memModLog"));
+
+    // Down in the installed mods, none chosen yet, chooses the first, which Export takes (its Save As is offered).
+    w.focusOn("lvMods");
+    waitFor(w, [&] { return w.focus() == "lvMods"; });
+    w.press(Key::Down);
+    w.dialogs().boxes.clear();
+    w.click("btnModExport");
+    found.expect(waitFor(w, [&] { return !w.dialogs().saved.empty() || !w.dialogs().boxes.empty(); }), "Export answers");
+    found.expect(!w.dialogs().saved.empty(), "Down chose a mod for Export: " + (w.dialogs().boxes.empty() ? std::string() : w.dialogs().boxes.back().second));
 }
 
 // A game with its sounds' archive and module, another mod's module, and a folder of packed sounds.
