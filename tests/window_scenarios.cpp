@@ -297,7 +297,7 @@ void theModTabTakesQuotedFolders(WindowDriver& w, MemoryFileSystem& fs, Findings
     w.setText("edtModName", "MyMod");
     enterIn(w, "edtModName");
     found.expect(waitFor(w, [&] { return fs.fileExists("C:\\Games\\CoH\\MyMod.module") && w.enabled("btnBuildMod"); }),
-                 "the mod was built into the quoted game folder: " + w.text("memModLog"));
+                 "the mod was built into the quoted game folder: " + w.text("memModLog") + " [focus " + w.focus() + ", tab " + std::to_string(w.currentTab()) + "]");
     found.expect(w.text("edtModGame") == "C:\\Games\\CoH" && w.text("edtModSource") == "C:\\packed",
                  "the fields show the folders without quotes: " + w.text("edtModGame") + " and " + w.text("edtModSource"));
     found.expect(w.text("memModLog").find("does not exist") == std::string::npos, "no folder was missed: " + w.text("memModLog"));

@@ -270,18 +270,23 @@ private slots:
         window.Sounds->lvSounds->selectAll();
         int written = 0;
         bool seenCounting = false;
+        std::atomic<bool> countShown{false};
         fs.afterEachWrite = [&](const std::string&) {
             if (++written != 200) return;
+            // The click once the window has shown the count, and until the window's thread has taken it in.
+            testing::waitUntil([&] { return countShown.load(); }, {}, std::chrono::seconds(10));
             seenCounting = window.Sounds->btnExtractSelected->text() == QStringLiteral("Abort");
             clickThroughTheServer(window, *window.Sounds->btnExtractSelected);
-            // Until the window's thread has taken the click in.
             testing::waitUntil([&] { return logic.extractionAborting(); }, {}, std::chrono::seconds(10));
         };
         dialogs.folderAnswers = {"D:\\out"};
         clickThroughTheServer(window, *window.Sounds->btnExtractSelected);
         QString status;
         testing::waitUntil([&] {
-            if (logic.extracting() && !logic.extractionAborting()) status = window.Sounds->lblSoundsStatus->fullText();
+            if (logic.extracting() && !logic.extractionAborting()) {
+                status = window.Sounds->lblSoundsStatus->fullText();
+                countShown = status.startsWith(QStringLiteral("Extracting "));
+            }
             return !dialogs.boxes.empty();
         }, [] { QCoreApplication::processEvents(); }, std::chrono::seconds(30));
         QVERIFY(seenCounting);

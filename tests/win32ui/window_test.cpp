@@ -1040,18 +1040,23 @@ TEST(Win32Window, TheSoundsTabShowsWhileTheGameIsOpenedAndExtractsThousandsWithA
     ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
     int written = 0;
     bool seenCounting = false;
+    std::atomic<bool> countShown{false};
     fs.afterEachWrite = [&](const std::string&) {
         if (++written != 200) return;
+        // The click once the window has shown the count, and until it has come round through the X server to the window's thread.
+        testing::waitUntil([&] { return countShown.load(); }, {}, std::chrono::seconds(10));
         seenCounting = w.frmMain.text("btnExtractSelected") == "Abort";
         clickAsUser(w.frmMain.control("btnExtractSelected"));
-        // Until the click has come round through the X server to the window's thread.
         testing::waitUntil([&] { return logic.extractionAborting(); }, {}, std::chrono::seconds(10));
     };
     w.dialogs.folderAnswers = {"D:\\out"};
     clickAsUser(w.frmMain.control("btnExtractSelected"));
     std::string status;
     testing::waitUntil([&] {
-        if (logic.extracting() && !logic.extractionAborting()) status = w.frmMain.text("lblSoundsStatus");
+        if (logic.extracting() && !logic.extractionAborting()) {
+            status = w.frmMain.text("lblSoundsStatus");
+            countShown = status.starts_with("Extracting ");
+        }
         return !w.dialogs.boxes.empty();
     }, pumpAsTheWindow, std::chrono::seconds(30));
     EXPECT_TRUE(seenCounting);

@@ -107,8 +107,12 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     visits_ = std::make_unique<TabVisits>(TabVisits::Parts{*form_, *this, Sounds->logic(), Mod->logic(), services_.startFolder});
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         visits_->shown(index);
-        // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it).
-        if (kTabs[index].kind == TabKind::Sounds) QTimer::singleShot(0, Sounds->edtFilter, [this] { Sounds->edtFilter->setFocus(); });
+        // Typing finds sounds at once: the filter has the focus when the tab opens (after the click that opened it),
+        // unless the user has gone on to another tab meanwhile (Ctrl+Tab typed fast): a hidden filter would take their keys.
+        if (kTabs[index].kind == TabKind::Sounds)
+            QTimer::singleShot(0, Sounds->edtFilter, [this, index] {
+                if (PageControl1->currentIndex() == index) Sounds->edtFilter->setFocus();
+            });
     });
 
     FormCreate();
