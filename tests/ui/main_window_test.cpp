@@ -563,7 +563,7 @@ private slots:
         f.audio.play(8000);
         QTRY_VERIFY(sounds.lblPosition->text().startsWith(QStringLiteral("0:00.363 / 0:00.800")));
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
-            QTest::qWait(100);
+            QCoreApplication::processEvents();  // grab() draws the widgets as they stand
             f.window.grab().save(QString::fromUtf8(folder) + "/window-sounds.png");
         }
         QTest::keyClick(sounds.lvSounds, Qt::Key_Down);  // while playing, the next row plays
@@ -584,7 +584,7 @@ private slots:
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {
             sounds.lvSounds->setCurrentIndex(sounds.lvSounds->model()->index(0, 0));
             QTRY_VERIFY(sounds.logic().waveformColumns(10)[0].high > 0);
-            QTest::qWait(100);
+            QCoreApplication::processEvents();  // grab() draws the widgets as they stand
             f.window.grab().save(QString::fromUtf8(folder) + "/window-sounds-large.png");
         }
     }
@@ -749,7 +749,7 @@ private slots:
         QTest::mouseClick(mod.btnModCopy, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), line);
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
-            QTest::qWait(100);
+            QCoreApplication::processEvents();  // grab() draws the widgets as they stand
             f.window.grab().save(QString::fromUtf8(folder) + "/window-mod.png");
         }
 

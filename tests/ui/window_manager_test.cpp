@@ -577,7 +577,7 @@ private slots:
         QVERIFY(std::abs(logic.playedFraction() - 0.5) < 0.05);
         if (const char* folder = std::getenv("TAMBLET_SCREENSHOT_DIR")) {  // for the documentation: scripts/screenshots
             audio.play(3000);
-            QTest::qWait(100);
+            QCoreApplication::processEvents();  // grab() draws the widgets as they stand
             window.grab().save(QString::fromUtf8(folder) + QStringLiteral("/window-ab.png"));
         }
         logic.stop();
