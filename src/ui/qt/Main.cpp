@@ -81,11 +81,14 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     connect(SpeedButton6, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
     connect(btnSourceGame, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
     connect(btnPackGame, &QToolButton::clicked, this, &TfrmMain::SpeedButtonClick);
-    // Enter in a field presses its tab's Start (a disabled one, while a job runs, does nothing).
-    for (QLineEdit* field : {edtSourceFolder, edtTargetFolder})
-        connect(field, &QLineEdit::returnPressed, btnStart, [this] { btnStart->click(); });
-    for (QLineEdit* field : {edtPackSourceFolder, edtPackTargetFolder, edtPackOriginals})
-        connect(field, &QLineEdit::returnPressed, btnPackStart, [this] { btnPackStart->click(); });
+    // Enter in a field the user types into presses its tab's main button, as the table of tabs names it
+    // (a disabled one, while a job runs, does nothing).
+    for (const TabDesign& tab : kTabs) {
+        if (tab.enterButton == nullptr) continue;
+        auto* button = findChild<QAbstractButton*>(QLatin1String(tab.enterButton));
+        for (QLineEdit* field : findChild<QWidget*>(QLatin1String(tab.page))->findChildren<QLineEdit*>())
+            if (!field->isReadOnly()) connect(field, &QLineEdit::returnPressed, button, &QAbstractButton::click);
+    }
     // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab, wherever the focus is.
     for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},

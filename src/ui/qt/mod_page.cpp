@@ -82,9 +82,6 @@ void ModPage::start(FileSystem& fileSystem, Registry& registry, Dialogs& dialogs
     connect(btnModGame, &QToolButton::clicked, this, [this] { tab_->btnModGameClick(); });
     connect(edtModGame, &QLineEdit::editingFinished, this, [this] { tab_->gameFolderChanged(); });
     connect(btnBuildMod, &QPushButton::clicked, this, [this] { tab_->buildClicked(); });
-    // Enter in a field builds, as the button does (not while a build runs: the button is disabled then).
-    for (QLineEdit* field : {edtModName, edtModSource, edtModGame})
-        connect(field, &QLineEdit::returnPressed, this, [this] { btnBuildMod->click(); });
     connect(btnModExport, &QPushButton::clicked, this, [this] { tab_->exportClicked(); });
     connect(btnModInstall, &QPushButton::clicked, this, [this] { tab_->installClicked(); });
     connect(btnModRemove, &QPushButton::clicked, this, [this] { tab_->removeClicked(); });

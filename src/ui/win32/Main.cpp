@@ -387,8 +387,9 @@ bool TfrmMain::windowKey(const MSG& message) {
         return true;
     }
     if (message.wParam != VK_RETURN || ctrl || focus == nullptr) return false;
-    // Enter in a one-line field presses its tab's main button (a disabled one, while a job runs, does nothing).
-    const bool field = (classOf(focus) == L"Edit" && (GetWindowLongPtrW(focus, GWL_STYLE) & ES_MULTILINE) == 0) ||
+    // Enter in a one-line field the user types into presses its tab's main button (a disabled one, while a
+    // job runs, does nothing).
+    const bool field = (classOf(focus) == L"Edit" && (GetWindowLongPtrW(focus, GWL_STYLE) & (ES_MULTILINE | ES_READONLY)) == 0) ||
                        classOf(GetParent(focus)) == WC_COMBOBOXW;
     if (!field) return false;
     if (focus == control("edtFilter")) {
