@@ -27,7 +27,7 @@ using testing::ScriptedPump;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-Bytes mp3() { return {0xFF, 0xFB, 0x90, 0x44, 1, 2, 3}; }
+Bytes mp3Head() { return {0xFF, 0xFB, 0x90, 0x44, 1, 2, 3}; }
 
 // The archives live on the in-memory file system's drive C:; the outputs go to D:\out.
 struct ArchiveJob : testing::BatchRun {
@@ -63,14 +63,14 @@ TEST(ArchiveExtraction, UnwrapsEverySoundAtItsPathBelowTheSectionRoot) {
     for (const unsigned jobs : {1u, 3u}) {
         ArchiveJob job({{
             {"sound\\wav\\weapons\\rifle_01.smf", smf::wrap(testing::riffFile("rifle")), true},
-            {"sound\\wav\\speech\\hello.smf", smf::wrap(mp3())},
+            {"sound\\wav\\speech\\hello.smf", smf::wrap(mp3Head())},
             {"sound\\wav\\speech\\hello.bsc", testing::bytesOf("descriptor")},
         }});
         const BatchOutcome outcome = runExtractionJob(job.context(jobs));
         EXPECT_EQ(outcome.converted, 2u);
         EXPECT_EQ(outcome.skipped, 0u);
         EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\weapons\\rifle_01.wav"), testing::riffFile("rifle"));
-        EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\speech\\hello.mp3"), mp3());
+        EXPECT_EQ(job.fs.fileBytes("D:\\out\\sound\\wav\\speech\\hello.mp3"), mp3Head());
         EXPECT_EQ(job.view.logLines(), (Lines{"Searching .smf files...", "", "Starting...", "", "sound\\wav\\speech\\hello.mp3",
                                               "sound\\wav\\weapons\\rifle_01.wav", "", "Finished."}))
             << jobs << " jobs";
@@ -145,7 +145,7 @@ TEST(ArchiveExtraction, DamagedArchivesNeverCrashNorWriteOutsideTheTarget) {
     const std::vector<ArchiveMember> members = {
         {"sound\\wav\\a.smf", smf::wrap(testing::riffFile(std::string(3000, 'a'))), true},
         {"sound\\wav\\b.smf", smf::wrap(testing::riffFile("b")), false},
-        {"sound\\wav\\deep\\c.smf", smf::wrap(mp3()), true},
+        {"sound\\wav\\deep\\c.smf", smf::wrap(mp3Head()), true},
         {"sound\\d.bsc", testing::bytesOf("descriptor"), false},
         {"music\\e.smf", smf::wrap(testing::riffFile("e")), true, "music"},
     };

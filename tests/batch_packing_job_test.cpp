@@ -32,14 +32,14 @@ Bytes wave(std::size_t n, std::uint8_t fill = 0x80) {
     return b;
 }
 
-Bytes mp3() {
+Bytes taggedMp3() {
     Bytes b(500, 0);
     const Bytes head = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x40};
     std::copy(head.begin(), head.end(), b.begin());
     return b;
 }
 
-Bytes descriptorFor(const std::string& name) { return bsc::buildDescriptor(descriptorNameBytes(name)); }
+Bytes descriptorNamed(const std::string& name) { return bsc::buildDescriptor(descriptorNameBytes(name)); }
 
 struct PackJob : testing::BatchRun {
     PackJob() {
@@ -57,7 +57,7 @@ struct PackJob : testing::BatchRun {
 TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     PackJob job;
     job.fs.addFile("C:\\mod\\speech\\door.wav", wave(100));
-    job.fs.addFile("C:\\mod\\music\\theme.MP3", mp3());
+    job.fs.addFile("C:\\mod\\music\\theme.MP3", taggedMp3());
     job.fs.addFile("C:\\mod\\music\\notes.txt", "not looked at");
     job.fs.addFile("C:\\mod\\fake.wav", "a text renamed .wav");
     job.fs.addFile("C:\\mod\\empty.mp3", "");
@@ -67,7 +67,7 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
     job.fs.addFile("C:\\mod\\nobits.wav", noBits);
     job.fs.addFile("C:\\mod\\noext", wave(5));
     job.fs.addFile("C:\\mod\\a.wav", wave(10));
-    job.fs.addFile("C:\\mod\\a.mp3", mp3());
+    job.fs.addFile("C:\\mod\\a.mp3", taggedMp3());
     job.fs.addFile("C:\\mod\\.hidden\\x.wav", wave(3));
     job.fs.addFolder("C:\\mod\\secret", kHidden);
     job.fs.addFile("C:\\mod\\secret\\y.wav", wave(3));
@@ -81,11 +81,11 @@ TEST(BatchPackingJob, PacksEverySoundOfAMixedTree) {
                      "C:\\mod\\silent.wav"}));
     EXPECT_EQ(outcome.converted, 5u);
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.smf"), smf::wrap(wave(100)));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.bsc"), descriptorFor("door"));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.smf"), smf::wrap(mp3()));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.bsc"), descriptorFor("theme"));
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.smf"), smf::wrap(mp3())) << "a.mp3 is listed first and stays";
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.bsc"), descriptorFor("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\speech\\door.bsc"), descriptorNamed("door"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.smf"), smf::wrap(taggedMp3()));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\music\\theme.bsc"), descriptorNamed("theme"));
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\a.smf"), smf::wrap(taggedMp3())) << "a.mp3 is listed first and stays";
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\Gr\xC3\xB6\xC3\x9F" "e\\\xC3\xA9t\xC3\xA9.bsc"), descriptorNamed("\xC3\xA9t\xC3\xA9"));
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\secret\\y.smf")) << "hidden folders are not entered";
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\fake.smf"));
     EXPECT_FALSE(job.fs.fileExists("D:\\out\\noext.smf"));
@@ -183,7 +183,7 @@ TEST(BatchPackingJob, ExtractingAndPackingAgainGivesTheContainersBack) {
     std::vector<std::pair<std::string, Bytes>> containers;
     for (int i = 0; i < 30; ++i) {
         const std::string name = "C:\\game\\f" + std::to_string(i % 4) + "\\s" + std::to_string(i) + ".smf";
-        containers.emplace_back(name, smf::wrap(i % 3 == 0 ? mp3() : wave(static_cast<std::size_t>(i) * 11)));
+        containers.emplace_back(name, smf::wrap(i % 3 == 0 ? taggedMp3() : wave(static_cast<std::size_t>(i) * 11)));
         fs.addFile(name, containers.back().second);
     }
     for (unsigned jobs : {1u, 4u}) {
@@ -199,7 +199,7 @@ TEST(BatchPackingJob, ExtractingAndPackingAgainGivesTheContainersBack) {
             const std::string back = "D:\\y\\" + name.substr(8);
             EXPECT_EQ(fs.fileBytes(back), bytes) << back;
             EXPECT_EQ(fs.fileBytes(back.substr(0, back.size() - 4) + ".bsc"),
-                      descriptorFor(back.substr(back.rfind('\\') + 1, back.size() - back.rfind('\\') - 5)));
+                      descriptorNamed(back.substr(back.rfind('\\') + 1, back.size() - back.rfind('\\') - 5)));
         }
     }
 }

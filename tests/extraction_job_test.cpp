@@ -25,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 
-Bytes mp3() { return {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB}; }
+Bytes taggedMp3Head() { return {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB}; }
 
 struct Job : testing::BatchRun {
 
@@ -70,13 +70,13 @@ TEST(ExtractionJob, UnwrapsIntoTheMirroredTreeAndDrivesTheWindowInOrder) {
 TEST(ExtractionJob, KindByteChoosesTheOutputExtension) {
     Job job;
     job.container("C:\\src\\w.smf", testing::riffFile());
-    job.container("C:\\src\\m.smf", mp3());
+    job.container("C:\\src\\m.smf", taggedMp3Head());
     job.container("C:\\src\\o.smf", {'O', 'g', 'g', 'S'});
     job.container("C:\\src\\empty.smf", {});
     job.container("C:\\src\\noext\\plain.SMF", testing::riffFile());
     job.run();
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\w.wav"), testing::riffFile());
-    EXPECT_EQ(job.fs.fileBytes("D:\\out\\m.mp3"), mp3());
+    EXPECT_EQ(job.fs.fileBytes("D:\\out\\m.mp3"), taggedMp3Head());
     EXPECT_EQ(job.fs.fileBytes("D:\\out\\o.mp3"), (Bytes{'O', 'g', 'g', 'S'}));
     EXPECT_TRUE(job.fs.fileExists("D:\\out\\empty.mp3")) << "a 12-byte container gives an empty file";
     EXPECT_TRUE(job.fs.fileBytes("D:\\out\\empty.mp3").empty());
@@ -396,7 +396,7 @@ struct ParallelRun : testing::BatchRun {
         fs.addFolder("D:\\out");
         for (int i = 0; i < 60; ++i) {
             const std::string name = "C:\\src\\d" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".smf";
-            fs.addFile(name, smf::wrap(i % 3 == 0 ? mp3() : testing::riffFile(std::string(static_cast<std::size_t>(i) * 10, 'x'))));
+            fs.addFile(name, smf::wrap(i % 3 == 0 ? taggedMp3Head() : testing::riffFile(std::string(static_cast<std::size_t>(i) * 10, 'x'))));
         }
         fs.addFile("C:\\src\\d3\\short.smf", "short");
         if (arrange) arrange(fs);
@@ -455,7 +455,7 @@ THREADED_TEST(ExtractionJobInParallel, DiskFullFailsWholeFilesListedInListOrder)
     for (const std::string& file : run.fs.allFiles()) {
         if (file.rfind("D:\\OUT\\", 0) != 0) continue;
         const std::vector<std::uint8_t> bytes = run.fs.fileBytes(file);
-        EXPECT_TRUE(bytes == mp3() || (bytes.size() >= 4 && bytes[0] == 'R')) << file << " is whole";
+        EXPECT_TRUE(bytes == taggedMp3Head() || (bytes.size() >= 4 && bytes[0] == 'R')) << file << " is whole";
     }
 }
 

@@ -24,7 +24,7 @@ Bytes wave(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, std::
 }
 
 // One MPEG-1 layer III frame head (128 kbit/s, 44100 Hz, joint stereo) and its frame.
-Bytes mp3() {
+Bytes threeMp3Frames() {
     Bytes bytes(417 * 3, 0);
     for (std::size_t at = 0; at < bytes.size(); at += 417) {
         bytes[at] = 0xFF;
@@ -41,7 +41,7 @@ struct Tree {
         disk.addFile("C:\\game\\sound\\speech\\Hello.smf", smf::wrap(wave(22050, 1, 16, 44100)));
         disk.addFile("C:\\game\\sound\\weapons\\rifle_01.smf", smf::wrap(wave(44100, 2, 16, 176400)));
         disk.addFile("C:\\game\\sound\\weapons\\rifle_02.wav", wave(44100, 2, 16, 17640));
-        disk.addFile("C:\\game\\sound\\music\\theme.mp3", mp3());
+        disk.addFile("C:\\game\\sound\\music\\theme.mp3", threeMp3Frames());
         disk.addFile("C:\\game\\sound\\music\\theme.bsc", Bytes{1, 2, 3});
         disk.addFile("C:\\game\\readme.txt", Bytes{'h', 'i'});
         disk.addFile("C:\\game\\broken.smf", Bytes{'f', 's'});

@@ -87,7 +87,7 @@ Decoded decodeBothWays(const Made& made) {
 }
 
 // Odd lengths, noise near full scale: every rounding and every short last block shows.
-const std::vector<Made> kSounds = {
+const std::vector<Made> kMadeSounds = {
     {"sox -n -r 11025 -c 1 -b 8 -e unsigned-integer in.wav synth 0.1237 whitenoise", "in.wav", 11025, 1},
     {"sox -n -r 22050 -c 2 -b 16 in.wav synth 0.2011 whitenoise", "in.wav", 22050, 2},
     {"sox -n -r 44100 -c 1 -b 24 in.wav synth 0.0513 whitenoise", "in.wav", 44100, 1},
@@ -108,7 +108,7 @@ const std::vector<Made> kSounds = {
 
 TEST(SoundDecoder, GivesTheSamplesOfTheReferenceDecoderForEveryEncoding) {
     if (!toolsPresent()) GTEST_SKIP() << "sox, lame and mpg123 are needed";
-    for (const Made& made : kSounds) {
+    for (const Made& made : kMadeSounds) {
         SCOPED_TRACE(made.make);
         const Decoded decoded = decodeBothWays(made);
         EXPECT_EQ(decoded.format.sampleRate, made.rate);
@@ -132,7 +132,7 @@ TEST(SoundDecoder, GivesTheSamplesOfTheReferenceDecoderForEveryEncoding) {
 TEST(SoundDecoder, ContinuesFromAnyFrameItIsSentTo) {
     if (!toolsPresent()) GTEST_SKIP() << "sox, lame and mpg123 are needed";
     for (const std::size_t which : {1u, 9u, 11u, 12u}) {  // PCM, both ADPCMs, MPEG
-        const Made& made = kSounds[which];
+        const Made& made = kMadeSounds[which];
         SCOPED_TRACE(made.make);
         const Decoded decoded = decodeBothWays(made);
         auto decoder = sound::openDecoder(readerOf(decoded.file), decoded.file.size());
@@ -149,7 +149,7 @@ TEST(SoundDecoder, ContinuesFromAnyFrameItIsSentTo) {
 TEST(SoundDecoder, ReadsAContainerAndAnArchiveMemberInPlace) {
     if (!toolsPresent()) GTEST_SKIP() << "sox, lame and mpg123 are needed";
     for (const std::size_t which : {9u, 12u}) {
-        const Decoded decoded = decodeBothWays(kSounds[which]);
+        const Decoded decoded = decodeBothWays(kMadeSounds[which]);
         const Bytes container = smf::wrap(decoded.file);
         testing::MemoryFileSystem disk;
         disk.addFile("C:\\sounds\\rifle.SMF", container);
@@ -243,7 +243,7 @@ TEST(SoundDecoder, SaysWhyASoundCannotBeDecoded) {
 TEST(SoundDecoder, DamagedSoundsGiveReasonsNotCrashes) {
     if (!toolsPresent()) GTEST_SKIP() << "sox, lame and mpg123 are needed";
     std::vector<Bytes> originals;
-    for (const std::size_t which : {1u, 9u, 11u, 12u}) originals.push_back(decodeBothWays(kSounds[which]).file);
+    for (const std::size_t which : {1u, 9u, 11u, 12u}) originals.push_back(decodeBothWays(kMadeSounds[which]).file);
     std::mt19937 random(2026);
     for (int round = 0; round < 600; ++round) {
         Bytes bytes = originals[static_cast<std::size_t>(round) % originals.size()];
