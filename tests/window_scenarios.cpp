@@ -312,7 +312,7 @@ void theModTabTakesQuotedFolders(WindowDriver& w, MemoryFileSystem& fs, Findings
     found.expect(!w.dialogs().saved.empty(), "Down chose a mod for Export: " + (w.dialogs().boxes.empty() ? std::string() : w.dialogs().boxes.back().second));
 }
 
-// A game with its sounds' archive and module, another mod's module, and a folder of packed sounds.
+// A game with its sounds' archive and module, and a folder of packed sounds.
 void aGameAndPackedSounds(MemoryFileSystem& fs) {
     fs.addFile("C:\\Games\\CoH\\RelicCoH.exe", std::vector<std::uint8_t>{'M', 'Z'});
     fs.addFile("C:\\Games\\CoH\\WW2\\Archives\\WW2Sound.sga",
