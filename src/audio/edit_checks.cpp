@@ -20,7 +20,7 @@ constexpr double kDcLevel = 0.01;
 // A sample this close to full scale is at it: a 16-bit sample of 32767 is.
 constexpr double kFullScale = 32767.0 / 32768.0;
 
-std::string decibels(double level) {
+std::string decibelsText(double level) {
     char text[32];
     if (level <= 0) return "-inf dBFS";
     std::snprintf(text, sizeof text, "%.1f dBFS", 20 * std::log10(level));
@@ -101,10 +101,10 @@ std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* ori
     if (edit.frames > 0) {
         const auto edge = [&](double level, double originalLevel, bool start) {
             if (level < kClickLevel || originalLevel >= kNearZero) return;
-            std::string words = std::string("a click at the ") + (start ? "start: its first" : "end: its last") + " sample at " + decibels(level);
+            std::string words = std::string("a click at the ") + (start ? "start: its first" : "end: its last") + " sample at " + decibelsText(level);
             if (original != nullptr)
                 words += std::string(", the original ") + (start ? "starts" : "ends") +
-                         (originalLevel > 0 ? " at " + decibels(originalLevel) : std::string(" in silence"));
+                         (originalLevel > 0 ? " at " + decibelsText(originalLevel) : std::string(" in silence"));
             found.push_back({start ? "click-start" : "click-end", words});
         };
         edge(edit.firstLevel, original ? original->firstLevel : 0, true);
@@ -113,7 +113,7 @@ std::vector<EditFinding> checkEdit(const SoundShape& edit, const SoundShape* ori
     const double originalDc = original ? std::abs(original->dcOffset) : 0;
     if (std::abs(edit.dcOffset) >= kDcLevel && std::abs(edit.dcOffset) > 2 * originalDc)
         found.push_back({"dc-offset", "a DC offset of " + figureText("%+.3f", edit.dcOffset) + " of full scale (" +
-                                          decibels(std::abs(edit.dcOffset)) + ")"});
+                                          decibelsText(std::abs(edit.dcOffset)) + ")"});
     if (original != nullptr && original->frames > 0 && original->sampleRate > 0) {
         const double ours = edit.seconds(), theirs = original->seconds();
         const double share = (ours - theirs) / theirs;

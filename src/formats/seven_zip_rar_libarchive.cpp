@@ -13,7 +13,7 @@
 namespace tamblet {
 namespace {
 
-constexpr std::size_t kPart = 1 << 20;
+constexpr std::size_t kReadPart = 1 << 20;
 
 class LibarchiveReader final : public PackageReader {
 public:
@@ -44,7 +44,7 @@ public:
         archive_entry* entry = nullptr;
         for (; next_ <= index; ++next_)
             if (archive_read_next_header(archive_, &entry) < ARCHIVE_WARN) fail(name + " cannot be unpacked");
-        std::vector<std::uint8_t> part(kPart);
+        std::vector<std::uint8_t> part(kReadPart);
         for (std::uint64_t total = 0;;) {
             const la_ssize_t got = archive_read_data(archive_, part.data(), part.size());
             if (got < 0) fail(name + " cannot be unpacked");

@@ -8,12 +8,12 @@
 
 #include "formats/little_endian.h"
 #include "formats/sound_format.h"
+#include "formats/wave_chunks.h"
 
 namespace tamblet::sound {
 namespace {
 
 constexpr std::size_t kWindowSize = 4096;
-constexpr int kMostChunks = 1000;  // a damaged file must not keep the walk going for long
 
 std::uint32_t be32(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
@@ -51,9 +51,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// The sizes that writers to a pipe put into a data chunk they cannot go back to.
-bool isStreamedSize(std::uint32_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u || size == 0x7FFFFFFFu; }
-
 std::string bytesText(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 void examineWave(Reader& in, SoundFacts& facts) {
@@ -62,7 +59,7 @@ void examineWave(Reader& in, SoundFacts& facts) {
     bool haveFormat = false, haveData = false;
     std::uint64_t factSamples = 0;
     std::uint64_t at = 12;
-    for (int chunks = 0; chunks < kMostChunks && !(haveFormat && haveData); ++chunks) {
+    for (int chunks = 0; chunks < kMostWaveChunks && !(haveFormat && haveData); ++chunks) {
         std::array<std::uint8_t, 8> header{};
         if (!in.exact(at, header.size(), header.data())) break;
         const std::uint32_t size = le32(&header[4]);

@@ -9,11 +9,11 @@
 
 #include "formats/adpcm.h"
 #include "formats/little_endian.h"
+#include "formats/wave_chunks.h"
 
 namespace tamblet::sound {
 namespace {
 
-constexpr int kMostChunks = 1000;
 constexpr unsigned kMostChannels = 8;
 constexpr std::size_t kRawBlock = 16 * 1024;  // bytes read at a time for sample formats
 
@@ -151,8 +151,6 @@ std::size_t bytesPerSample(Encoding encoding) {
     }
 }
 
-bool isStreamedSize(std::uint32_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u || size == 0x7FFFFFFFu; }
-
 void readExactly(const ReadAt& read, std::uint64_t offset, std::span<std::uint8_t> into, const char* what) {
     if (read(offset, into) < into.size()) throw DecodeError(std::string("its ") + what + " is cut short");
 }
@@ -207,7 +205,7 @@ Layout readLayout(const ReadAt& read, std::uint64_t size) {
     Layout layout;
     bool haveFormat = false, haveData = false;
     std::uint64_t at = 12;
-    for (int chunks = 0; chunks < kMostChunks && !(haveFormat && haveData) && at + 8 <= size; ++chunks) {
+    for (int chunks = 0; chunks < kMostWaveChunks && !(haveFormat && haveData) && at + 8 <= size; ++chunks) {
         std::array<std::uint8_t, 8> header{};
         if (read(at, header) < header.size()) break;
         const std::uint32_t chunkSize = le32(&header[4]);

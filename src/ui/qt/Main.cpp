@@ -11,17 +11,10 @@
 #include "ui/control_hints.h"
 #include "ui/qt/sound_device.h"
 #include "ui/qt/qt_dialogs.h"
+#include "ui/qt/widget_text.h"
 
 namespace tamblet::ui {
 namespace {
-
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // "MS Sans Serif" 8 pt where the system has it, else its own UI font at 8 pt.
 QFont designFont() {

@@ -6,20 +6,9 @@
 
 #include "ui/folder_glyph.h"
 #include "ui/qt/folder_icon.h"
+#include "ui/qt/widget_text.h"
 
 namespace tamblet::ui {
-namespace {
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-}  // namespace
-
 bool QtProgramStarter::start(const ProgramStart& start, std::string& whyNot) {
     QProcess process;
     process.setProgram(text(start.program));

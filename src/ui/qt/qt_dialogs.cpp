@@ -3,13 +3,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "ui/qt/widget_text.h"
+
 namespace tamblet::ui {
-namespace {
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-}  // namespace
-
 std::optional<std::string> QtDialogs::browseForFolder(const std::string& prompt, const std::string& startFolder) {
     // The prompt is the dialog's title, the one line of its own it shows above the folders.
     const QString folder = QFileDialog::getExistingDirectory(owner_, text(prompt), text(startFolder), QFileDialog::ShowDirsOnly);

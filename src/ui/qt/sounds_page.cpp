@@ -5,21 +5,10 @@
 #include <QPainter>
 
 #include "ui/qt/folder_icon.h"
+#include "ui/qt/widget_text.h"
 #include "ui/waveform_drawing.h"
 
 namespace tamblet::ui {
-namespace {
-
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-
-}  // namespace
 
 int SoundsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !tab_ ? 0 : tab_->rowCount(); }
 int SoundsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
